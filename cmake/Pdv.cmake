@@ -1,0 +1,44 @@
+# Shared helpers for the project's targets.
+
+# pdv_library(NAME [SHARED] SOURCES ... [PUBLIC_LIBS ...] [PRIVATE_LIBS ...])
+# A library whose headers are included as "<folder>/<Header>.h" from the source root.
+function(pdv_library name)
+  cmake_parse_arguments(A "SHARED" "" "SOURCES;PUBLIC_LIBS;PRIVATE_LIBS" ${ARGN})
+  if(A_SHARED)
+    add_library(${name} SHARED ${A_SOURCES})
+  else()
+    add_library(${name} STATIC ${A_SOURCES})
+  endif()
+  target_include_directories(${name} PUBLIC "${CMAKE_SOURCE_DIR}" "${CMAKE_BINARY_DIR}")
+  target_link_libraries(${name} PUBLIC ${A_PUBLIC_LIBS} PRIVATE ${A_PRIVATE_LIBS})
+endfunction()
+
+# pdv_test(NAME SOURCES ... [LIBS ...] [LABELS unit|integration|e2e] [GUI] [TIMEOUT s])
+# One GoogleTest binary; each test case is registered with CTest. GUI tests get a QApplication.
+function(pdv_test name)
+  cmake_parse_arguments(A "GUI" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  if(NOT A_LABELS)
+    set(A_LABELS unit)
+  endif()
+  if(NOT A_TIMEOUT)
+    set(A_TIMEOUT 120)
+  endif()
+  add_executable(${name} ${A_SOURCES})
+  if(A_GUI)
+    target_link_libraries(${name} PRIVATE pdv_test_main_gui)
+  else()
+    target_link_libraries(${name} PRIVATE pdv_test_main)
+  endif()
+  target_link_libraries(${name} PRIVATE ${A_LIBS})
+  target_compile_definitions(${name} PRIVATE
+    PDV_SHARED_DIR="${PDV_SHARED_DIR}"
+    PDV_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+    PDV_BINARY_DIR="${CMAKE_BINARY_DIR}"
+    PDV_TEST_DIR="${CMAKE_CURRENT_SOURCE_DIR}")
+  gtest_discover_tests(${name}
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES LABELS "${A_LABELS}" TIMEOUT ${A_TIMEOUT}
+               ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TZ=America/Sao_Paulo")
+endfunction()
+
+include(GoogleTest)

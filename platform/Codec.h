@@ -1,0 +1,34 @@
+#pragma once
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+#include <QStringView>
+
+// The 8-bit code pages of the system: Windows-1252 (the workstation's ANSI page),
+// 7-bit ASCII with best fit, and UTF-8.
+namespace codec {
+
+// Every byte maps to one character; the five bytes Windows leaves unassigned map to
+// the C1 controls of the same value.
+QString fromAnsi(QByteArrayView bytes);
+// Characters outside 1252 take their best-fit letter ("ő" → "o"), else "?".
+QByteArray toAnsi(QStringView text);
+// Characters outside ASCII take their best-fit letter ("ç" → "c"), else "?".
+QByteArray toAscii(QStringView text);
+// ANSI bytes reduced to ASCII the same way.
+QByteArray ansiToAscii(QByteArrayView bytes);
+// Invalid sequences become U+FFFD.
+QString fromUtf8(QByteArrayView bytes);
+QByteArray toUtf8(QStringView text);
+
+// The best-fit character of c within the first `limit` code points (0x80 for ASCII,
+// 0x100 for 1252), or 0 when there is none.
+char16_t bestFit(char16_t c, char16_t limit);
+
+enum class Bom { None, Utf8, Utf16LE, Utf16BE };
+// The byte-order mark at the start of a file's bytes, with its length.
+Bom detectBom(QByteArrayView bytes, int* length = nullptr);
+// Decodes a file's bytes: by its byte-order mark if it has one, else as ANSI.
+QString decodeFileText(QByteArrayView bytes);
+
+}  // namespace codec

@@ -1,0 +1,31 @@
+// Every test binary starts here: Qt on its offscreen platform, the regional settings
+// and the clock reset around each test.
+#include <gtest/gtest.h>
+
+#include "platform/DateTime.h"
+#include "platform/RegionalSettings.h"
+
+#ifdef PDV_TEST_GUI
+#include <QApplication>
+using TestApp = QApplication;
+#else
+#include <QCoreApplication>
+using TestApp = QCoreApplication;
+#endif
+
+namespace {
+class ResetGlobals : public ::testing::EmptyTestEventListener {
+    void OnTestStart(const ::testing::TestInfo&) override {
+        resetRegionalSettings();
+        setCurrentClock(nullptr);
+    }
+};
+}
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    ::testing::InitGoogleTest(&argc, argv);
+    TestApp app(argc, argv);
+    ::testing::UnitTest::GetInstance()->listeners().Append(new ResetGlobals);
+    return RUN_ALL_TESTS();
+}
