@@ -217,6 +217,15 @@ TEST(Encoder, ChoosesTheLowestMaskOfTheLowestScore) {
     }
 }
 
+TEST(Encoder, EqualBestScoresKeepTheLowerMask) {
+    // masks 3 and 6 score the same lowest penalty for this text
+    const TQRCode qr = encode("7777777");
+    const int* p = TEncoder::ForThisThread().MaskPenalties();
+    ASSERT_EQ(p[3], p[6]);
+    for (int m = 0; m < 8; ++m) EXPECT_GE(p[m], p[3]) << m;
+    EXPECT_EQ(qr.MaskPattern, 3);
+}
+
 TEST(Penalty, Rules) {
     // rule 1: runs of 7 and 5 in the row; the columns are one module high
     EXPECT_EQ(TMaskUtil::ApplyMaskPenaltyRule1(matrixFromRows({"111111100000"})), 5 + 3);
