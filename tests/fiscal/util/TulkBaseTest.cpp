@@ -1,6 +1,8 @@
 #include "fiscal/util/TulkComponent.h"
 #include "fiscal/util/TulkInformacao.h"
 
+#include "tests/fiscal/util/QStringPrinter.h"
+
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>

@@ -2,6 +2,8 @@
 
 #include "platform/RegionalSettings.h"
 
+#include "tests/fiscal/util/QStringPrinter.h"
+
 #include <gtest/gtest.h>
 
 namespace {

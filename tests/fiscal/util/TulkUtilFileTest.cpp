@@ -7,6 +7,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include "tests/fiscal/util/QStringPrinter.h"
+
 #include <gtest/gtest.h>
 
 namespace {

@@ -4,6 +4,8 @@
 
 #include <QFile>
 #include <cmath>
+#include "tests/fiscal/util/QStringPrinter.h"
+
 #include <gtest/gtest.h>
 
 namespace {

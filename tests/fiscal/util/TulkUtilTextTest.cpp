@@ -1,5 +1,7 @@
 #include "fiscal/util/TulkUtil.h"
 
+#include "tests/fiscal/util/QStringPrinter.h"
+
 #include <gtest/gtest.h>
 
 namespace {
