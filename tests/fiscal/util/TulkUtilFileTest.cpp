@@ -44,6 +44,12 @@ TEST_F(TulkUtilFile, ListingIsSortedAndFiltered) {
     ListarArquivos(path(u("intpos.00?")), list, false);
     EXPECT_EQ(list.size(), 2);
 
+    // A mask written for Windows lists the mapped folder and keeps its own form as the prefix.
+    qputenv("PDV_DRIVE_Q", path().toLocal8Bit());
+    ListarArquivos(u("Q:\\intpos.0*"), list, true);
+    EXPECT_EQ(list, QStringList({u("Q:\\INTPOS.001"), u("Q:\\intpos.002")}));
+    qunsetenv("PDV_DRIVE_Q");
+
     EXPECT_TRUE(ExisteArquivoPorMascara(path(u("*.sts"))));
     EXPECT_FALSE(ExisteArquivoPorMascara(path(u("*.tmp"))));
     EXPECT_FALSE(ExisteArquivoPorMascara(path(u("missing/*.*"))));
