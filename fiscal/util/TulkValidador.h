@@ -7,7 +7,7 @@
 #include <functional>
 #include <memory>
 
-enum TTulkCalcDigFormula { frModulo11, frModulo10PIS, frModulo10 };
+enum TTulkCalcDigFormula : int { frModulo11, frModulo10PIS, frModulo10 };
 
 // Weighted modulus check digit; with the defaults the weights run 2..9 from the rightmost digit.
 class TTulkCalcDigito {
@@ -33,7 +33,7 @@ private:
     int fModuloFinal = 0;
 };
 
-enum TTulkValTipoDocto {
+enum TTulkValTipoDocto : int {
     docCPF, docCNPJ, docUF, docInscEst, docNumCheque, docPIS, docCEP, docCartaoCredito,
     docSuframa, docGTIN, docRenavam, docEmail, docCNH, docPrefixoGTIN
 };
