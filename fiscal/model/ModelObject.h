@@ -13,7 +13,7 @@ class ModelObject;
 class ModelCollectionBase;
 struct ClassInfo;
 
-enum class PropertyKind : uint8_t { Text, Int32, Fixed4, Double, DateTime, Enum, Group, List };
+enum class PropertyKind : uint8_t { Text, Int32, Fixed4, Double, DateTime, Bytes, Enum, Group, List };
 
 // One property of a model class, in declaration order.
 struct PropertyInfo {
@@ -46,6 +46,8 @@ public:
     virtual void fixed4(const PropertyInfo& property, Currency value) = 0;
     virtual void real(const PropertyInfo& property, double value) = 0;
     virtual void dateTime(const PropertyInfo& property, TDateTime value) = 0;
+    // 8-bit text (the event answer's XML).
+    virtual void bytes(const PropertyInfo& property, const QByteArray& value) = 0;
     // property.enumInfo->identifier(ordinal) names the value.
     virtual void enumeration(const PropertyInfo& property, int ordinal) = 0;
     // Returning false skips the contents; the matching end call still comes.

@@ -9,6 +9,7 @@ SCALARS = {
     "fixed4": ("Currency", "Fixed4", "fixed4"),
     "double": ("double", "Double", "real"),
     "datetime": ("TDateTime", "DateTime", "dateTime"),
+    "bytes": ("QByteArray", "Bytes", "bytes"),
 }
 
 
@@ -22,7 +23,7 @@ class Cls:
     def __init__(self, name, kind, unit, xsd="", item=None, items=""):
         self.name, self.kind, self.unit = name, kind, unit
         self.xsd, self.item, self.items = xsd, item, items
-        self.props, self.inits, self.declares = [], [], []
+        self.props, self.inits, self.methods = [], [], []
 
 
 def fail(lineno, msg):
@@ -33,7 +34,7 @@ def parse(path):
     units, classes, order = [], {}, []
     unit, cur = None, None
     for lineno, raw in enumerate(open(path, encoding="utf-8"), 1):
-        line = raw.split("#", 1)[0].rstrip() if not raw.lstrip().startswith("declare") else raw.rstrip()
+        line = raw.rstrip() if raw.lstrip().startswith("method") else raw.split("#", 1)[0].rstrip()
         if not line.strip():
             continue
         words = line.split()
@@ -58,8 +59,8 @@ def parse(path):
             continue
         if cur is None:
             fail(lineno, "property outside a class")
-        if head == "declare":
-            cur.declares.append(line.strip()[len("declare"):].strip())
+        if head == "method":
+            cur.methods.append(line.strip()[len("method"):].strip())
             continue
         if head == "init":
             cur.inits.append((words[1], " ".join(words[2:])))
@@ -139,7 +140,7 @@ def init_expr(p):
         if p.kind == "text":
             return f"QStringLiteral({p.init})"
         return p.init
-    if p.kind == "text":
+    if p.kind in ("text", "bytes"):
         return None
     if p.kind == "fixed4":
         return None
@@ -170,7 +171,7 @@ def gen_header(unit, order, classes, units):
            '#include "platform/Currency.h"',
            '#include "platform/DateTime.h"']
     out += [f'#include "fiscal/model/{u}.h"' for u in used_units]
-    out += ["#include <QString>", "#include <cstdint>", ""]
+    out += ["#include <QByteArray>", "#include <QString>", "#include <cstdint>", ""]
     for c in order:
         if c.kind == "collection":
             base = f"ModelCollection<{c.item}>"
@@ -194,22 +195,20 @@ def gen_header(unit, order, classes, units):
                 continue
             if p.get:
                 out.append(f"    {t} {p.name}() const;")
-                out.append(f"    void Set{p.name}({'const ' + t + '&' if p.kind == 'text' else t} value) {{ F{p.name} = value; }}")
+                out.append(f"    void Set{p.name}({'const ' + t + '&' if p.kind in ('text', 'bytes') else t} value) {{ F{p.name} = value; }}")
                 e = init_expr(p)
                 privates.append(f"    {t} F{p.name}" + (f" = {e};" if e else ";"))
                 continue
             e = init_expr(p)
             out.append(f"    {t} {p.name}" + (f" = {e};" if e else ";"))
+        for m in c.methods:
+            out.append("    " + m)
         if privates:
             out.append("")
             out.append("private:")
             out += privates
         out.append("};")
         out.append("")
-        for d in c.declares:
-            out.append(d)
-        if c.declares:
-            out.append("")
     return "\n".join(out)
 
 

@@ -16,6 +16,7 @@ public:
     void fixed4(const PropertyInfo& p, Currency v) override { add(p, QStringLiteral("F") + v.toText()); }
     void real(const PropertyInfo& p, double v) override { add(p, QStringLiteral("D") + QString::number(v, 'g', 12)); }
     void dateTime(const PropertyInfo& p, TDateTime v) override { add(p, QStringLiteral("T") + QString::number(v)); }
+    void bytes(const PropertyInfo& p, const QByteArray& v) override { add(p, QStringLiteral("B") + QString::fromLatin1(v)); }
     void enumeration(const PropertyInfo& p, int ordinal) override { add(p, p.enumInfo->identifier(ordinal)); }
     bool beginGroup(const PropertyInfo& p, const ModelObject&) override
     {
