@@ -1,0 +1,54 @@
+#include "platform/ui/QtPrompter.h"
+
+#include <QApplication>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace ui {
+
+namespace {
+QString captionOr(const QString& caption) {
+    return caption.isEmpty() ? QApplication::applicationDisplayName() : caption;
+}
+
+Reply askBox(const Prompt& p) {
+    QMessageBox box(QApplication::activeWindow());
+    box.setWindowTitle(captionOr(p.caption));
+    box.setText(p.text);
+    switch (p.kind) {
+    case PromptKind::Information: box.setIcon(QMessageBox::Information); break;
+    case PromptKind::Warning: box.setIcon(QMessageBox::Warning); break;
+    case PromptKind::Error: box.setIcon(QMessageBox::Critical); break;
+    case PromptKind::Question: box.setIcon(QMessageBox::Question); break;
+    default: box.setIcon(QMessageBox::NoIcon); break;
+    }
+    if (p.kind == PromptKind::Question) {
+        QPushButton* yes = box.addButton(QStringLiteral("Sim"), QMessageBox::YesRole);
+        QPushButton* no = box.addButton(QStringLiteral("Não"), QMessageBox::NoRole);
+        box.setDefaultButton(yes);
+        box.setEscapeButton(no);
+        box.exec();
+        return Reply{box.clickedButton() == yes ? Answer::Yes : Answer::No, QString()};
+    }
+    QPushButton* ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+    box.setDefaultButton(ok);
+    box.setEscapeButton(ok);
+    box.exec();
+    return Reply{Answer::Ok, QString()};
+}
+}  // namespace
+
+Reply QtPrompter::ask(const Prompt& p) {
+    if (p.kind != PromptKind::Input) return askBox(p);
+    QInputDialog dlg(QApplication::activeWindow());
+    dlg.setWindowTitle(captionOr(p.caption));
+    dlg.setLabelText(p.text);
+    dlg.setTextValue(p.value);
+    dlg.setOkButtonText(QStringLiteral("OK"));
+    dlg.setCancelButtonText(QStringLiteral("Cancelar"));
+    if (dlg.exec() != QDialog::Accepted) return Reply{Answer::Cancel, QString()};
+    return Reply{Answer::Ok, dlg.textValue()};
+}
+
+}  // namespace ui
