@@ -1,3 +1,4 @@
 #pragma once
 // The layout enumerations that travel in DFe-service jobs by their identifiers.
-#include "app/backend/LayoutEnumsShim.h"
+#include "fiscal/codes/EnumInfo.h"
+#include "fiscal/codes/qznConversaoEnums.h"
