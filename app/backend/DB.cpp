@@ -35,6 +35,13 @@ int intOrZero(const QString& text) {
     return ok ? v : 0;
 }
 
+// Most replies are ASCII already; only the others need the best-fit reduction.
+QByteArray toAscii(const QString& text) {
+    for (QChar c : text)
+        if (c.unicode() >= 0x80) return codec::toAscii(text);
+    return text.toLatin1();
+}
+
 JsonPtr emptyObject() { return std::make_shared<const Json>(Json::object()); }
 
 }  // namespace
@@ -97,7 +104,7 @@ JsonPtr TDB::ParseResponse(const QString& body) {
     lastMessage_ = body;
     if (isBlank(body)) return emptyObject();
     auto parsed = std::make_shared<Json>();
-    if (!parseJson(codec::toAscii(body), *parsed)) return nullptr;
+    if (!parseJson(toAscii(body), *parsed)) return nullptr;
     if (!parsed->is_object()) throw EJSONException(QStringLiteral("The input value is not a valid Object"));
     const Json& reply = *parsed;
     if (jsonAsText(requireMember(reply, QStringLiteral("success"))) == QLatin1String("false")) return parsed;

@@ -39,7 +39,8 @@ public:
     }
     void enumeration(const char* f, int& ordinal, const EnumInfo& info) override {
         writeName(w_, f);
-        w_.string(info.identifier(ordinal));
+        if (ordinal >= 0 && ordinal < info.count()) w_.stringUtf8(info.identifiers[static_cast<size_t>(ordinal)]);
+        else w_.string(QString());
     }
     void object(const char* f, ObjectRef& ref) override {
         writeName(w_, f);

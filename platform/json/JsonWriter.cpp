@@ -76,32 +76,32 @@ std::string formatJsonNumber(double value) {
 
 void JsonWriter::beginObject() {
     separate();
-    out_.append('{');
+    out_.push_back('{');
     needComma_ = false;
 }
 
 void JsonWriter::endObject() {
-    out_.append('}');
+    out_.push_back('}');
     needComma_ = true;
 }
 
 void JsonWriter::beginArray() {
     separate();
-    out_.append('[');
+    out_.push_back('[');
     needComma_ = false;
 }
 
 void JsonWriter::endArray() {
-    out_.append(']');
+    out_.push_back(']');
     needComma_ = true;
 }
 
 void JsonWriter::name(std::string_view ascii) {
-    if (needComma_) out_.append(',');
-    out_.append('"');
+    if (needComma_) out_.push_back(',');
+    out_.push_back('"');
     for (char c : ascii) {
         const auto u = static_cast<unsigned char>(c);
-        if (u < 128 && !kEscapes.escape[u]) out_.append(c);
+        if (u < 128 && !kEscapes.escape[u]) out_.push_back(c);
         else escapeUnit(u);
     }
     out_.append("\":", 2);
@@ -109,10 +109,10 @@ void JsonWriter::name(std::string_view ascii) {
 }
 
 void JsonWriter::nameUtf8(std::string_view utf8) {
-    if (needComma_) out_.append(',');
+    if (needComma_) out_.push_back(',');
     needComma_ = false;
     stringUtf8(utf8);
-    out_.append(':');
+    out_.push_back(':');
     needComma_ = false;
 }
 
@@ -138,7 +138,7 @@ void JsonWriter::escapeUnit(char16_t c) {
 
 void JsonWriter::string(QStringView text) {
     separate();
-    out_.append('"');
+    out_.push_back('"');
     const char16_t* p = text.utf16();
     const char16_t* end = p + text.size();
     while (p != end) {
@@ -146,27 +146,27 @@ void JsonWriter::string(QStringView text) {
         const char16_t* run = p;
         while (p != end && *p < 128 && !kEscapes.escape[*p]) ++p;
         if (p != run) {
-            const qsizetype len = p - run;
-            const qsizetype at = out_.size();
+            const size_t len = static_cast<size_t>(p - run);
+            const size_t at = out_.size();
             out_.resize(at + len);
             char* dst = out_.data() + at;
-            for (qsizetype i = 0; i < len; ++i) dst[i] = static_cast<char>(run[i]);
+            for (size_t i = 0; i < len; ++i) dst[i] = static_cast<char>(run[i]);
         }
         if (p != end) escapeUnit(*p++);
     }
-    out_.append('"');
+    out_.push_back('"');
 }
 
 void JsonWriter::stringUtf8(std::string_view s) {
     separate();
-    out_.append('"');
+    out_.push_back('"');
     const auto* p = reinterpret_cast<const unsigned char*>(s.data());
     const auto* end = p + s.size();
     while (p != end) {
         const unsigned char c = *p;
         if (c < 128) {
             if (kEscapes.escape[c]) escapeUnit(c);
-            else out_.append(static_cast<char>(c));
+            else out_.push_back(static_cast<char>(c));
             ++p;
             continue;
         }
@@ -188,27 +188,27 @@ void JsonWriter::stringUtf8(std::string_view s) {
             escapeUnit(static_cast<char16_t>(cp));
         }
     }
-    out_.append('"');
+    out_.push_back('"');
 }
 
 void JsonWriter::integer(int64_t value) {
     separate();
     char buf[24];
     const auto r = std::to_chars(buf, buf + sizeof buf, value);
-    out_.append(buf, r.ptr - buf);
+    out_.append(buf, static_cast<size_t>(r.ptr - buf));
 }
 
 void JsonWriter::unsignedInteger(uint64_t value) {
     separate();
     char buf[24];
     const auto r = std::to_chars(buf, buf + sizeof buf, value);
-    out_.append(buf, r.ptr - buf);
+    out_.append(buf, static_cast<size_t>(r.ptr - buf));
 }
 
 void JsonWriter::number(double value) {
     separate();
     const std::string s = formatJsonNumber(value);
-    out_.append(s.data(), static_cast<qsizetype>(s.size()));
+    out_.append(s);
 }
 
 void JsonWriter::boolean(bool value) {
@@ -244,7 +244,7 @@ void JsonWriter::dateTime(TDateTime value) {
     appendDigits(p, z, 3);
     *p++ = 'Z';
     *p++ = '"';
-    out_.append(buf, p - buf);
+    out_.append(buf, static_cast<size_t>(p - buf));
 }
 
 void JsonWriter::value(const Json& v) {

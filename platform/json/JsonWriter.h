@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QStringView>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 // Writes the system's JSON form: no blanks, 7-bit ASCII throughout. Inside strings '"', '\'
@@ -12,7 +13,7 @@
 // below 32 or above 127 is written \uXXXX with upper-case digits of its UTF-16 unit.
 class JsonWriter {
 public:
-    explicit JsonWriter(qsizetype reserve = 256) { out_.reserve(reserve); }
+    explicit JsonWriter(size_t reserve = 256) { out_.reserve(reserve); }
 
     void beginObject();
     void endObject();
@@ -35,17 +36,21 @@ public:
     // Any parsed value, written by the same rules.
     void value(const Json& value);
 
-    const QByteArray& text() const { return out_; }
-    QByteArray take() { return std::move(out_); }
+    QByteArray text() const { return QByteArray(out_.data(), static_cast<qsizetype>(out_.size())); }
+    QByteArray take() {
+        QByteArray r = text();
+        out_.clear();
+        return r;
+    }
 
 private:
     void separate() {
-        if (needComma_) out_.append(',');
+        if (needComma_) out_.push_back(',');
         needComma_ = true;
     }
     void escapeUnit(char16_t c);
 
-    QByteArray out_;
+    std::string out_;  // appends inline, unlike QByteArray's
     bool needComma_ = false;
 };
 
