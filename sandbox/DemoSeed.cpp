@@ -1,9 +1,9 @@
 // The demo store: one tenant with two issuers, a catalogue, salespeople, customers, pre-sales,
 // card brands, acquirers, number counters and a few issued NFC-e around "today".
 #include "sandbox/FiscalText.h"
+#include "sandbox/NfceXml.h"
 #include "sandbox/ServerContext.h"
 
-#include <cmath>
 
 namespace sandbox {
 
@@ -173,7 +173,7 @@ void seedDemo(ServerContext& ctx) {
             int client;
             int saler;
             int status;  // 1 authorised, 2 cancelled, 3 denied
-            std::vector<std::pair<int, int>> items;  // product, quantity
+            std::vector<std::pair<long long, long long>> items;  // product, quantity
             const char* justify;
         };
         const std::vector<Issued> issued = {
@@ -185,18 +185,15 @@ void seedDemo(ServerContext& ctx) {
             {120, now.addSecs(-4200), 0, 1, 1, {{1004, 1}, {1006, 1}}, ""},
         };
         for (const auto& n : issued) {
-            double total = 0;
-            for (auto [product, quantity] : n.items)
-                total += quantity * db.query("SELECT price FROM product WHERE id = ?", {product})[0]["price"].get<double>();
-            const std::string key = fiscal::accessKey(35, n.when.toString("yyMM").toStdString(), "12345678000195", 65,
-                                                      1, n.number, 1, 10000000 + n.number * 7919 % 80000000);
-            const std::string protocol = "135" + n.when.toString("yy").toStdString() + std::string(6, '0') +
-                                         std::to_string(1000 + n.number);
+            const IssueRequest request = IssueRequest::fromStore(db, 1, n.number, n.client, n.items);
+            const IssuedDocument doc =
+                issueDocument(ctx, request, n.when, n.status == 3 ? 110 : 100, 10000000 + n.number * 7919 % 80000000);
+            if (n.status == 2) cancelDocument(ctx, doc.key, n.justify, n.when.addSecs(300));
             db.exec("INSERT INTO nfce (number, date, cashier, client, value, key, saler, status, operation, issuer, "
                     "protocol, cancelKey, cancelProtocol, cancelJustify) VALUES (?, ?, 1, ?, ?, ?, ?, ?, 'S', 1, ?, "
                     "'', '', ?)",
-                    {n.number, isoDate(n.when), n.client, std::round(total * 100) / 100, key, n.saler, n.status,
-                     protocol, n.justify});
+                    {n.number, isoDate(n.when), n.client, doc.total, doc.key, n.saler, n.status, doc.protocol,
+                     n.justify});
         }
     });
 }

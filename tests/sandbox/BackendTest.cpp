@@ -14,7 +14,7 @@ using sandboxtest::SandboxClient;
 
 namespace {
 
-const char* kNow = "2026-03-10T11:00:00";
+const char* kNow = "2026-03-10T11:00:00-03:00";
 
 class BackendTest : public testsupport::TempDirTest {
 protected:
