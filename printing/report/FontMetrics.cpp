@@ -28,10 +28,17 @@ namespace {
 
 void ignoreErrors(HPDF_STATUS, HPDF_STATUS, void*) {}
 
+// Glyph widths (1/1000 em) of the 256 WinAnsi codes of one standard font.
+struct Widths {
+    int code[256] = {};
+    int ascent = 0;
+};
+
 // One document holds the fonts whose metrics every layout reads.
 struct Fonts {
     HPDF_Doc doc = nullptr;
     QHash<QByteArray, HPDF_Font> fonts;
+    QHash<QByteArray, Widths> widths;
     std::mutex lock;
     Fonts() { doc = HPDF_New(ignoreErrors, nullptr); }
     ~Fonts() { HPDF_Free(doc); }
@@ -42,6 +49,20 @@ struct Fonts {
         HPDF_Font f = HPDF_GetFont(doc, name, "WinAnsiEncoding");
         fonts.insert(key, f);
         return f;
+    }
+    const Widths& table(const char* name) {
+        std::lock_guard<std::mutex> guard(lock);
+        const QByteArray key(name);
+        auto it = widths.find(key);
+        if (it != widths.end()) return *it;
+        Widths w;
+        HPDF_Font f = get(name);
+        for (int c = 1; c < 256; ++c) {
+            const HPDF_BYTE b = HPDF_BYTE(c);
+            w.code[c] = int(HPDF_Font_TextWidth(f, &b, 1).width);
+        }
+        w.ascent = HPDF_Font_GetAscent(f);
+        return *widths.insert(key, w);
     }
 };
 
@@ -55,18 +76,23 @@ Fonts& fonts() {
 double textWidth(const QString& text, const ReportFont& font) {
     if (text.isEmpty()) return 0;
     const StandardFont sf = standardFont(font);
-    const QByteArray ansi = codec::toAnsi(text);
-    Fonts& f = fonts();
-    std::lock_guard<std::mutex> guard(f.lock);
-    const HPDF_TextWidth w = HPDF_Font_TextWidth(f.get(sf.pdfName), reinterpret_cast<const HPDF_BYTE*>(ansi.constData()), HPDF_UINT(ansi.size()));
-    return double(w.width) * font.size / 1000.0 * sf.hScale / 100.0 * kMmPerPt;
+    const Widths& w = fonts().table(sf.pdfName);
+    long units = 0;
+    bool ascii = true;
+    for (const QChar c : text) {
+        if (c.unicode() >= 0x80) { ascii = false; break; }
+        units += w.code[c.unicode()];
+    }
+    if (!ascii) {
+        units = 0;
+        for (const char b : codec::toAnsi(text)) units += w.code[uchar(b)];
+    }
+    return double(units) * font.size / 1000.0 * sf.hScale / 100.0 * kMmPerPt;
 }
 
 double ascent(const ReportFont& font) {
     const StandardFont sf = standardFont(font);
-    Fonts& f = fonts();
-    std::lock_guard<std::mutex> guard(f.lock);
-    return HPDF_Font_GetAscent(f.get(sf.pdfName)) * font.size / 1000.0 * kMmPerPt;
+    return fonts().table(sf.pdfName).ascent * font.size / 1000.0 * kMmPerPt;
 }
 
 double lineHeight(const ReportFont& font) { return font.size * 1.15 * kMmPerPt; }

@@ -95,22 +95,37 @@ QStringList splitParagraphs(const QString& text) {
 }
 
 QStringList wrapParagraph(const QString& para, double width, const ReportFont& font) {
+    constexpr double eps = 1e-9;
+    if (fontmetrics::textWidth(para, font) <= width + eps) return {para};
+    const double space = fontmetrics::textWidth(QStringLiteral(" "), font);
     QStringList lines;
-    if (fontmetrics::textWidth(para, font) <= width) return {para};
     QString line;
-    const QStringList words = para.split(QLatin1Char(' '));
-    for (int w = 0; w < words.size(); ++w) {
-        const QString& word = words[w];
-        const QString candidate = line.isEmpty() ? word : line + QLatin1Char(' ') + word;
-        if (fontmetrics::textWidth(candidate, font) <= width) { line = candidate; continue; }
-        if (!line.isEmpty()) lines << line;
-        // A word wider than the object is cut by characters.
+    double lineWidth = 0;
+    bool open = false;
+    for (const QString& word : para.split(QLatin1Char(' '))) {
+        const double w = fontmetrics::textWidth(word, font);
+        if (open && lineWidth + space + w <= width + eps) {
+            line += QLatin1Char(' ') + word;
+            lineWidth += space + w;
+            continue;
+        }
+        if (open) lines << line;
         line = word;
-        while (line.size() > 1 && fontmetrics::textWidth(line, font) > width) {
+        lineWidth = w;
+        open = true;
+        // A word wider than the object is cut by characters.
+        while (line.size() > 1 && lineWidth > width + eps) {
             int fit = 1;
-            while (fit < line.size() && fontmetrics::textWidth(line.left(fit + 1), font) <= width) ++fit;
+            double fw = fontmetrics::textWidth(line.left(1), font);
+            while (fit < line.size()) {
+                const double next = fw + fontmetrics::textWidth(line.mid(fit, 1), font);
+                if (next > width + eps) break;
+                fw = next;
+                ++fit;
+            }
             lines << line.left(fit);
             line = line.mid(fit);
+            lineWidth = fontmetrics::textWidth(line, font);
         }
     }
     lines << line;
@@ -118,6 +133,10 @@ QStringList wrapParagraph(const QString& para, double width, const ReportFont& f
 }
 
 }  // namespace
+
+namespace {
+constexpr double kMaxEndlessHeight = 5000;  // millimetres; PDF pages end at 200 inches
+}
 
 struct Report::Run : reportexpr::Context {
     Report& r;
@@ -340,9 +359,11 @@ struct Report::Run : reportexpr::Context {
     void printBand(ReportBand* b, bool pageBand = false) {
         auto laid = layBand(b);
         if (laid) {
-            if (!pageBand && !tpl->endless) {
-                const bool breakNow = (b->startNewPage && y > 0) ||
-                                      (y + laid->height > contentHeight - footerHeight() + 1e-6 && y > 0);
+            if (!pageBand) {
+                // A growing page still stops where a PDF page must end.
+                const double room = tpl->endless ? kMaxEndlessHeight - tpl->margins.top - tpl->margins.bottom : contentHeight;
+                const bool breakNow = (b->startNewPage && y > 0 && !tpl->endless) ||
+                                      (y + laid->height > room - footerHeight() + 1e-6 && y > 0);
                 if (breakNow) {
                     endPage();
                     startPage();
@@ -423,7 +444,14 @@ struct Report::Run : reportexpr::Context {
 bool Report::prepare(bool append) {
     if (pages_.empty()) return false;
     int total = 0;
-    if (doublePass) {
+    // The first pass only counts pages, so it is needed only where a text asks for the total.
+    bool wantsTotal = false;
+    for (const auto& p : pages_)
+        for (const auto& b : p->bands)
+            for (const auto& o : b->objects)
+                wantsTotal = wantsTotal || o->text.contains(QLatin1String("TotalPages#"), Qt::CaseInsensitive) ||
+                             o->printCondition.contains(QLatin1String("TotalPages#"), Qt::CaseInsensitive);
+    if (doublePass && wantsTotal) {
         Run first(*this, 0);
         for (const auto& p : pages_) first.runPage(*p);
         total = int(first.out.size());
