@@ -31,6 +31,7 @@ void Report::loadFromText(const QString& text) {
     pages_ = std::move(t.pages);
     variables_ = std::move(t.variables);
     doublePass = t.doublePass;
+    fileName_.clear();
 }
 
 void Report::clear() {

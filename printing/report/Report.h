@@ -33,7 +33,8 @@ public:
     Report& operator=(const Report&) = delete;
 
     // Templates (a strict JSON document). A template that breaks the format raises
-    // EReportError naming where; the report keeps its previous template then.
+    // EReportError naming where; the report keeps its previous template then. Loading from
+    // text clears the file name.
     void loadFromFile(const QString& fileName);
     void loadFromText(const QString& text);
     QString fileName() const { return fileName_; }
@@ -61,7 +62,8 @@ public:
 
     // Prepares the template against the datasets. Fresh: the prepared pages are replaced;
     // appended: the new pages follow those already prepared. Returns whether anything was
-    // prepared (a report without template prepares nothing).
+    // prepared (a report without template prepares nothing). A growing page ends at 5 m,
+    // where PDF pages must end, and the rest goes on a next page.
     bool prepare(bool append = false);
     std::vector<PreparedPage>& preparedPages() { return prepared_; }
     const std::vector<PreparedPage>& preparedPages() const { return prepared_; }
@@ -69,6 +71,7 @@ public:
     // Outputs of the prepared pages.
     void exportPdf(const QString& fileName, const PdfInfo& info) const;
     QByteArray pdfBytes(const PdfInfo& info) const;
+    // Needs a QGuiApplication (text is drawn with the system's fonts).
     QImage renderPage(int index, double dpi) const;
 
 private:

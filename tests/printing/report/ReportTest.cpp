@@ -213,6 +213,76 @@ TEST_F(Paging, GroupsHeadersFootersAndPageBreaks) {
     EXPECT_EQ(pageTexts().size(), 1u);
 }
 
+// The card voucher: one block per card payment of the sale, cash rows filtered out.
+TEST(ReportVoucher, OneBlockPerCardPayment) {
+    MemTable pag;
+    pag.addField("id", FieldType::Integer);
+    pag.addField("Nome", FieldType::String, 30);
+    pag.addField("Bandeira", FieldType::String, 30);
+    pag.addField("Valor", FieldType::Float);
+    pag.addField("Autorizacao", FieldType::String, 20);
+    pag.addField("Parcelas", FieldType::Integer);
+    pag.addField("Rede", FieldType::String, 20);
+    pag.addField("NumeroNFCE", FieldType::Integer);
+    pag.createDataSet();
+    const char* rows[][3] = {{"DINHEIRO", "", ""}, {"CARTÃO DE CRÉDITO", "VISA", "123456"}, {"CARTÃO DE DÉBITO", "ELO", "654321"}};
+    int id = 0;
+    for (auto& r : rows) {
+        pag.append();
+        pag["id"].setInteger(++id);
+        pag["Nome"].setString(QString::fromUtf8(r[0]));
+        pag["Bandeira"].setString(QString::fromUtf8(r[1]));
+        pag["Autorizacao"].setString(QString::fromUtf8(r[2]));
+        pag["Valor"].setFloat(1234.5 * id);
+        pag["Parcelas"].setInteger(id - 1);
+        pag["Rede"].setString("REDE");
+        pag["NumeroNFCE"].setInteger(77);
+        pag.post();
+    }
+    pag.setFilter("nome like 'CA%'");
+    pag.setFiltered(true);
+    Report r;
+    r.addDataset("frxDBDataset1", &pag);
+    r.loadFromText(R"({"format": "pdv-report/1", "pages": [{"width": 74, "height": 306, "margins": {"left": 1, "top": 1, "right": 1, "bottom": 1},
+      "bands": [{"type": "data", "name": "MasterData1", "dataset": "frxDBDataset1", "height": 51, "objects": [
+        {"type": "text", "name": "Memo1", "left": 0, "top": 4.6, "width": 72, "height": 11, "align": "center", "font": {"name": "Arial Narrow", "size": 8.25},
+         "text": "COMPROVANTE NÃO FISCAL VINCULADO\nTEF CRÉDITO/DÉBITO\nVIA DO CLIENTE"},
+        {"type": "text", "name": "Memo3", "left": 0, "top": 22.6, "width": 72, "height": 5, "align": "center", "font": {"size": 6.75},
+         "text": "Número da NFC-e: [frxDBDataset1.\"NumeroNFCE\"]"},
+        {"type": "text", "name": "Memo6", "left": 0, "top": 32.6, "width": 72, "height": 5, "align": "center", "font": {"size": 6.75},
+         "text": "[frxDBDataset1.Rede] : [frxDBDataset1.Bandeira] NSU: [frxDBDataset1.Autorizacao] Parcela(s): [frxDBDataset1.Parcelas]"},
+        {"type": "text", "name": "Memo8", "left": 0, "top": 42.5, "width": 72, "height": 5, "align": "center", "font": {"size": 6.75},
+         "text": "Valor: [Format('%2.2m', [frxDBDataset1.Valor])]"}]}]}]})");
+    ASSERT_TRUE(r.prepare());
+    ASSERT_EQ(r.preparedPages().size(), 1u);
+    QStringList texts;
+    for (const PreparedItem& i : r.preparedPages()[0].items)
+        for (const PreparedLine& l : i.lines) texts << l.text;
+    EXPECT_EQ(texts, (QStringList{QString::fromUtf8("COMPROVANTE NÃO FISCAL VINCULADO"), QString::fromUtf8("TEF CRÉDITO/DÉBITO"), "VIA DO CLIENTE",
+                                  QString::fromUtf8("Número da NFC-e: 77"), "REDE : VISA NSU: 123456 Parcela(s): 1", "Valor: R$ 2.469,00",
+                                  QString::fromUtf8("COMPROVANTE NÃO FISCAL VINCULADO"), QString::fromUtf8("TEF CRÉDITO/DÉBITO"), "VIA DO CLIENTE",
+                                  QString::fromUtf8("Número da NFC-e: 77"), "REDE : ELO NSU: 654321 Parcela(s): 2", "Valor: R$ 3.703,50"}));
+    // Lifting the filter again gives every row back for the next sale.
+    pag.setFiltered(false);
+    EXPECT_EQ(pag.recordCount(), 3);
+}
+
+TEST(ReportEndless, GrowingPagesStopAtThePdfLimit) {
+    MemTable rows;
+    rows.addField("n", FieldType::Integer);
+    rows.createDataSet();
+    for (int i = 0; i < 3; ++i) { rows.append(); rows["n"].setInteger(i); rows.post(); }
+    Report r;
+    r.addDataset("Linhas", &rows);
+    r.loadFromText(R"({"format": "pdv-report/1", "pages": [{"width": 80, "height": 100, "endless": true, "bands": [
+      {"type": "data", "name": "D", "dataset": "Linhas", "height": 2000}]}]})");
+    ASSERT_TRUE(r.prepare());
+    ASSERT_EQ(r.preparedPages().size(), 2u);
+    EXPECT_DOUBLE_EQ(r.preparedPages()[0].height, 4000);
+    EXPECT_DOUBLE_EQ(r.preparedPages()[1].height, 2000);
+    EXPECT_TRUE(r.pdfBytes({}).startsWith("%PDF-"));
+}
+
 TEST(ReportTemplate, ErrorsNameWhere) {
     struct Case { const char* json; const char* where; };
     const Case cases[] = {

@@ -111,6 +111,8 @@ QString CupsServer::start() {
     const QString msg = run(QStringLiteral("lpadmin"), {QStringLiteral("-p"), queueName(), QStringLiteral("-E"), QStringLiteral("-v"),
                                                         QStringLiteral("cups-pdf:/"), QStringLiteral("-P"), root + QStringLiteral("/queue.ppd")}, &rc);
     if (rc != 0) return QStringLiteral("lpadmin failed: %1").arg(msg);
+    const QString def = run(QStringLiteral("lpadmin"), {QStringLiteral("-d"), queueName()}, &rc);
+    if (rc != 0) return QStringLiteral("lpadmin -d failed: %1").arg(def);
     return QString();
 }
 
@@ -122,6 +124,11 @@ void CupsServer::stop() {
             cupsd_.waitForFinished(2000);
         }
     }
+}
+
+void CupsServer::clearOutput() const {
+    QDir out(outputDir());
+    for (const QString& f : out.entryList(QDir::Files)) out.remove(f);
 }
 
 QStringList CupsServer::waitForFiles(int count, int timeoutMs) const {

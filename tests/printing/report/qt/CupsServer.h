@@ -20,7 +20,9 @@ public:
     // "host:port" for CUPS_SERVER.
     QString address() const;
     QString outputDir() const { return dir_.path() + QStringLiteral("/out"); }
+    // The PDF queue, also the server's default printer.
     static QString queueName() { return QStringLiteral("PDV_PDF"); }
+    void clearOutput() const;
     // Waits for `count` finished PDF files in the output folder; returns their paths (sorted).
     QStringList waitForFiles(int count, int timeoutMs = 30000) const;
 

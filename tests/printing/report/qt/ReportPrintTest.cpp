@@ -33,6 +33,7 @@ protected:
         data.bind(report);
         report.findObject("ImgQrCode")->setBitmap(qrImage("NA FILA"));
         ASSERT_TRUE(report.prepare());
+        server->clearOutput();
     }
     static inline testsupport::CupsServer* server = nullptr;
     static inline QString why;
@@ -58,6 +59,13 @@ TEST_F(CupsPrinting, TwoCopiesSpoolTwoPagesOnTheNamedQueue) {
     const QRegularExpressionMatch m = QRegularExpression("Page size:\\s+([0-9.]+) x").match(info);
     ASSERT_TRUE(m.hasMatch());
     EXPECT_NEAR(m.captured(1).toDouble(), 80 * 72 / 25.4, 2);
+}
+
+TEST_F(CupsPrinting, NoNameMeansTheDefaultPrinter) {
+    ASSERT_TRUE(printReport(report, PrintOptions{}));
+    const QStringList files = server->waitForFiles(1);
+    ASSERT_EQ(files.size(), 1);
+    EXPECT_TRUE(run("pdfinfo", {files[0]}).contains(QRegularExpression("Pages:\\s+1\\b")));
 }
 
 TEST_F(CupsPrinting, UnknownPrinterRaises) {
