@@ -211,11 +211,27 @@ std::unique_ptr<ReportBand> readBand(const json& j, const QString& where) {
 
 TemplateContent readReportTemplate(const QByteArray& text, const QString& source) {
     json j;
+    // A member written twice is an error, not "the last one wins".
+    std::vector<std::vector<std::string>> keys;
+    QString repeated;
+    auto callback = [&](int, json::parse_event_t event, json& parsed) {
+        if (event == json::parse_event_t::object_start) keys.emplace_back();
+        else if (event == json::parse_event_t::object_end && !keys.empty()) keys.pop_back();
+        else if (event == json::parse_event_t::key && !keys.empty()) {
+            const std::string k = parsed.get<std::string>();
+            auto& seen = keys.back();
+            if (std::find(seen.begin(), seen.end(), k) != seen.end() && repeated.isEmpty()) repeated = QString::fromStdString(k);
+            seen.push_back(k);
+        }
+        return true;
+    };
     try {
-        j = json::parse(text.constData(), text.constData() + text.size());
+        j = json::parse(text.constData(), text.constData() + text.size(), callback);
     } catch (const json::parse_error& e) {
         throw EReportError(QStringLiteral("Modelo de relatório inválido (%1): %2").arg(source, QString::fromUtf8(e.what())));
     }
+    if (!repeated.isEmpty())
+        throw EReportError(QStringLiteral("Modelo de relatório inválido (%1): membro \"%2\" repetido").arg(source, repeated));
     Reader root(j, QStringLiteral("raiz"));
     root.allow({"format", "doublePass", "variables", "pages"});
     if (root.text("format", QString(), true) != QLatin1String("pdv-report/1"))

@@ -304,6 +304,7 @@ TEST(ReportTemplate, ErrorsNameWhere) {
         {R"({"format": "pdv-report/1", "pages": [{"width": 80, "height": 10, "bands": [{"type": "data", "name": "B", "height": 5, "child": "C"}]}]})",
          "pages[0].bands[0].child"},
         {R"({"format": "pdv-report/1", "pages": []})", "raiz.pages"},
+        {R"({"format": "pdv-report/1", "pages": [{"width": 80, "width": 90, "height": 10, "bands": []}]})", "membro \"width\" repetido"},
         {R"({"format": "frx", "pages": []})", "raiz.format"},
         {R"({"format": "pdv-report/1", "pages": [{"width": 80, "height": 10, "bands": []}]} x)", "texto"},
     };
