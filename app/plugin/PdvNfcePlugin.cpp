@@ -1,18 +1,12 @@
 #include "app/plugin/PdvNfcePlugin.h"
 
-#include "app/plugin/module/HandShake.h"
 #include "app/plugin/module/ModuleState.h"
-#include "app/screens/TFormPrincipal.h"
-#include "platform/Codec.h"
-#include "platform/DateTime.h"
-#include "platform/ui/Prompter.h"
+#include "app/screens/CallProc.h"
 
 #include <QApplication>
-#include <QDateEdit>
 #include <QString>
 #include <cstdlib>
 #include <cstring>
-#include <exception>
 
 namespace {
 
@@ -21,10 +15,9 @@ struct LibraryLoad {
     LibraryLoad() { InitializeModule(); }
 } libraryLoad;
 
-QString wide(const char16_t* text) {
-    return text ? QString::fromUtf16(text) : QString();
-}
+QString wide(const char16_t* text) { return text ? QString::fromUtf16(text) : QString(); }
 
+// A handle is trusted only when it is one of the application's live widgets.
 QWidget* widgetFromHandle(PdvWindowHandle handle) {
     if (!handle) return nullptr;
     const auto widgets = QApplication::allWidgets();
@@ -45,22 +38,10 @@ void returnWide(PdvWideString* result, const QString& text) {
     *result = s;
 }
 
-void openMainWindow(const char16_t* caption, PdvWindowHandle parent, int32_t hostValue, const char* hostUser) {
-    ModuleState& m = moduleState();
-    auto* form = new TFormPrincipal(widgetFromHandle(parent));
-    m.mainWindow = form;
-    m.hostValue = hostValue;
-    CallSetLibOpen();
-    form->setWindowTitle(wide(caption));
-    form->GetConfig();
-    m.hostUser = hostUser ? codec::fromAnsi(QByteArrayView(hostUser, qsizetype(std::strlen(hostUser)))) : QString();
-    form->PopulateIssuer();
-    form->GetSalers();
-    const QDate today = toQDateTime(Now()).date();
-    form->eDe->setDate(today);
-    form->eAte->setDate(today);
-    form->GetNFCe();
-    form->showMaximized();
+bool haveWidgets() {
+    if (qobject_cast<QApplication*>(QCoreApplication::instance())) return true;
+    qCritical("the module needs the host's QApplication");
+    return false;
 }
 
 }  // namespace
@@ -69,17 +50,14 @@ extern "C" {
 
 void CallProc(const char16_t* caption, PdvWindowHandle parent, int32_t hostValue, int32_t, const char16_t*,
               const char* hostUser, const char16_t*, const char16_t*) {
-    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
-        qCritical("CallProc needs the host's QApplication");
-        return;
-    }
+    if (!haveWidgets()) return;
     try {
-        openMainWindow(caption, parent, hostValue, hostUser);
-    } catch (const std::exception& e) {
-        ui::information(ui::exceptionMessage(e));
+        RunCallProc(wide(caption), widgetFromHandle(parent), hostValue,
+                    hostUser ? QByteArray(hostUser, qsizetype(std::strlen(hostUser))) : QByteArray());
     } catch (...) {
-        // Nothing may cross into the host; an object that is no failure has no message to show.
-        qCritical("CallProc: an unknown object was raised");
+        // Whatever RunCallProc does not show (an object that is no failure) must not unwind
+        // into the host.
+        qCritical("CallProc: an object that is no failure was raised");
     }
 }
 
@@ -92,12 +70,8 @@ int32_t SelectIcon(void) { return 18; }
 int32_t CategoryIcon(void) { return 0; }
 
 int32_t NewPosition(void) {
-    QWidget* w = moduleState().mainWindow;
-    if (!w) return 0;
-    w->hide();
-    const bool wasVisible = w->isVisible();
-    w->showMaximized();
-    return wasVisible ? 1 : 0;
+    if (!haveWidgets()) return 0;
+    return RunNewPosition();
 }
 
 }  // extern "C"

@@ -13,3 +13,8 @@ void InitializeModule() {
     ModuleState& m = moduleState();
     if (!m.tefAdapter) m.tefAdapter = CreateTefAdapter();
 }
+
+void ResetModuleStateForTests() {
+    moduleState() = ModuleState();
+    InitializeModule();
+}

@@ -41,3 +41,6 @@ ModuleState& moduleState();
 
 // Creates the module-wide state and the TEF adapter; the library runs it when it loads.
 void InitializeModule();
+
+// Test seam: the state as a fresh process has it (the backend client included).
+void ResetModuleStateForTests();
