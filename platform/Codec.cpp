@@ -1,6 +1,7 @@
 #include "platform/Codec.h"
 
 #include <array>
+#include <atomic>
 
 namespace codec {
 namespace {
@@ -45,9 +46,31 @@ int ansiByte(char16_t c) {
     return -1;
 }
 
+char16_t computeBestFit(char16_t c, char16_t limit);
+
+// Best-fit answers are remembered per character (stored +1, so 0 means not yet known);
+// decomposition is far too slow to repeat for every character of every request.
+template <char16_t Limit>
+char16_t cachedBestFit(char16_t c) {
+    static std::array<std::atomic<uint16_t>, 0x10000> cache{};
+    uint16_t v = cache[c].load(std::memory_order_relaxed);
+    if (v == 0) {
+        v = static_cast<uint16_t>(computeBestFit(c, Limit) + 1);
+        cache[c].store(v, std::memory_order_relaxed);
+    }
+    return static_cast<char16_t>(v - 1);
+}
+
 }  // namespace
 
 char16_t bestFit(char16_t c, char16_t limit) {
+    if (limit == 0x80) return cachedBestFit<0x80>(c);
+    if (limit == 0x100) return cachedBestFit<0x100>(c);
+    return computeBestFit(c, limit);
+}
+
+namespace {
+char16_t computeBestFit(char16_t c, char16_t limit) {
     for (const Fit& f : kPunctuation)
         if (f.from == c) return f.to < limit ? f.to : 0;
     QString decomposed = QString(QChar(c)).normalized(QString::NormalizationForm_KD);
@@ -57,6 +80,7 @@ char16_t bestFit(char16_t c, char16_t limit) {
     }
     return 0;
 }
+}  // namespace
 
 QString fromAnsi(QByteArrayView bytes) {
     const auto& t = tables();
