@@ -1,0 +1,64 @@
+#include "fiscal/codes/qznConversao.h"
+#include <algorithm>
+
+int CodigoParaOrdinal(bool& ok, QStringView codigo, std::span<const QStringView> codigos,
+                      std::span<const int> valores)
+{
+    const size_t n = std::min(codigos.size(), valores.size());
+    int result = -1;
+    for (size_t i = 0; i < n; ++i) {
+        if (codigo.compare(codigos[i], Qt::CaseInsensitive) == 0)
+            result = valores[i];
+    }
+    ok = result != -1;
+    if (!ok)
+        result = n > 0 ? valores[0] : 0;
+    return result;
+}
+
+QString OrdinalParaCodigo(int valor, std::span<const QStringView> codigos, std::span<const int> valores)
+{
+    const size_t n = std::min(codigos.size(), valores.size());
+    QStringView result;
+    for (size_t i = 0; i < n; ++i) {
+        if (valores[i] == valor)
+            result = codigos[i];
+    }
+    return result.toString();
+}
+
+QString CodigoUFParaSigla(int32_t codigo)
+{
+    struct Uf {
+        int32_t codigo;
+        const char* sigla;
+    };
+    static constexpr Uf kUfs[] = {
+        {12, "AC"}, {27, "AL"}, {16, "AP"}, {13, "AM"}, {29, "BA"}, {23, "CE"}, {53, "DF"},
+        {32, "ES"}, {52, "GO"}, {21, "MA"}, {51, "MT"}, {50, "MS"}, {31, "MG"}, {15, "PA"},
+        {25, "PB"}, {41, "PR"}, {26, "PE"}, {22, "PI"}, {33, "RJ"}, {24, "RN"}, {43, "RS"},
+        {11, "RO"}, {14, "RR"}, {42, "SC"}, {35, "SP"}, {28, "SE"}, {17, "TO"},
+    };
+    for (const Uf& uf : kUfs) {
+        if (uf.codigo == codigo)
+            return QString::fromLatin1(uf.sigla);
+    }
+    return {};
+}
+
+QString BandeiraCartaoParaDescricao(TqznBandeiraCartao valor)
+{
+    switch (valor) {
+    case bcVisa: return QStringLiteral("Visa");
+    case bcMasterCard: return QStringLiteral("MasterCard");
+    case bcAmericanExpress: return QStringLiteral("AmericanExpress");
+    case bcSorocred: return QStringLiteral("Sorocred");
+    case bcDinersClub: return QStringLiteral("Diners Club");
+    case bcElo: return QStringLiteral("Elo");
+    case bcHipercard: return QStringLiteral("Hipercard");
+    case bcAura: return QStringLiteral("Aura");
+    case bcCabal: return QStringLiteral("Cabal");
+    case bcOutros: return QStringLiteral("Outros");
+    }
+    return {};
+}
