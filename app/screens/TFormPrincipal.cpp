@@ -13,7 +13,6 @@
 
 TFormPrincipal::TFormPrincipal(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("FormPrincipal"));
-    setAttribute(Qt::WA_DeleteOnClose, false);
 
     eEmitente = new QComboBox;
     eEmitente->setObjectName(QStringLiteral("eEmitente"));
