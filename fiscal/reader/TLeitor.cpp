@@ -127,7 +127,7 @@ int fixedNumber(const QString& content, int from, int length) {
 
 TLeitor::TLeitor() = default;
 
-QByteArray TLeitor::rExtrai(int level, const QByteArray& tagInicio, const QByteArray& tagFim, int item) {
+QByteArray TLeitor::rExtrai(int level, QByteArrayView tagInicio, QByteArrayView tagFim, int item) {
     if (level < 1 || level > MaxNivel)
         throw EListError(QStringLiteral("Índice da lista fora dos limites (%1)").arg(level < 1 ? level - 1 : level));
     Nivel[0] = Arquivo;
@@ -165,7 +165,7 @@ QByteArray TLeitor::rExtrai(int level, const QByteArray& tagInicio, const QByteA
     return Grupo;
 }
 
-LeitorValue TLeitor::rCampo(TqznTipoCampo kind, const QByteArray& tag, const QByteArray& tagParada) const {
+LeitorValue TLeitor::rCampo(TqznTipoCampo kind, QByteArrayView tag, QByteArrayView tagParada) const {
     const QByteArray name = upperAscii(trimBytes(tag));
     const QByteArray open = joined("<", name, ">");
     const QByteArrayView g = Grupo;
@@ -229,13 +229,13 @@ LeitorValue TLeitor::rCampo(TqznTipoCampo kind, const QByteArray& tag, const QBy
     }
 }
 
-QString TLeitor::rCampoCNPJCPF(const QByteArray& tagParada) const {
+QString TLeitor::rCampoCNPJCPF(QByteArrayView tagParada) const {
     QString text = rCampo(tcStr, "CNPJ", tagParada).toString();
     if (reader_text::trim(text).isEmpty()) text = rCampo(tcStr, "CPF", tagParada).toString();
     return text;
 }
 
-QString TLeitor::rAtributo(const QByteArray& atributo, const QByteArray& tag) const {
+QString TLeitor::rAtributo(QByteArrayView atributo, QByteArrayView tag) const {
     const QByteArrayView name = trimBytes(atributo);
     const QByteArrayView where = trimBytes(tag);
     if (name.isEmpty()) return QString();
