@@ -71,13 +71,15 @@ int ModeBits(TMode mode) {
 }
 
 int CharacterCountBits(TMode mode, int version) {
+    static constexpr int kNumeric[] = {10, 12, 14}, kAlphanumeric[] = {9, 11, 13}, kByte[] = {8, 16, 16},
+                         kKanji[] = {8, 10, 12};
     const int band = version <= 9 ? 0 : version <= 26 ? 1 : 2;
     switch (mode) {
-        case qmNumeric: return (const int[]){10, 12, 14}[band];
-        case qmAlphanumeric: return (const int[]){9, 11, 13}[band];
-        case qmByte: return (const int[]){8, 16, 16}[band];
+        case qmNumeric: return kNumeric[band];
+        case qmAlphanumeric: return kAlphanumeric[band];
+        case qmByte: return kByte[band];
         case qmKanji:
-        case qmHanzi: return (const int[]){8, 10, 12}[band];
+        case qmHanzi: return kKanji[band];
         default: return 0;
     }
 }

@@ -70,54 +70,170 @@ void placeData(const TMatrixLayout& layout, const uint8_t* bits, uint8_t* out) {
     for (size_t k = 0; k < n; ++k) out[pos[k]] = static_cast<uint8_t>(bits[k] ^ (maskBit<Mask>(px[k], py[k]) ? 1 : 0));
 }
 
-// Rule 1 over one line.
-int runPenalty(const uint8_t* line, int n) {
-    int penalty = 0;
-    int run = 1;
-    for (int i = 1; i < n; ++i) {
-        if (line[i] == line[i - 1]) {
-            ++run;
-        } else {
-            if (run >= 5) penalty += run - 2;
-            run = 1;
+// Each row and each column packed into 64-bit words, bit i = module i; words beyond the
+// line are zero, so "outside the matrix" never reads as light. Rules 1 to 3 then run on
+// whole words.
+template <int W>
+struct Line {
+    uint64_t w[W];
+
+    Line shr(int k) const {  // bit i takes bit i + k
+        Line r;
+        for (int i = 0; i < W; ++i) {
+            uint64_t v = w[i] >> k;
+            if (i + 1 < W && k) v |= w[i + 1] << (64 - k);
+            r.w[i] = v;
+        }
+        return r;
+    }
+    Line shl(int k) const {  // bit i takes bit i - k
+        Line r;
+        for (int i = W - 1; i >= 0; --i) {
+            uint64_t v = w[i] << k;
+            if (i > 0 && k) v |= w[i - 1] >> (64 - k);
+            r.w[i] = v;
+        }
+        return r;
+    }
+};
+
+template <int W>
+Line<W> lowBits(int n) {  // bits 0 .. n-1 set
+    Line<W> m;
+    for (int i = 0; i < W; ++i) {
+        const int b = n - 64 * i;
+        m.w[i] = b >= 64 ? ~0ull : b <= 0 ? 0 : (1ull << b) - 1;
+    }
+    return m;
+}
+
+#define PDV_LINE_OP(op)                                                      \
+    template <int W>                                                         \
+    Line<W> operator op(const Line<W>& a, const Line<W>& b) {                \
+        Line<W> r;                                                           \
+        for (int i = 0; i < W; ++i) r.w[i] = a.w[i] op b.w[i];               \
+        return r;                                                            \
+    }
+PDV_LINE_OP(&)
+PDV_LINE_OP(|)
+PDV_LINE_OP(^)
+#undef PDV_LINE_OP
+
+template <int W>
+Line<W> operator~(const Line<W>& a) {
+    Line<W> r;
+    for (int i = 0; i < W; ++i) r.w[i] = ~a.w[i];
+    return r;
+}
+
+template <int W>
+int popcount(const Line<W>& a) {
+    int n = 0;
+    for (int i = 0; i < W; ++i) n += __builtin_popcountll(a.w[i]);
+    return n;
+}
+
+struct Packed {
+    int width = 0, height = 0, words = 0;
+    std::vector<uint64_t> rows, columns;  // lines of `words` words each
+};
+
+Packed& pack(const TByteMatrix& m) {
+    thread_local Packed p;
+    const int w = m.Width(), h = m.Height();
+    p.width = w;
+    p.height = h;
+    p.words = (std::max(w, h) + 63) / 64;
+    p.rows.assign(static_cast<size_t>(h) * p.words, 0);
+    p.columns.assign(static_cast<size_t>(w) * p.words, 0);
+    const uint8_t* b = m.Bytes();
+    for (int y = 0; y < h; ++y) {
+        uint64_t* row = &p.rows[static_cast<size_t>(y) * p.words];
+        const int wy = y >> 6;
+        const int yBit = y & 63;
+        for (int x = 0; x < w; ++x) {
+            const uint64_t v = b[static_cast<size_t>(y) * w + x];
+            row[x >> 6] |= v << (x & 63);
+            p.columns[static_cast<size_t>(x) * p.words + wy] |= v << yBit;
         }
     }
-    if (run >= 5) penalty += run - 2;
-    return penalty;
+    return p;
 }
 
-// Rule 3 over one line: light modules must exist, the border does not count as light.
-int finderLikePenalty(const uint8_t* line, int n) {
-    int penalty = 0;
-    for (int x = 0; x + 7 <= n; ++x) {
-        if (!(line[x] && !line[x + 1] && line[x + 2] && line[x + 3] && line[x + 4] && !line[x + 5] && line[x + 6]))
-            continue;
-        const bool lightAfter = x + 11 <= n && !(line[x + 7] | line[x + 8] | line[x + 9] | line[x + 10]);
-        const bool lightBefore = x >= 4 && !(line[x - 4] | line[x - 3] | line[x - 2] | line[x - 1]);
-        if (lightAfter || lightBefore) penalty += 40;
+template <int W>
+Line<W> lineAt(const std::vector<uint64_t>& v, int i) {
+    Line<W> l;
+    for (int k = 0; k < W; ++k) l.w[k] = v[static_cast<size_t>(i) * W + k];
+    return l;
+}
+
+// Rule 1 on a line: for every run of L >= 5, L - 2. F marks starts of five equal modules
+// (L - 4 per run), G the first of them (one per run).
+template <int W>
+int runPenalty(const Line<W>& l, int n) {
+    const Line<W> d = ~(l ^ l.shr(1)) & lowBits<W>(n - 1);
+    const Line<W> f = d & d.shr(1) & d.shr(2) & d.shr(3);
+    const Line<W> g = f & ~f.shl(1);
+    return popcount(f) + 2 * popcount(g);
+}
+
+// Rule 3 on a line: dark, light, three dark, light, dark with four light modules after
+// or before, all inside the line.
+template <int W>
+int finderLikePenalty(const Line<W>& l, int n) {
+    const Line<W> z = ~l & lowBits<W>(n);
+    const Line<W> p = l & z.shr(1) & l.shr(2) & l.shr(3) & l.shr(4) & z.shr(5) & l.shr(6);
+    const Line<W> after = z.shr(7) & z.shr(8) & z.shr(9) & z.shr(10);
+    const Line<W> before = z.shl(1) & z.shl(2) & z.shl(3) & z.shl(4);
+    return 40 * popcount(p & (after | before));
+}
+
+// Rule 2 on two neighbouring rows.
+template <int W>
+int squarePenalty(const Line<W>& r0, const Line<W>& r1, int n) {
+    const Line<W> q = ~(r0 ^ r1) & ~(r0 ^ r0.shr(1)) & ~(r1 ^ r1.shr(1)) & lowBits<W>(n - 1);
+    return 3 * popcount(q);
+}
+
+// Rule 4: 10 for every whole 5 % step of the dark share away from 50 %, that is
+// floor(|100 * dark / total - 50| / 5), kept in integers.
+int darkSharePenalty(long long dark, long long total) {
+    if (total == 0) return 0;
+    return static_cast<int>(10 * (std::llabs(2 * dark - total) * 10 / total));
+}
+
+enum Rule { kRule1 = 1, kRule2 = 2, kRule3 = 4, kRule4 = 8 };
+
+template <int W>
+int penaltyOf(const Packed& p, int rules) {
+    const int w = p.width, h = p.height;
+    int total = 0;
+    long long dark = 0;
+    for (int y = 0; y < h; ++y) {
+        const Line<W> row = lineAt<W>(p.rows, y);
+        if (rules & kRule1) total += runPenalty(row, w);
+        if (rules & kRule3) total += finderLikePenalty(row, w);
+        if ((rules & kRule2) && y + 1 < h) total += squarePenalty(row, lineAt<W>(p.rows, y + 1), w);
+        if (rules & kRule4) dark += popcount(row);
     }
-    return penalty;
+    for (int x = 0; x < w; ++x) {
+        const Line<W> column = lineAt<W>(p.columns, x);
+        if (rules & kRule1) total += runPenalty(column, h);
+        if (rules & kRule3) total += finderLikePenalty(column, h);
+    }
+    if (rules & kRule4) total += darkSharePenalty(dark, static_cast<long long>(w) * h);
+    return total;
 }
 
-// Columns are scored as rows of the transposed matrix, which keeps the reads sequential.
-const uint8_t* transposed(const TByteMatrix& m) {
-    thread_local std::vector<uint8_t> t;
-    const int w = m.Width(), h = m.Height();
-    t.resize(static_cast<size_t>(w) * static_cast<size_t>(h));
-    const uint8_t* src = m.Bytes();
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) t[static_cast<size_t>(x) * h + y] = src[static_cast<size_t>(y) * w + x];
-    return t.data();
-}
-
-template <int (*Line)(const uint8_t*, int)>
-int overRowsAndColumns(const TByteMatrix& m) {
-    const int w = m.Width(), h = m.Height();
-    int penalty = 0;
-    for (int y = 0; y < h; ++y) penalty += Line(m.Bytes() + static_cast<size_t>(y) * w, w);
-    const uint8_t* t = transposed(m);
-    for (int x = 0; x < w; ++x) penalty += Line(t + static_cast<size_t>(x) * h, h);
-    return penalty;
+int penalty(const TByteMatrix& m, int rules) {
+    if (m.Width() == 0 || m.Height() == 0) return 0;
+    const Packed& p = pack(m);
+    switch (p.words) {
+        case 1: return penaltyOf<1>(p, rules);
+        case 2: return penaltyOf<2>(p, rules);
+        case 3: return penaltyOf<3>(p, rules);
+        default: return penaltyOf<4>(p, rules);  // beyond any symbol; 256 modules at most
+    }
 }
 
 }  // namespace
@@ -136,38 +252,16 @@ bool TMaskUtil::GetDataMaskBit(int maskPattern, int x, int y) {
     }
 }
 
-int TMaskUtil::ApplyMaskPenaltyRule1(const TByteMatrix& m) { return overRowsAndColumns<runPenalty>(m); }
+int TMaskUtil::ApplyMaskPenaltyRule1(const TByteMatrix& m) { return penalty(m, kRule1); }
 
-int TMaskUtil::ApplyMaskPenaltyRule2(const TByteMatrix& m) {
-    const int w = m.Width(), h = m.Height();
-    const uint8_t* b = m.Bytes();
-    int penalty = 0;
-    for (int y = 0; y + 1 < h; ++y) {
-        const uint8_t* r0 = b + static_cast<size_t>(y) * w;
-        const uint8_t* r1 = r0 + w;
-        for (int x = 0; x + 1 < w; ++x) {
-            const int sum = r0[x] + r0[x + 1] + r1[x] + r1[x + 1];
-            if (sum == 0 || sum == 4) penalty += 3;
-        }
-    }
-    return penalty;
-}
+int TMaskUtil::ApplyMaskPenaltyRule2(const TByteMatrix& m) { return penalty(m, kRule2); }
 
-int TMaskUtil::ApplyMaskPenaltyRule3(const TByteMatrix& m) { return overRowsAndColumns<finderLikePenalty>(m); }
+int TMaskUtil::ApplyMaskPenaltyRule3(const TByteMatrix& m) { return penalty(m, kRule3); }
 
-int TMaskUtil::ApplyMaskPenaltyRule4(const TByteMatrix& m) {
-    const long long total = static_cast<long long>(m.Width()) * m.Height();
-    if (total == 0) return 0;
-    long long dark = 0;
-    const uint8_t* b = m.Bytes();
-    for (long long i = 0; i < total; ++i) dark += b[i];
-    // floor(|100 * dark / total - 50| / 5), kept in integers
-    const long long k = std::llabs(2 * dark - total) * 10 / total;
-    return static_cast<int>(10 * k);
-}
+int TMaskUtil::ApplyMaskPenaltyRule4(const TByteMatrix& m) { return penalty(m, kRule4); }
 
 int TMaskUtil::CalculateMaskPenalty(const TByteMatrix& m) {
-    return ApplyMaskPenaltyRule1(m) + ApplyMaskPenaltyRule2(m) + ApplyMaskPenaltyRule3(m) + ApplyMaskPenaltyRule4(m);
+    return penalty(m, kRule1 | kRule2 | kRule3 | kRule4);
 }
 
 int TMatrixUtil::FormatInformation(const TErrorCorrectionLevel& ecLevel, int maskPattern) {

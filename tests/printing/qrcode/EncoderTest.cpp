@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -27,6 +29,42 @@ TByteMatrix matrixFromRows(const std::vector<const char*>& rows) {
     for (int y = 0; y < m.Height(); ++y)
         for (int x = 0; x < m.Width(); ++x) m.Set(x, y, rows[y][x] == '1' ? 1 : 0);
     return m;
+}
+
+// The four rules read straight off their definitions, module by module.
+int referencePenalty(const TByteMatrix& m) {
+    const int n = m.Width();
+    auto at = [&](bool row, int line, int i) { return row ? m.Get(i, line) : m.Get(line, i); };
+    int total = 0;
+    for (bool row : {true, false})
+        for (int line = 0; line < n; ++line) {
+            for (int i = 0, run = 0; i < n; ++i) {
+                run = i > 0 && at(row, line, i) == at(row, line, i - 1) ? run + 1 : 1;
+                if (run == 5) total += 3;
+                if (run > 5) total += 1;
+            }
+            static const int kPattern[7] = {1, 0, 1, 1, 1, 0, 1};
+            for (int i = 0; i + 7 <= n; ++i) {
+                bool match = true;
+                for (int k = 0; k < 7; ++k) match = match && at(row, line, i + k) == kPattern[k];
+                bool after = i + 11 <= n, before = i >= 4;
+                for (int k = 0; k < 4; ++k) {
+                    after = after && at(row, line, i + 7 + k) == 0;
+                    before = before && at(row, line, i - 1 - k) == 0;
+                }
+                if (match && (after || before)) total += 40;
+            }
+        }
+    int dark = 0;
+    for (int y = 0; y < n; ++y)
+        for (int x = 0; x < n; ++x) {
+            dark += m.Get(x, y);
+            if (x + 1 < n && y + 1 < n && m.Get(x, y) == m.Get(x + 1, y) && m.Get(x, y) == m.Get(x, y + 1) &&
+                m.Get(x, y) == m.Get(x + 1, y + 1))
+                total += 3;
+        }
+    const double share = 100.0 * dark / (n * n);
+    return total + 10 * static_cast<int>(std::abs(share - 50) / 5);
 }
 
 }  // namespace
@@ -157,8 +195,9 @@ TEST(Encoder, CapacityOfVersionForty) {
 }
 
 TEST(Encoder, ChoosesTheLowestMaskOfTheLowestScore) {
+    // one, two and three 64-bit words per line
     const QString texts[] = {"1", "HELLO WORLD", "https://nfce.example/qrcode?p=1|2|1|1|ABCDEF", QString(400, 'q'),
-                             QString(2000, '5')};
+                             QString(2000, '5'), QString(2900, 'q')};
     for (const QString& t : texts) {
         SCOPED_TRACE(t.left(20).toStdString());
         const TQRCode qr = encode(t);
@@ -173,9 +212,18 @@ TEST(Encoder, ChoosesTheLowestMaskOfTheLowestScore) {
         TByteMatrix m;
         for (int mask = 0; mask < 8; ++mask) {
             TMatrixUtil::BuildMatrix(bits, TErrorCorrectionLevel(), *TVersion::GetVersionForNumber(qr.Version), mask, m);
-            EXPECT_EQ(TMaskUtil::CalculateMaskPenalty(m), p[mask]);
+            EXPECT_EQ(p[mask], referencePenalty(m)) << "mask " << mask;
         }
     }
+}
+
+TEST(Encoder, EqualBestScoresKeepTheLowerMask) {
+    // masks 3 and 6 score the same lowest penalty for this text
+    const TQRCode qr = encode("7777777");
+    const int* p = TEncoder::ForThisThread().MaskPenalties();
+    ASSERT_EQ(p[3], p[6]);
+    for (int m = 0; m < 8; ++m) EXPECT_GE(p[m], p[3]) << m;
+    EXPECT_EQ(qr.MaskPattern, 3);
 }
 
 TEST(Penalty, Rules) {

@@ -123,6 +123,11 @@ TEST(QRCodeSymbol, FailedEncodingKeepsThePreviousSymbol) {
     // the quiet zone is taken, its encoding fails again
     EXPECT_THROW(s.setQuietZone(2), EQRCodeError);
     EXPECT_EQ(s.QuietZone(), 2);
+    // Rows still counts the old border; reads past the grid stay light instead of overrunning it
+    EXPECT_EQ(s.Rows(), 21 + 8);
+    EXPECT_TRUE(s.IsBlack(2, 2));
+    EXPECT_FALSE(s.IsBlack(2 + 21, 2 + 21));
+    EXPECT_FALSE(s.IsBlack(s.Rows() - 1, s.Columns() - 1));
     // a forced numeric encoding drops every letter and succeeds
     s.setEncoding(qrNumeric);
     EXPECT_EQ(s.Rows(), 21 + 4);
