@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "fiscal/reader/ReaderText.h"
+#include "fiscal/util/TulkUtil.h"
 #include "platform/Codec.h"
 #include "platform/Exception.h"
 #include "platform/RegionalSettings.h"
@@ -64,8 +65,7 @@ double LeitorValue::toDouble() const {
     case Kind::Double: return double_;
     case Kind::Text: break;
     }
-    if (auto v = reader_text::textToNumber(text_)) return *v;
-    throw EConvertError(QStringLiteral("'%1' não é um valor numérico válido").arg(text_));
+    return TextoParaNumero(text_);
 }
 
 namespace {
@@ -196,12 +196,12 @@ LeitorValue TLeitor::rCampo(TqznTipoCampo kind, QByteArrayView tag, QByteArrayVi
     if (content.isEmpty()) return LeitorValue::integer(0);
 
     switch (kind) {
-    case tcInt: return LeitorValue::integer(reader_text::textToInt(reader_text::digitsOnly(content)).value_or(0));
+    case tcInt: return LeitorValue::integer(reader_text::textToInt(ApenasDigitos(content)).value_or(0));
     case tcDe2:
     case tcDe3:
     case tcDe4:
     case tcDe10:
-    case tcDe6: return LeitorValue::number(reader_text::textToNumber(content).value_or(0));
+    case tcDe6: return LeitorValue::number(TextoParaNumeroOuPadrao(content, 0));
     case tcDat:
         return LeitorValue::number(
             EncodeDate(fixedNumber(content, 1, 4), fixedNumber(content, 6, 2), fixedNumber(content, 9, 2)));
@@ -231,7 +231,7 @@ LeitorValue TLeitor::rCampo(TqznTipoCampo kind, QByteArrayView tag, QByteArrayVi
 
 QString TLeitor::rCampoCNPJCPF(QByteArrayView tagParada) const {
     QString text = rCampo(tcStr, "CNPJ", tagParada).toString();
-    if (reader_text::trim(text).isEmpty()) text = rCampo(tcStr, "CPF", tagParada).toString();
+    if (trimBlanksAndControls(text).isEmpty()) text = rCampo(tcStr, "CPF", tagParada).toString();
     return text;
 }
 
