@@ -1,0 +1,16 @@
+#pragma once
+#include "platform/Exception.h"
+
+#include <QString>
+
+// An access key, CNPJ or year-month that does not have its form; nothing is requested.
+PDV_DECLARE_EXCEPTION(EDownloadError, Exception)
+
+// GET the authorised XML (or the PDF) of an NFC-e from the DFe service at baseUrl
+// ("http://host:port") into fileName, replacing it. The key must be 44 digits, the CNPJ 14
+// and the year-month "yyyymm". The file is written only once the whole reply has arrived;
+// a failed exchange or a status of 300 or more raises and leaves any old file as it was.
+bool DownloadXML(const QString& baseUrl, const QString& key, const QString& fileName, const QString& yearMonth,
+                 const QString& cnpj);
+bool DownloadPDF(const QString& baseUrl, const QString& key, const QString& fileName, const QString& yearMonth,
+                 const QString& cnpj);

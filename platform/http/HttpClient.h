@@ -1,0 +1,56 @@
+#pragma once
+#include "platform/Exception.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QPair>
+#include <QString>
+
+// A synchronous HTTP client: one request per call, each on its own connection.
+namespace http {
+
+struct Request {
+    QByteArray method = "GET";  // GET, POST, PATCH, PUT, DELETE, OPTIONS
+    QString url;
+    QList<QPair<QByteArray, QByteArray>> headers;
+    QByteArray body;  // sent for POST, PATCH and PUT
+    int connectTimeoutMs = 0;  // 0: the library's own limit
+    int readTimeoutMs = 0;     // longest silence while the reply is awaited; 0: none
+};
+
+struct Response {
+    int status = 0;
+    QByteArray statusLine;  // "HTTP/1.1 404 Not Found"
+    QByteArray contentType;
+    QByteArray body;
+
+    // The "charset" of the content type in lower case, or empty.
+    QByteArray charset() const;
+    // The body decoded by its declared character set; without one, JSON and XML read as
+    // UTF-8 and everything else as ISO-8859-1.
+    QString text() const;
+};
+
+// Sends the request and returns the reply whatever its status. A connection that cannot be
+// made, breaks, or stays silent past a time-out raises EHttpError (EHttpTimeout).
+Response send(const Request& request);
+
+}  // namespace http
+
+// The exchange failed: no connection, a broken connection, a malformed reply.
+PDV_DECLARE_EXCEPTION(EHttpError, Exception)
+// No reply within a time-out.
+PDV_DECLARE_EXCEPTION(EHttpTimeout, EHttpError)
+
+// A reply whose status the caller does not accept; the message is the status line.
+class EHttpProtocolError : public EHttpError {
+public:
+    explicit EHttpProtocolError(const http::Response& response);
+    const char* className() const override { return "EHttpProtocolError"; }
+    int status() const { return status_; }
+    const QByteArray& body() const { return body_; }
+
+private:
+    int status_;
+    QByteArray body_;
+};

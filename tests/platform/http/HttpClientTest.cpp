@@ -1,0 +1,109 @@
+#include "platform/http/HttpClient.h"
+#include "tests/platform/http/ScriptedPeer.h"
+
+#include <gtest/gtest.h>
+
+using testsupport::ScriptedPeer;
+
+namespace {
+http::Request request(const ScriptedPeer& peer, const QByteArray& method, const QString& path) {
+    http::Request r;
+    r.method = method;
+    r.url = peer.baseUrl() + path;
+    r.connectTimeoutMs = 2000;
+    r.readTimeoutMs = 2000;
+    return r;
+}
+}  // namespace
+
+TEST(HttpClient, SendsVerbHeadersAndBody) {
+    ScriptedPeer peer;
+    peer.reply(200, "{}");
+    const struct {
+        QByteArray method;
+        QByteArray body;
+        bool bodySent;
+    } cases[] = {{"GET", "", false},      {"POST", "{\"a\":1}", true}, {"PATCH", "{\"b\":2}", true},
+                 {"PUT", "{\"c\":3}", true}, {"DELETE", "", false},   {"OPTIONS", "", false}};
+    for (const auto& c : cases) {
+        http::Request r = request(peer, c.method, QStringLiteral("/index.php//system/1000/x?y=1"));
+        r.headers = {{"Authorization", "Digest abc"}, {"Content-Type", "application/json"}};
+        r.body = c.body;
+        EXPECT_EQ(http::send(r).status, 200) << c.method.constData();
+    }
+    const auto seen = peer.requests();
+    ASSERT_EQ(seen.size(), std::size(cases));
+    for (size_t i = 0; i < seen.size(); ++i) {
+        SCOPED_TRACE(cases[i].method.constData());
+        EXPECT_EQ(seen[i].method, cases[i].method);
+        EXPECT_EQ(seen[i].target, "/index.php//system/1000/x?y=1");
+        EXPECT_EQ(seen[i].header("Authorization"), "Digest abc");
+        EXPECT_EQ(seen[i].header("Content-Type"), "application/json");
+        EXPECT_EQ(seen[i].header("Expect"), "");
+        EXPECT_EQ(seen[i].body, cases[i].bodySent ? cases[i].body : QByteArray());
+    }
+}
+
+TEST(HttpClient, GivesEveryStatusWithItsBodyAndDecodesByCharset) {
+    ScriptedPeer peer;
+    const QByteArray utf8 = "{\"n\":\"JO\xC3\x83O\"}";
+    const QByteArray latin1 = "{\"n\":\"JO\xC3O\"}";
+    peer.push({ScriptedPeer::Action::Reply, ScriptedPeer::response(404, utf8, "application/json; charset=UTF-8")});
+    peer.push({ScriptedPeer::Action::Reply, ScriptedPeer::response(200, latin1, "text/plain; charset=\"ISO-8859-1\"")});
+    peer.push({ScriptedPeer::Action::Reply, ScriptedPeer::response(418, utf8, "application/json")});
+    peer.push({ScriptedPeer::Action::Reply, ScriptedPeer::response(200, latin1, "text/html")});
+
+    http::Response r = http::send(request(peer, "GET", "/"));
+    EXPECT_EQ(r.status, 404);
+    EXPECT_EQ(r.statusLine, "HTTP/1.1 404 Not Found");
+    EXPECT_EQ(r.charset(), "utf-8");
+    EXPECT_EQ(r.text(), QStringLiteral("{\"n\":\"JOÃO\"}"));
+    r = http::send(request(peer, "GET", "/"));
+    EXPECT_EQ(r.text(), QStringLiteral("{\"n\":\"JOÃO\"}"));
+    r = http::send(request(peer, "GET", "/"));
+    EXPECT_EQ(r.status, 418);
+    EXPECT_EQ(r.text(), QStringLiteral("{\"n\":\"JOÃO\"}"));  // JSON without a charset is UTF-8
+    r = http::send(request(peer, "GET", "/"));
+    EXPECT_EQ(r.text(), QStringLiteral("{\"n\":\"JOÃO\"}"));  // other text is ISO-8859-1
+
+    const EHttpProtocolError e(r);
+    EXPECT_EQ(e.message(), QStringLiteral("HTTP/1.1 200 OK"));
+    EXPECT_STREQ(e.className(), "EHttpProtocolError");
+}
+
+TEST(HttpClient, TransportFailuresRaise) {
+    {
+        http::Request r;
+        r.url = QStringLiteral("http://127.0.0.1:%1/").arg(ScriptedPeer::closedPort());
+        EXPECT_THROW(http::send(r), EHttpError);
+    }
+    {
+        ScriptedPeer peer;  // cut short: 100 bytes announced, 10 sent
+        peer.push({ScriptedPeer::Action::Reply, "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n0123456789"});
+        EXPECT_THROW(http::send(request(peer, "GET", "/")), EHttpError);
+    }
+    {
+        ScriptedPeer peer;
+        peer.push({ScriptedPeer::Action::Close, {}});
+        EXPECT_THROW(http::send(request(peer, "GET", "/")), EHttpError);
+    }
+    {
+        ScriptedPeer peer;
+        peer.push({ScriptedPeer::Action::Reply, "this is not HTTP at all\r\n\r\n"});
+        EXPECT_THROW(http::send(request(peer, "GET", "/")), EHttpError);
+    }
+}
+
+TEST(HttpClient, SilencePastTheReadTimeOutRaisesTimeout) {
+    ScriptedPeer peer;
+    peer.push({ScriptedPeer::Action::Hang, {}});
+    http::Request r = request(peer, "POST", "/");
+    r.body = "{}";
+    r.readTimeoutMs = 300;
+    try {
+        http::send(r);
+        FAIL() << "no time-out";
+    } catch (const EHttpTimeout& e) {
+        EXPECT_STREQ(e.className(), "EHttpTimeout");
+    }
+}
