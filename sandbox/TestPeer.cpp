@@ -79,6 +79,17 @@ bool waitUntilListening(const std::string& address, int port, int timeoutMs) {
     return false;
 }
 
+void addBackendFault(SandboxDb& db, const BackendFault& f) {
+    db.exec("INSERT INTO backend_fault (verb, route, status, body, contentType, delayMs, dropConnection, remaining) "
+            "VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
+            {f.verb.empty() ? Json(nullptr) : Json(f.verb), f.route, f.status, f.body, f.contentType, f.delayMs,
+             f.dropConnection ? 1 : 0, f.uses});
+}
+
+void addDfeFault(SandboxDb& db, const std::string& proc, const std::string& kind, int delayMs, int uses) {
+    db.exec("INSERT INTO dfe_fault (proc, kind, delayMs, remaining) VALUES (?, ?, ?, ?)", {proc, kind, delayMs, uses});
+}
+
 std::string backendBaseUrl(const std::string& address) {
     return "http://" + address + ":" + std::to_string(kBackendPort) + "/korvane/v1/tavrune/index.php";
 }

@@ -221,22 +221,22 @@ TEST_F(DfeTest, DownloadsServeOnlyTheStore) {
 
 TEST_F(DfeTest, InjectedFaultsShapeTheNextJobs) {
     sandbox::SandboxDb& db = server->db();
-    db.exec("INSERT INTO dfe_fault (proc, kind) VALUES ('CreateNFCe', 'stat110')");
+    sandbox::addDfeFault(db, "CreateNFCe", "stat110");
     const Json denied = job("nfce", "CreateNFCe", sale(121));
     EXPECT_EQ(denied["stat"], 110);
     EXPECT_TRUE(sandbox::fiscal::validAccessKey(denied["key"]));
     EXPECT_EQ(job("nfce", "CreateNFCe", sale(121))["stat"], 204);  // the denied number stays used
     EXPECT_EQ(job("nfce", "CreateNFCe", sale(122))["stat"], 100);
 
-    db.exec("INSERT INTO dfe_fault (proc, kind) VALUES ('CreateNFCe', 'drop')");
+    sandbox::addDfeFault(db, "CreateNFCe", "drop");
     EXPECT_FALSE(post("nfce", "CreateNFCe", sale(123)));
-    db.exec("INSERT INTO dfe_fault (proc, kind) VALUES ('Status', 'notjson')");
+    sandbox::addDfeFault(db, "Status", "notjson");
     auto notJson = post("nfce", "Status", {{"enterprise", "lojademo"}});
     ASSERT_TRUE(notJson);
     EXPECT_FALSE(Json::accept(notJson->body));
-    db.exec("INSERT INTO dfe_fault (proc, kind, delayMs) VALUES ('*', 'delay', 3000)");
+    sandbox::addDfeFault(db, "*", "delay", 3000);
     EXPECT_FALSE(post("nfce", "Status", {{"enterprise", "lojademo"}}, 300));
-    db.exec("INSERT INTO dfe_fault (proc, kind) VALUES ('DownloadXML', 'drop')");
+    sandbox::addDfeFault(db, "DownloadXML", "drop");
     EXPECT_FALSE(download(xmlQuery(job("nfce", "CreateNFCe", sale(124))["key"])));
 }
 
