@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <optional>
-#include <regex>
 
 namespace sandbox {
 
@@ -65,8 +64,8 @@ Reply rows(ServerContext& ctx, const std::string& datatype, const std::string& s
 }
 
 bool isDate(const std::string& s) {
-    static const std::regex re("[0-9]{4}-[0-9]{2}-[0-9]{2}");
-    return std::regex_match(s, re);
+    return s.size() == 10 && s[4] == '-' && s[7] == '-' &&
+           fiscal::onlyDigits(s.substr(0, 4) + s.substr(5, 2) + s.substr(8, 2)).size() == 8;
 }
 
 std::optional<long long> toInteger(const std::string& s) {

@@ -8,7 +8,6 @@
 #include <QFile>
 
 #include <optional>
-#include <regex>
 
 namespace sandbox {
 
@@ -88,13 +87,36 @@ Json cancel(ServerContext& ctx, const Json& param) {
     });
 }
 
+// name@domain.tld, without blanks or a second "@".
+bool plausibleMail(const std::string& address) {
+    const size_t at = address.find('@');
+    if (at == 0 || at == std::string::npos || address.find('@', at + 1) != std::string::npos) return false;
+    if (address.find_first_of(" \t\r\n") != std::string::npos) return false;
+    const size_t dot = address.rfind('.');
+    return dot != std::string::npos && dot > at + 1 && dot + 1 < address.size();
+}
+
+// The store's own layout: /xml|pdf/<CNPJ>/NFCe/<yyyymm>/<key>-nfe.xml|pdf, of the type asked for.
+bool storeFile(const std::string& file, const std::string& type) {
+    if (type != "xml" && type != "pdf") return false;
+    const std::string head = "/" + type + "/";
+    const std::string tail = "-nfe." + type;
+    // head + 14 digits + "/NFCe/" + 6 digits + "/" + 44 digits + tail
+    if (file.size() != head.size() + 14 + 6 + 6 + 1 + 44 + tail.size()) return false;
+    if (file.compare(0, head.size(), head) != 0 || file.compare(file.size() - tail.size(), tail.size(), tail) != 0)
+        return false;
+    const std::string middle = file.substr(head.size(), file.size() - head.size() - tail.size());
+    auto digits = [&](size_t at, size_t n) { return fiscal::onlyDigits(middle.substr(at, n)).size() == n; };
+    return digits(0, 14) && middle.compare(14, 6, "/NFCe/") == 0 && digits(20, 6) && middle[26] == '/' &&
+           digits(27, 44);
+}
+
 Json sendMail(ServerContext& ctx, const Json& param) {
     const std::string key = fiscal::onlyDigits(memberText(param, "key"));
     const std::string address = memberText(param, "address");
-    static const std::regex mail("[^@\\s]+@[^@\\s]+\\.[^@\\s]+");
     if (ctx.db.query("SELECT 1 FROM dfe_document WHERE key = ?", {key}).empty())
         return response(217, "NFC-e não encontrada: " + key);
-    if (!std::regex_match(address, mail)) return response(999, "Endereço de e-mail inválido: " + address, key);
+    if (!plausibleMail(address)) return response(999, "Endereço de e-mail inválido: " + address, key);
     ctx.db.exec("INSERT INTO outbox (key, address, month, year, enterprise) VALUES (?, ?, ?, ?, ?)",
                 {key, address, memberCi(param, "month") ? *memberCi(param, "month") : Json(0),
                  memberCi(param, "year") ? *memberCi(param, "year") : Json(0), memberText(param, "enterprise")});
@@ -152,11 +174,8 @@ void handleDfeJob(ServerContext& ctx, const httplib::Request& req, httplib::Resp
 }
 
 void handleDfeDownload(ServerContext& ctx, const httplib::Request& req, httplib::Response& res) {
-    // Only the store's own layout is served: /xml|pdf/<CNPJ>/NFCe/<yyyymm>/<key>-nfe.xml|pdf.
-    static const std::regex layout("/(xml|pdf)/[0-9]{14}/NFCe/[0-9]{6}/[0-9]{44}-nfe\\.(xml|pdf)");
     const std::string type = req.get_param_value("type");
     const std::string file = req.get_param_value("file");
-    std::smatch m;
     std::optional<Fault> fault;
     {
         std::lock_guard lock(ctx.work);
@@ -164,8 +183,7 @@ void handleDfeDownload(ServerContext& ctx, const httplib::Request& req, httplib:
                     {req.target});
         fault = takeFault(ctx, type == "pdf" ? "DownloadPDF" : "DownloadXML");
     }
-    if (req.path != "/" || req.get_param_value("path") != "dfe" || !std::regex_match(file, m, layout) ||
-        m[1] != type || m[2] != type) {
+    if (req.path != "/" || req.get_param_value("path") != "dfe" || !storeFile(file, type)) {
         res.status = 404;
         res.set_content("Not found", "text/plain");
         return;
