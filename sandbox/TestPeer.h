@@ -41,7 +41,8 @@ void addDfeFault(SandboxDb& db, const std::string& proc, const std::string& kind
 // The sandbox on this process's loopback address, backend on 8000 and DFe service on 8001.
 class InProcessSandbox {
 public:
-    explicit InProcessSandbox(const std::string& dataDir, bool seedDemo = true);
+    // now: ISO 8601 time to fix the sandbox's clock at (seeded dates and issue times follow it).
+    explicit InProcessSandbox(const std::string& dataDir, bool seedDemo = true, const std::string& now = {});
     ~InProcessSandbox();
 
     const std::string& address() const { return address_; }

@@ -239,6 +239,7 @@ TEST(SandboxProgram, KeepsCommittedDataAcrossASignalAndARestart) {
     EXPECT_EQ(client.get("/system/1000/lojademo/viewissuer").json["count"], 2);
     EXPECT_EQ(SandboxClient(again.address()).get("/system/1000/lojademo/viewissuer").status, 401);
     EXPECT_EQ(again.stop(SIGINT), 0);
+    EXPECT_THROW(sandbox::ChildSandbox(data, true, {"--seed", "other"}), std::runtime_error);
 }
 
 }  // namespace

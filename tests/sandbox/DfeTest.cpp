@@ -21,16 +21,10 @@ class DfeTest : public testsupport::TempDirTest {
 protected:
     void SetUp() override {
         TempDirTest::SetUp();
-        sandbox::ServerOptions o;
-        address = sandbox::allocateLoopbackAddress();
-        o.backendAddress = address;
-        o.dfeAddress = address;
-        o.dfePort = sandbox::kDfePort;
-        o.dataDir = path("data").toStdString();
-        o.seedDemo = true;
-        o.now = "2026-03-10T11:00:00-03:00";
-        server = std::make_unique<sandbox::Server>(o);
-        server->start();
+        sandbox_ = std::make_unique<sandbox::InProcessSandbox>(path("data").toStdString(), true,
+                                                                "2026-03-10T11:00:00-03:00");
+        address = sandbox_->address();
+        server = &sandbox_->server();
     }
 
     // Posts a job the way the module does: the parameter's JSON text inside "param".
@@ -75,8 +69,9 @@ protected:
                 {"products", products}, {"payment", payments}, {"obs", "SEM SACOLA"}, {"enterprise", "lojademo"}};
     }
 
+    std::unique_ptr<sandbox::InProcessSandbox> sandbox_;
     std::string address;
-    std::unique_ptr<sandbox::Server> server;
+    sandbox::Server* server = nullptr;
 };
 
 std::string xmlQuery(const std::string& key) {
