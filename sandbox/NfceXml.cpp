@@ -281,10 +281,13 @@ IssueRequest IssueRequest::fromStore(SandboxDb& db, long long issuerId, long lon
 IssuedDocument issueDocument(ServerContext& ctx, const IssueRequest& r, const QDateTime& when, int stat, int code) {
     SandboxDb& db = ctx.db;
     const Json issuer = db.query("SELECT * FROM issuer WHERE id = ?", {r.issuerId}).at(0);
-    const std::string cnpj = issuer["corporateCode"];
-    const std::string uf = issuer["state"];
+    auto field = [&](const char* name) { return memberText(issuer, name); };
+    const std::string cnpj = field("corporateCode");
+    const std::string uf = field("state");
     const int cuf = fiscal::stateCode(uf);
-    const int crt = int(issuer["crt"].get<long long>());
+    if (cuf == 0) throw Rejection(226, "Rejeição: Código da UF do Emitente diverge da UF autorizadora");
+    const int crt = int(integer(issuer, "crt"));
+    const std::string cityCode = std::to_string(integer(issuer, "codeCity"));
     if (!db.query("SELECT 1 FROM dfe_document WHERE cnpj = ? AND series = ? AND number = ?", {cnpj, r.series, r.number})
              .empty())
         throw Rejection(204, "Rejeição: Duplicidade de NF-e");
@@ -350,7 +353,7 @@ IssuedDocument issueDocument(ServerContext& ctx, const IssueRequest& r, const QD
     x.add("dhEmi", withOffset(local, offset));
     x.add("tpNF", "1");
     x.add("idDest", "1");
-    x.add("cMunFG", std::to_string(issuer["codeCity"].get<long long>()));
+    x.add("cMunFG", cityCode);
     x.add("tpImp", "4");
     x.add("tpEmis", "1");
     x.add("cDV", key.substr(43, 1));
@@ -364,25 +367,25 @@ IssuedDocument issueDocument(ServerContext& ctx, const IssueRequest& r, const QD
 
     x.open("emit");
     x.add("CNPJ", cnpj);
-    x.add("xNome", xmlText(issuer["name"], 60));
-    x.optional("xFant", xmlText(issuer["trade"], 60));
+    x.add("xNome", xmlText(field("name"), 60));
+    x.optional("xFant", xmlText(field("trade"), 60));
     x.open("enderEmit");
-    x.add("xLgr", xmlText(issuer["street"], 60));
-    x.add("nro", xmlText(issuer["number"].get<std::string>().empty() ? "S/N" : issuer["number"].get<std::string>(), 60));
-    x.optional("xCpl", xmlText(issuer["complement"], 60));
-    x.add("xBairro", xmlText(issuer["neighborhood"], 60));
-    x.add("cMun", std::to_string(issuer["codeCity"].get<long long>()));
-    x.add("xMun", xmlText(issuer["city"], 60));
+    x.add("xLgr", xmlText(field("street"), 60));
+    x.add("nro", xmlText(field("number").empty() ? "S/N" : field("number"), 60));
+    x.optional("xCpl", xmlText(field("complement"), 60));
+    x.add("xBairro", xmlText(field("neighborhood"), 60));
+    x.add("cMun", cityCode);
+    x.add("xMun", xmlText(field("city"), 60));
     x.add("UF", uf);
-    std::string cep = std::to_string(issuer["zipCode"].get<long long>());
+    std::string cep = std::to_string(integer(issuer, "zipCode"));
     cep.insert(0, cep.size() < 8 ? 8 - cep.size() : 0, '0');
     x.add("CEP", cep);
     x.add("cPais", "1058");
     x.add("xPais", "BRASIL");
-    const std::string phone = fiscal::onlyDigits(issuer["phone"]);
+    const std::string phone = fiscal::onlyDigits(field("phone"));
     if (phone.size() >= 6 && phone.size() <= 14) x.add("fone", phone);
     x.close("enderEmit");
-    x.add("IE", fiscal::onlyDigits(issuer["ie"]));
+    x.add("IE", fiscal::onlyDigits(field("ie")));
     x.add("CRT", std::to_string(crt));
     x.close("emit");
 
