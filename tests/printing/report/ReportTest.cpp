@@ -128,6 +128,10 @@ TEST_F(ReportOutput, HiddenObjectsAndBandsLeaveNoTrace) {
         EXPECT_NE(i.name, "Titulo");
     }
     EXPECT_TRUE(seen.contains("Memo25"));  // asked, then left out
+    ASSERT_TRUE(report.findComponent("childtitulo"));
+    EXPECT_EQ(report.findComponent("ChildTitulo")->object, nullptr);
+    EXPECT_EQ(report.findComponent("Memo25")->band, report.findBand("Rodape"));
+    EXPECT_FALSE(report.findComponent("ValorTributos"));
     EXPECT_TRUE(seen.contains("ImgQrCode"));
     ASSERT_TRUE(report.renderPage(0, 203).save(path("h.png")));
     EXPECT_EQ(decodeQr(path("h.png")), "X");
