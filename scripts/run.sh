@@ -59,6 +59,9 @@ ha1=$(printf '%s' "admin:Korvane:$password" | md5sum | cut -d' ' -f1)
  printf '[General]\r\nHost=%s\r\nHostDFe=%s\r\nPort=8001\r\nTEF=N\xC3O INTEGRADO\r\nNFCePrinter=\r\nClientePadrao=\r\nStoreDefault=lojademo\r\nBackendHA1=%s\r\n' \
    "$address" "$address" "$ha1" >"$PDV_DRIVE_C/Qarvo/Bin/Qarvo.ini")
 
+if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}${QT_QPA_PLATFORM:-}" ]; then
+  echo "run: no display found; set DISPLAY, or QT_QPA_PLATFORM=offscreen for a run without one" >&2
+fi
 status=0
 "$build/bin/qarvo-host" --open "$@" || status=$?
 exit $status
