@@ -108,7 +108,7 @@ TFormPrincipal::TFormPrincipal(QWidget* parent) : QWidget(parent), frxReport1(st
     for (QDateEdit* d : {eDe, eAte}) {
         d->setCalendarPopup(true);
         d->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
-        d->calendarWidget()->installEventFilter(this);
+        d->installEventFilter(this);
     }
     eAutorizadas = named(new QCheckBox(QStringLiteral("Autorizadas")), "eAutorizadas");
     eCanceladas = named(new QCheckBox(QStringLiteral("Canceladas")), "eCanceladas");
@@ -209,10 +209,9 @@ TFormPrincipal::TFormPrincipal(QWidget* parent) : QWidget(parent), frxReport1(st
     all->addWidget(tabs, 1);
     all->addLayout(footer);
 
-    // The list menu.
-    pmNFCE = named(new QMenu(this), "pmNFCE");
+    // The list menu's items; the menu itself is made when first shown.
     auto item = [this](const QString& caption, const char* name, void (TFormPrincipal::*handler)()) {
-        QAction* a = pmNFCE->addAction(caption);
+        auto* a = new QAction(caption, this);
         a->setObjectName(QLatin1String(name));
         connect(a, &QAction::triggered, this, handler);
         return a;
@@ -222,14 +221,13 @@ TFormPrincipal::TFormPrincipal(QWidget* parent) : QWidget(parent), frxReport1(st
     Cancelar1 = item(QStringLiteral("Cancelar"), "Cancelar1", &TFormPrincipal::Cancelar1Click);
     Imprimir1 = item(QStringLiteral("Imprimir"), "Imprimir1", &TFormPrincipal::Imprimir1Click);
     StatusdoServico1 = item(QStringLiteral("Status do Serviço"), "StatusdoServico1", &TFormPrincipal::StatusdoServico1Click);
-    pmNFCE->addSeparator();
     Configuraes1 = item(QStringLiteral("Configurações"), "Configuraes1", &TFormPrincipal::Configuraes1Click);
     Relatorio1 = item(QStringLiteral("Relatório"), "Relatorio1", &TFormPrincipal::Relatorio1Click);
-    btNFCe->setMenu(pmNFCE);
     btNFCe->setPopupMode(QToolButton::MenuButtonPopup);
-    connect(btNFCe, &QToolButton::clicked, btNFCe, &QToolButton::showMenu);
+    btNFCe->installEventFilter(this);
+    connect(btNFCe, &QToolButton::clicked, this, [this] { NFCeMenu()->popup(btNFCe->mapToGlobal(QPoint(0, btNFCe->height()))); });
     connect(eGrade, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& p) { pmNFCE->popup(eGrade->viewport()->mapToGlobal(p)); });
+            [this](const QPoint& p) { NFCeMenu()->popup(eGrade->viewport()->mapToGlobal(p)); });
 
     // The events of the filter.
     connect(btPDV, &QPushButton::clicked, this, [this] { ui::guarded([this] { btPDVClick(); }); });
@@ -277,9 +275,29 @@ void TFormPrincipal::CreateTable() {
     tbNFCe->setIndexName(QStringLiteral("Sequencia"));
 }
 
+QMenu* TFormPrincipal::NFCeMenu() {
+    if (!pmNFCE) {
+        pmNFCE = new QMenu(this);
+        pmNFCE->setObjectName(QStringLiteral("pmNFCE"));
+        pmNFCE->addActions({Abrir1, Enviar1, Cancelar1, Imprimir1, StatusdoServico1});
+        pmNFCE->addSeparator();
+        pmNFCE->addActions({Configuraes1, Relatorio1});
+        btNFCe->setMenu(pmNFCE);
+    }
+    return pmNFCE;
+}
+
 bool TFormPrincipal::eventFilter(QObject* watched, QEvent* event) {
     if (watched == parentWidget() && event->type() == QEvent::Resize) setGeometry(parentWidget()->rect());
-    if (event->type() == QEvent::Hide && (watched == eDe->calendarWidget() || watched == eAte->calendarWidget()))
+    const QEvent::Type type = event->type();
+    // Popups are made on first use, so that the window alone is all CallProc adds.
+    if (type == QEvent::MouseButtonPress || type == QEvent::KeyPress || type == QEvent::Enter) {
+        if (watched == btNFCe) NFCeMenu();
+        for (QDateEdit* d : {eDe, eAte})
+            if (watched == d && calendarsWatched_.insert(d->calendarWidget()->window()).second)
+                d->calendarWidget()->window()->installEventFilter(this);
+    }
+    if (type == QEvent::Hide && calendarsWatched_.count(qobject_cast<QWidget*>(watched)))
         ui::guarded([this] { eDataCloseUp(); });
     if (event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();

@@ -4,6 +4,7 @@
 
 #include <QWidget>
 #include <memory>
+#include <set>
 #include <vector>
 
 class MemTable;
@@ -79,8 +80,9 @@ public:
     QLabel* lAut;
     QLabel* lCan;
     QLabel* lDen;
-    // List menu.
-    QMenu* pmNFCE;
+    // List menu: made when first shown (NFCeMenu).
+    QMenu* pmNFCE = nullptr;
+    QMenu* NFCeMenu();
     QAction* Abrir1;
     QAction* Enviar1;
     QAction* Cancelar1;
@@ -111,4 +113,5 @@ private:
     // The objects the drop-down items carry.
     std::vector<std::unique_ptr<TDFeIssuer>> issuers_;
     std::vector<std::unique_ptr<TSaler>> salers_;
+    std::set<QWidget*> calendarsWatched_;  // the date pickers' calendar popups
 };

@@ -18,7 +18,10 @@
 #include <QDateEdit>
 #include <QDir>
 #include <QHeaderView>
+#include <QCalendarWidget>
 #include <QLabel>
+#include <QMenu>
+#include <QToolButton>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
@@ -367,6 +370,35 @@ TEST_F(PrincipalTest, TitlesSortAndTheReportGroupsTheFilteredRows) {
     EXPECT_TRUE(texts.contains("20/05/2026 09:30:00")) << texts.join('|').toStdString();
     EXPECT_TRUE(texts.contains("Page 1"));
     EXPECT_EQ(table().indexName(), "Sequencia");
+}
+
+TEST_F(PrincipalTest, MenuDatePickersAndCustomerDialog) {
+    QStringList captions;
+    for (QAction* a : form->NFCeMenu()->actions()) captions << (a->isSeparator() ? "-" : a->text());
+    EXPECT_EQ(captions, QStringList({"Abrir", "Enviar", "Cancelar", "Imprimir", "Status do Serviço", "-",
+                                     "Configurações", "Relatório"}));
+    EXPECT_EQ(form->btNFCe->menu(), form->NFCeMenu());
+
+    // Closing a calendar reloads only a range that is not reversed.
+    const int reads = logCount("%/viewnfce/%");
+    form->eDe->setDate(QDate(2026, 5, 20));
+    QEvent enter(QEvent::Enter);  // the pointer over the picker: its calendar is watched from now on
+    QApplication::sendEvent(form->eDe, &enter);
+    form->eDe->calendarWidget()->window()->show();
+    form->eDe->calendarWidget()->window()->hide();
+    EXPECT_EQ(logCount("%/viewnfce/%"), reads + 1);
+    EXPECT_EQ(listedNumbers(), (std::vector<int>{118, 119, 120}));
+    form->eDe->setDate(QDate(2026, 5, 21));
+    form->eDataCloseUp();
+    EXPECT_EQ(logCount("%/viewnfce/%"), reads + 1);
+
+    OpenCustomerDialog = [](QWidget*, QString& cpf) {
+        cpf = "11144477735";
+        return true;
+    };
+    form->btCliente->click();
+    EXPECT_EQ(form->lCliente->text(), "11144477735");
+    EXPECT_EQ(table().filter(), "cpf='11144477735' and (" + kAuthorisedOrCancelled + ")");
 }
 
 TEST(PrincipalRoutines, GetAnoMesAndDotComma) {
