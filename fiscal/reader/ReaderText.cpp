@@ -1,8 +1,8 @@
 #include "fiscal/reader/ReaderText.h"
 
-#include <charconv>
 #include <limits>
 
+#include "fiscal/util/TulkUtil.h"
 #include "platform/Exception.h"
 
 namespace reader_text {
@@ -18,55 +18,6 @@ QByteArrayView trimRight(QByteArrayView text) {
     qsizetype n = text.size();
     while (n > 0 && static_cast<unsigned char>(text[n - 1]) <= 0x20) --n;
     return text.first(n);
-}
-
-QString trim(const QString& text) {
-    qsizetype b = 0, e = text.size();
-    while (b < e && text[b].unicode() <= 0x20) ++b;
-    while (e > b && text[e - 1].unicode() <= 0x20) --e;
-    return (b == 0 && e == text.size()) ? text : text.mid(b, e - b);
-}
-
-QString digitsOnly(const QString& text) {
-    QString r;
-    r.reserve(text.size());
-    for (QChar c : text)
-        if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) r.append(c);
-    return r;
-}
-
-std::optional<double> textToNumber(const QString& text) {
-    const QString t = trim(text);
-    if (t.isEmpty()) return std::nullopt;
-    std::string s;
-    s.reserve(t.size());
-    qsizetype i = 0;
-    if (t[i] == QLatin1Char('+') || t[i] == QLatin1Char('-')) s += char(t[i++].unicode());
-    int digits = 0;
-    bool point = false;
-    for (; i < t.size(); ++i) {
-        const char16_t c = t[i].unicode();
-        if (c >= '0' && c <= '9') { s += char(c); ++digits; }
-        else if ((c == '.' || c == ',') && !point) { s += '.'; point = true; }
-        else break;
-    }
-    if (digits == 0) return std::nullopt;
-    if (i < t.size() && (t[i] == QLatin1Char('e') || t[i] == QLatin1Char('E'))) {
-        s += 'e';
-        ++i;
-        if (i < t.size() && (t[i] == QLatin1Char('+') || t[i] == QLatin1Char('-'))) s += char(t[i++].unicode());
-        int expDigits = 0;
-        for (; i < t.size() && t[i] >= QLatin1Char('0') && t[i] <= QLatin1Char('9'); ++i, ++expDigits)
-            s += char(t[i].unicode());
-        if (expDigits == 0) return std::nullopt;
-    }
-    if (i != t.size()) return std::nullopt;
-    const char* begin = s.data();
-    if (*begin == '+') ++begin;
-    double v = 0;
-    auto [end, ec] = std::from_chars(begin, s.data() + s.size(), v);
-    if (ec != std::errc() || end != s.data() + s.size()) return std::nullopt;
-    return v;
 }
 
 std::optional<int32_t> textToInt(const QString& text) {
@@ -129,7 +80,7 @@ QString decodeXmlEntities(const QString& text) {
         if (hex.endsWith(QLatin1Char(';'))) hex.chop(1);
         r.replace(piece, hexToText(hex));
     }
-    return trim(r);
+    return trimBlanksAndControls(r);
 }
 
 }  // namespace reader_text

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "fiscal/reader/ReaderText.h"
+#include "fiscal/util/TulkUtil.h"
 #include "platform/Codec.h"
 #include "platform/Exception.h"
 #include "platform/RegionalSettings.h"
@@ -64,8 +65,7 @@ double LeitorValue::toDouble() const {
     case Kind::Double: return double_;
     case Kind::Text: break;
     }
-    if (auto v = reader_text::textToNumber(text_)) return *v;
-    throw EConvertError(QStringLiteral("'%1' não é um valor numérico válido").arg(text_));
+    return TextoParaNumero(text_);
 }
 
 namespace {
@@ -127,7 +127,7 @@ int fixedNumber(const QString& content, int from, int length) {
 
 TLeitor::TLeitor() = default;
 
-QByteArray TLeitor::rExtrai(int level, const QByteArray& tagInicio, const QByteArray& tagFim, int item) {
+QByteArray TLeitor::rExtrai(int level, QByteArrayView tagInicio, QByteArrayView tagFim, int item) {
     if (level < 1 || level > MaxNivel)
         throw EListError(QStringLiteral("Índice da lista fora dos limites (%1)").arg(level < 1 ? level - 1 : level));
     Nivel[0] = Arquivo;
@@ -165,7 +165,7 @@ QByteArray TLeitor::rExtrai(int level, const QByteArray& tagInicio, const QByteA
     return Grupo;
 }
 
-LeitorValue TLeitor::rCampo(TqznTipoCampo kind, const QByteArray& tag, const QByteArray& tagParada) const {
+LeitorValue TLeitor::rCampo(TqznTipoCampo kind, QByteArrayView tag, QByteArrayView tagParada) const {
     const QByteArray name = upperAscii(trimBytes(tag));
     const QByteArray open = joined("<", name, ">");
     const QByteArrayView g = Grupo;
@@ -196,12 +196,12 @@ LeitorValue TLeitor::rCampo(TqznTipoCampo kind, const QByteArray& tag, const QBy
     if (content.isEmpty()) return LeitorValue::integer(0);
 
     switch (kind) {
-    case tcInt: return LeitorValue::integer(reader_text::textToInt(reader_text::digitsOnly(content)).value_or(0));
+    case tcInt: return LeitorValue::integer(reader_text::textToInt(ApenasDigitos(content)).value_or(0));
     case tcDe2:
     case tcDe3:
     case tcDe4:
     case tcDe10:
-    case tcDe6: return LeitorValue::number(reader_text::textToNumber(content).value_or(0));
+    case tcDe6: return LeitorValue::number(TextoParaNumeroOuPadrao(content, 0));
     case tcDat:
         return LeitorValue::number(
             EncodeDate(fixedNumber(content, 1, 4), fixedNumber(content, 6, 2), fixedNumber(content, 9, 2)));
@@ -229,13 +229,13 @@ LeitorValue TLeitor::rCampo(TqznTipoCampo kind, const QByteArray& tag, const QBy
     }
 }
 
-QString TLeitor::rCampoCNPJCPF(const QByteArray& tagParada) const {
+QString TLeitor::rCampoCNPJCPF(QByteArrayView tagParada) const {
     QString text = rCampo(tcStr, "CNPJ", tagParada).toString();
-    if (reader_text::trim(text).isEmpty()) text = rCampo(tcStr, "CPF", tagParada).toString();
+    if (trimBlanksAndControls(text).isEmpty()) text = rCampo(tcStr, "CPF", tagParada).toString();
     return text;
 }
 
-QString TLeitor::rAtributo(const QByteArray& atributo, const QByteArray& tag) const {
+QString TLeitor::rAtributo(QByteArrayView atributo, QByteArrayView tag) const {
     const QByteArrayView name = trimBytes(atributo);
     const QByteArrayView where = trimBytes(tag);
     if (name.isEmpty()) return QString();

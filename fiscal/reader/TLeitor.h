@@ -58,18 +58,18 @@ public:
     // given occurrence through its first end tag, searched in the fragment one level up;
     // also stored in Nivel[level] and Grupo. Empty when not found (Nivel[level] is then
     // left alone). A level outside 1..10 raises EListError.
-    QByteArray rExtrai(int level, const QByteArray& tagInicio, const QByteArray& tagFim = QByteArray(),
+    QByteArray rExtrai(int level, QByteArrayView tagInicio, QByteArrayView tagFim = {},
                        int item = 1);
 
     // The typed content of element `tag` of Grupo; tags match without regard to case.
     // A stop tag found before the element makes the field empty.
-    LeitorValue rCampo(TqznTipoCampo kind, const QByteArray& tag,
-                       const QByteArray& tagParada = QByteArray()) const;
+    LeitorValue rCampo(TqznTipoCampo kind, QByteArrayView tag,
+                       QByteArrayView tagParada = {}) const;
 
     // The CNPJ element's text, or the CPF element's when the CNPJ is blank.
-    QString rCampoCNPJCPF(const QByteArray& tagParada = QByteArray()) const;
+    QString rCampoCNPJCPF(QByteArrayView tagParada = {}) const;
 
     // The entity-decoded value of an attribute found in Grupo, searched from `tag` on
     // when `tag` occurs; empty when not found. Pass "Id=" to bind the name to its "=".
-    QString rAtributo(const QByteArray& atributo, const QByteArray& tag = QByteArray()) const;
+    QString rAtributo(QByteArrayView atributo, QByteArrayView tag = {}) const;
 };
