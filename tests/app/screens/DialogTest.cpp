@@ -77,5 +77,8 @@ void DialogTest::clickRow(QAbstractItemView* view, int row) {
 
 void DialogTest::doubleClickRow(QAbstractItemView* view, int row) {
     const QRect r = view->visualRect(view->model()->index(row, 0));
+    // What a real double click delivers: press, release, double click, release.
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, r.center());
     QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, r.center());
+    QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, r.center());
 }
