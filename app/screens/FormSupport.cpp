@@ -4,7 +4,9 @@
 
 #include <QDialog>
 #include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QWidget>
@@ -159,6 +161,21 @@ void centerOnScreen(QWidget* form) {
 void setFixedClientSize(QDialog* dialog, int width, int height) {
     dialog->setFixedSize(width, height);
     dialog->setSizeGripEnabled(false);
+}
+
+QPushButton* NewResultButton(QDialog* dialog, const char* name, const QString& caption, int result) {
+    auto* b = new QPushButton(caption, dialog);
+    b->setObjectName(QString::fromUtf8(name));
+    b->setAutoDefault(false);
+    QObject::connect(b, &QPushButton::clicked, dialog, [dialog, result] { dialog->done(result); });
+    return b;
+}
+
+QHBoxLayout* ButtonRow(std::initializer_list<QPushButton*> buttons) {
+    auto* row = new QHBoxLayout;
+    row->addStretch();
+    for (QPushButton* b : buttons) row->addWidget(b);
+    return row;
 }
 
 QValidator::State UpperCaseValidator::validate(QString& input, int&) const {

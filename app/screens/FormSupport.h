@@ -7,7 +7,9 @@
 #include "platform/Exception.h"
 
 class QDialog;
+class QHBoxLayout;
 class QKeyEvent;
+class QPushButton;
 class QWidget;
 
 // Helpers that the screens share: number pictures and conversions as the screens write and read
@@ -39,6 +41,12 @@ void centerOnScreen(QWidget* form);
 
 // Gives a dialog a fixed client area of the given size.
 void setFixedClientSize(QDialog* dialog, int width, int height);
+
+// A dialog button that closes the dialog with the given result (QDialog::Accepted or Rejected).
+// Enter never presses it unless a handler says so.
+QPushButton* NewResultButton(QDialog* dialog, const char* name, const QString& caption, int result);
+// The buttons in a row, pushed to the right.
+QHBoxLayout* ButtonRow(std::initializer_list<QPushButton*> buttons);
 
 // Turns typed letters into capitals, as an edit with upper-case character casing does.
 class UpperCaseValidator : public QValidator {

@@ -113,22 +113,13 @@ TFormClientes::TFormClientes(QWidget* parent) : QDialog(parent), customer_(std::
     PageControl1->setObjectName(QStringLiteral("PageControl1"));
     PageControl1->addTab(tsCadastro, QStringLiteral("Cadastro"));
 
-    btOK = new QPushButton(QStringLiteral("OK"), this);
-    btOK->setObjectName(QStringLiteral("btOK"));
-    btCancelar = new QPushButton(QStringLiteral("Cancelar"), this);
-    btCancelar->setObjectName(QStringLiteral("btCancelar"));
-    for (QPushButton* b : {btOK, btCancelar}) b->setAutoDefault(false);
-    connect(btOK, &QPushButton::clicked, this, &QDialog::accept);
-    connect(btCancelar, &QPushButton::clicked, this, &QDialog::reject);
+    btOK = NewResultButton(this, "btOK", QStringLiteral("OK"), QDialog::Accepted);
+    btCancelar = NewResultButton(this, "btCancelar", QStringLiteral("Cancelar"), QDialog::Rejected);
     connect(btEditar, &QPushButton::clicked, this, [this] { ui::guarded([this] { btEditarClick(); }); });
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(btOK);
-    buttons->addWidget(btCancelar);
     auto* all = new QVBoxLayout(this);
     all->addWidget(PageControl1);
-    all->addLayout(buttons);
+    all->addLayout(ButtonRow({btOK, btCancelar}));
 
     eID->setEnabled(false);
     OpenFields(false);

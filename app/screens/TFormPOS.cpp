@@ -25,27 +25,18 @@ TFormPOS::TFormPOS(QWidget* parent) : QDialog(parent) {
     eParcelas->setObjectName(QStringLiteral("eParcelas"));
     eRede = new QComboBox(this);
     eRede->setObjectName(QStringLiteral("eRede"));
-    btCancelar = new QPushButton(QStringLiteral("Cancelar"), this);
-    btCancelar->setObjectName(QStringLiteral("btCancelar"));
-    btOK = new QPushButton(QStringLiteral("OK"), this);
-    btOK->setObjectName(QStringLiteral("btOK"));
-    for (QPushButton* b : {btCancelar, btOK}) b->setAutoDefault(false);
-    connect(btCancelar, &QPushButton::clicked, this, &QDialog::reject);
-    connect(btOK, &QPushButton::clicked, this, &QDialog::accept);
+    btCancelar = NewResultButton(this, "btCancelar", QStringLiteral("Cancelar"), QDialog::Rejected);
+    btOK = NewResultButton(this, "btOK", QStringLiteral("OK"), QDialog::Accepted);
 
     auto* fields = new QFormLayout;
     fields->setRowWrapPolicy(QFormLayout::WrapAllRows);
     fields->addRow(QStringLiteral("Autorização"), eAutorizacao);
     fields->addRow(QStringLiteral("Qtd Parcelas"), eParcelas);
     fields->addRow(QStringLiteral("Rede"), eRede);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(btCancelar);
-    buttons->addWidget(btOK);
     auto* all = new QVBoxLayout(this);
     all->addLayout(fields);
     all->addStretch();
-    all->addLayout(buttons);
+    all->addLayout(ButtonRow({btCancelar, btOK}));
 
     installKeyPreview(this, [this](QKeyEvent* e) {
         if (e->key() == Qt::Key_Escape) {

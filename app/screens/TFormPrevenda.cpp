@@ -76,11 +76,8 @@ TFormPrevenda::TFormPrevenda(QWidget* parent) : QDialog(parent), customer_(std::
         e->setCalendarPopup(true);
         e->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
     }
-    btAdicionar = new QPushButton(QStringLiteral("Adicionar"), this);
-    btAdicionar->setObjectName(QStringLiteral("btAdicionar"));
-    btCancelar = new QPushButton(QStringLiteral("Cancelar"), this);
-    btCancelar->setObjectName(QStringLiteral("btCancelar"));
-    for (QPushButton* b : {btAdicionar, btCancelar}) b->setAutoDefault(false);
+    btAdicionar = NewResultButton(this, "btAdicionar", QStringLiteral("Adicionar"), QDialog::Accepted);
+    btCancelar = NewResultButton(this, "btCancelar", QStringLiteral("Cancelar"), QDialog::Rejected);
     auto* top = new QHBoxLayout;
     top->addWidget(new QLabel(QStringLiteral("De:"), this));
     top->addWidget(eDate1);
@@ -151,8 +148,6 @@ TFormPrevenda::TFormPrevenda(QWidget* parent) : QDialog(parent), customer_(std::
     all->addLayout(top);
     all->addWidget(PageControl1);
 
-    connect(btAdicionar, &QPushButton::clicked, this, &QDialog::accept);
-    connect(btCancelar, &QPushButton::clicked, this, &QDialog::reject);
     connect(eDate1, &QDateEdit::dateChanged, this, [this] { DateChange(eDate1); });
     connect(eDate2, &QDateEdit::dateChanged, this, [this] { DateChange(eDate2); });
     connect(DBGrid1, &QAbstractItemView::doubleClicked, this, [this] { ui::guarded([this] { OpenPreSale(); }); });

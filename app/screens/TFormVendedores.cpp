@@ -30,21 +30,12 @@ TFormVendedores::TFormVendedores(QWidget* parent) : QDialog(parent) {
                         {QStringLiteral("Código"), QStringLiteral("Nome"), QStringLiteral("CPF")});
     DBGrid1->setColumnWidthOf(QStringLiteral("Nome"), 300);
 
-    btCancelar = new QPushButton(QStringLiteral("Cancelar"), this);
-    btCancelar->setObjectName(QStringLiteral("btCancelar"));
-    btOK = new QPushButton(QStringLiteral("OK"), this);
-    btOK->setObjectName(QStringLiteral("btOK"));
-    for (QPushButton* b : {btCancelar, btOK}) b->setAutoDefault(false);
-    connect(btCancelar, &QPushButton::clicked, this, &QDialog::reject);
-    connect(btOK, &QPushButton::clicked, this, &QDialog::accept);
+    btCancelar = NewResultButton(this, "btCancelar", QStringLiteral("Cancelar"), QDialog::Rejected);
+    btOK = NewResultButton(this, "btOK", QStringLiteral("OK"), QDialog::Accepted);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(btCancelar);
-    buttons->addWidget(btOK);
     auto* all = new QVBoxLayout(this);
     all->addWidget(DBGrid1);
-    all->addLayout(buttons);
+    all->addLayout(ButtonRow({btCancelar, btOK}));
 
     installKeyPreview(this, [this](QKeyEvent* e) {
         if (e->key() == Qt::Key_Escape) {
