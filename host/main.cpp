@@ -89,7 +89,11 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "qarvo-host: --quit-after needs milliseconds\n");
             return 2;
         }
-        QTimer::singleShot(ms, &window, &QWidget::close);
+        // Ends the program even while a box of the module waits for an answer.
+        QTimer::singleShot(ms, &window, [&window] {
+            window.close();
+            QCoreApplication::quit();
+        });
     }
     // The module stays loaded until the process ends: its windows may outlive any unload.
     return app.exec();

@@ -52,13 +52,16 @@ echo "run: sandbox on $address (backend 8000, DFe service 8001), data in $work/d
 # Drive C: of the module's Windows paths is a folder of the temporary one.
 export PDV_DRIVE_C="$work/C"
 mkdir -p "$PDV_DRIVE_C/Qarvo/Bin"
-# The host's ini is ANSI (Windows-1252) with CR LF lines.
-printf '[General]\r\nHost=%s\r\nHostDFe=%s\r\nPort=8001\r\nTEF=N\xC3O INTEGRADO\r\nNFCePrinter=\r\nClientePadrao=\r\nStoreDefault=lojademo\r\n' \
-  "$address" "$address" >"$PDV_DRIVE_C/Qarvo/Bin/Qarvo.ini"
-# The backend's credentials stay out of the shared ini, in a file only this user may read.
-(umask 077; printf '[Backend]\r\nUser=admin\r\nRealm=Korvane\r\nPassword=%s\r\n' "$password" \
-  >"$PDV_DRIVE_C/Qarvo/Bin/Korvane.ini")
+# The host's ini is ANSI (Windows-1252) with CR LF lines. The backend's credentials are there
+# as the Digest HA1 only, never the password, and the file is for this user's eyes alone.
+ha1=$(printf '%s' "admin:Korvane:$password" | md5sum | cut -d' ' -f1)
+(umask 077
+ printf '[General]\r\nHost=%s\r\nHostDFe=%s\r\nPort=8001\r\nTEF=N\xC3O INTEGRADO\r\nNFCePrinter=\r\nClientePadrao=\r\nStoreDefault=lojademo\r\nBackendHA1=%s\r\n' \
+   "$address" "$address" "$ha1" >"$PDV_DRIVE_C/Qarvo/Bin/Qarvo.ini")
 
+if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}${QT_QPA_PLATFORM:-}" ]; then
+  echo "run: no display found; set DISPLAY, or QT_QPA_PLATFORM=offscreen for a run without one" >&2
+fi
 status=0
 "$build/bin/qarvo-host" --open "$@" || status=$?
 exit $status

@@ -1,5 +1,9 @@
 #pragma once
+#include "app/backend/DFeClasses.h"
+
 #include <QWidget>
+#include <memory>
+#include <vector>
 
 class QComboBox;
 class QDateEdit;
@@ -28,4 +32,8 @@ protected:
 
 private:
     void FormClose();
+
+    // The objects the drop-down items carry.
+    std::vector<std::unique_ptr<TDFeIssuer>> issuers_;
+    std::vector<std::unique_ptr<TSaler>> salers_;
 };

@@ -2,8 +2,6 @@
 
 #include <limits>
 
-#include "fiscal/util/TulkUtil.h"
-#include "platform/Exception.h"
 
 namespace reader_text {
 
@@ -39,48 +37,6 @@ std::optional<int32_t> textToInt(const QString& text) {
     if (negative) v = -v;
     if (v < std::numeric_limits<int32_t>::min() || v > std::numeric_limits<int32_t>::max()) return std::nullopt;
     return static_cast<int32_t>(v);
-}
-
-namespace {
-int hexValue(QChar c) {
-    const char16_t u = c.unicode();
-    if (u >= '0' && u <= '9') return u - '0';
-    if (u >= 'A' && u <= 'F') return u - 'A' + 10;
-    if (u >= 'a' && u <= 'f') return u - 'a' + 10;
-    return -1;
-}
-
-// Each pair of hexadecimal digits, from the first, gives one character.
-QString hexToText(const QString& hex) {
-    QString r;
-    for (qsizetype i = 0; i < hex.size(); i += 2) {
-        int v = 0;
-        for (qsizetype j = i; j < qMin(i + 2, hex.size()); ++j) {
-            const int d = hexValue(hex[j]);
-            if (d < 0) throw EConvertError(QStringLiteral("'%1' não é um valor hexadecimal válido").arg(hex));
-            v = v * 16 + d;
-        }
-        r.append(QChar(char16_t(v)));
-    }
-    return r;
-}
-}  // namespace
-
-QString decodeXmlEntities(const QString& text) {
-    QString r = text;
-    r.replace(QLatin1String("&amp;"), QLatin1String("&"));
-    r.replace(QLatin1String("&lt;"), QLatin1String("<"));
-    r.replace(QLatin1String("&gt;"), QLatin1String(">"));
-    r.replace(QLatin1String("&quot;"), QLatin1String("\""));
-    r.replace(QLatin1String("&#39;"), QLatin1String("'"));
-    for (qsizetype p = r.indexOf(QLatin1String("&#x")); p >= 0; p = r.indexOf(QLatin1String("&#x"))) {
-        const qsizetype semi = r.indexOf(QLatin1Char(';'), p + 3);
-        const QString piece = semi < 0 ? r.mid(p) : r.mid(p, semi - p + 1);
-        QString hex = piece.mid(3);
-        if (hex.endsWith(QLatin1Char(';'))) hex.chop(1);
-        r.replace(piece, hexToText(hex));
-    }
-    return trimBlanksAndControls(r);
 }
 
 }  // namespace reader_text

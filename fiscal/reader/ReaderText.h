@@ -9,10 +9,7 @@ namespace reader_text {
 // Removes every character up to U+0020 at both ends, as the class library's Trim does.
 QByteArrayView trimBytes(QByteArrayView text);
 QByteArrayView trimRight(QByteArrayView text);
-// A whole decimal integer in 32 bits (blanks and a sign allowed); nothing otherwise.
+// A whole decimal integer in 32 bits (an optional sign, then digits only); nothing otherwise.
 std::optional<int32_t> textToInt(const QString& text);
-// XML entities decoded in sequence; a "&#x" reference that is not hexadecimal raises
-// EConvertError.
-QString decodeXmlEntities(const QString& text);
 
 }  // namespace reader_text

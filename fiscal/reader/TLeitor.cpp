@@ -6,6 +6,7 @@
 
 #include "fiscal/reader/ReaderText.h"
 #include "fiscal/util/TulkUtil.h"
+#include "fiscal/util/qznAuxiliar.h"
 #include "platform/Codec.h"
 #include "platform/Exception.h"
 #include "platform/RegionalSettings.h"
@@ -189,7 +190,7 @@ LeitorValue TLeitor::rCampo(TqznTipoCampo kind, QByteArrayView tag, QByteArrayVi
                         content);
 
     switch (kind) {
-    case tcStr: return LeitorValue::text(content.isEmpty() ? QString() : reader_text::decodeXmlEntities(content));
+    case tcStr: return LeitorValue::text(content.isEmpty() ? QString() : DecodificarEntidadesXML(content));
     case tcEsp: return LeitorValue::text(content);
     default: break;
     }
@@ -255,5 +256,5 @@ QString TLeitor::rAtributo(QByteArrayView atributo, QByteArrayView tag) const {
     rest = trimBytes(rest.sliced(q + 1));
     const qsizetype close = rest.indexOf(quote);
     if (close <= 0) return QString();
-    return reader_text::decodeXmlEntities(codec::fromAnsi(rest.first(close)));
+    return DecodificarEntidadesXML(codec::fromAnsi(rest.first(close)));
 }

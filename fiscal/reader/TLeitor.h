@@ -5,7 +5,8 @@
 #include <array>
 #include <cstdint>
 
-#include "fiscal/reader/ReaderTypes.h"
+#include "fiscal/codes/qznConversao.h"
+#include "fiscal/model/ModelObject.h"
 #include "platform/Currency.h"
 #include "platform/DateTime.h"
 

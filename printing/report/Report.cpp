@@ -59,6 +59,12 @@ ReportBand* Report::findBand(const QString& name) const {
     return nullptr;
 }
 
+std::optional<ReportComponent> Report::findComponent(const QString& name) const {
+    if (ReportObject* o = findObject(name)) return ReportComponent{o->band, o};
+    if (ReportBand* b = findBand(name)) return ReportComponent{b, nullptr};
+    return std::nullopt;
+}
+
 void Report::setVariable(const QString& name, const QString& expression) {
     reportexpr::Expression check(expression);
     for (auto& [n, e] : variables_)

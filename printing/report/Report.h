@@ -4,6 +4,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "platform/memtable/MemTable.h"
@@ -48,6 +49,8 @@ public:
 
     ReportObject* findObject(const QString& name) const;
     ReportBand* findBand(const QString& name) const;
+    // A band or an object by name (names are unique in a template).
+    std::optional<ReportComponent> findComponent(const QString& name) const;
     // Pages of the template.
     const std::vector<std::unique_ptr<ReportPage>>& pages() const { return pages_; }
 

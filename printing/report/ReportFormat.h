@@ -6,10 +6,10 @@
 // The engine's number and date texts (pt-BR: "," decimals, "." thousands, "/" and ":").
 namespace reportformat {
 
-// Picture masks: "0" digit always written, "#" digit when significant, "." decimal point,
-// "," before it turns on grouping; halves away from zero. An empty mask gives the general form.
+// FormatarNumeroBR's picture masks; an empty mask gives the general form.
 QString formatFloat(const QString& mask, double value);
-// Date masks: d dd mm yy yyyy hh h nn ss zzz am/pm-free; "mm" after an hour means minutes.
+// FormatarDataHoraBR's date masks ("nn" minutes, "zzz" milliseconds); an empty mask gives
+// the date and time as dateTimeToStr writes them.
 QString formatDateTime(const QString& mask, TDateTime value);
 // Up to 15 significant digits, no grouping, no trailing zeros.
 QString floatToStr(double value);

@@ -32,17 +32,15 @@ QString TenantFromStore(const QString& storeDefault) {
 
 void GetConfig() {
     ModuleState& m = moduleState();
-    {
-        const IniFile ini(mapWindowsPath(ConfigFileName));
-        m.host = ini.readString(ConfigSection, QStringLiteral("Host"));
-        m.hostDFe = ini.readString(ConfigSection, QStringLiteral("HostDFe"));
-        m.port = ini.readInteger(ConfigSection, QStringLiteral("Port"), 0);
-        m.tef = ini.readString(ConfigSection, QStringLiteral("TEF"), TefNaoIntegrado);
-        m.nfcePrinter = ini.readString(ConfigSection, QStringLiteral("NFCePrinter"));
-        m.clientePadrao = ini.readString(ConfigSection, QStringLiteral("ClientePadrao"));
-        m.tenant = TenantFromStore(ini.readString(ConfigSection, QStringLiteral("StoreDefault")));
-    }
-    if (!m.backendCreated) CreateBackend(m);
+    const IniFile ini(mapWindowsPath(ConfigFileName));
+    m.host = ini.readString(ConfigSection, QStringLiteral("Host"));
+    m.hostDFe = ini.readString(ConfigSection, QStringLiteral("HostDFe"));
+    m.port = ini.readInteger(ConfigSection, QStringLiteral("Port"), 0);
+    m.tef = ini.readString(ConfigSection, QStringLiteral("TEF"), TefNaoIntegrado);
+    m.nfcePrinter = ini.readString(ConfigSection, QStringLiteral("NFCePrinter"));
+    m.clientePadrao = ini.readString(ConfigSection, QStringLiteral("ClientePadrao"));
+    m.tenant = TenantFromStore(ini.readString(ConfigSection, QStringLiteral("StoreDefault")));
+    if (!m.resultSet) CreateBackend(m, ini);
 }
 
 int StrToInt(const QString& text) {

@@ -1,4 +1,6 @@
 #pragma once
+#include "app/backend/DB.h"
+
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -30,9 +32,10 @@ struct ModuleState {
     QString nfcePrinter;
     QString clientePadrao;
 
-    // The backend client: made by the first GetConfig of the process, never rebuilt.
-    bool backendCreated = false;
-    QString backendUrlBase;
+    // The backend client and the one result set every read loads: made by the first
+    // GetConfig of the process, never rebuilt.
+    std::unique_ptr<TDB> db;
+    std::unique_ptr<TResultSet> resultSet;
 
     std::unique_ptr<TefAdapterSlot> tefAdapter;
 };

@@ -3,12 +3,12 @@
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMessageBox>
 #include <QPixmap>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include "platform/ui/Prompter.h"
 #include "printing/report/PagePainter.h"
 #include "printing/report/qt/ReportPrinter.h"
 
@@ -62,24 +62,18 @@ void ReportPreview::render() {
 }
 
 void ReportPreview::print() {
-    try {
+    ui::guarded([this] {
         PrintOptions o;
         o.showDialog = true;
         o.parent = this;
         printReport(report_, o);
-    } catch (const EReportError& e) {
-        QMessageBox::warning(this, windowTitle(), e.message());
-    }
+    });
 }
 
 void ReportPreview::exportPdf() {
     const QString file = QFileDialog::getSaveFileName(this, QStringLiteral("Exportar PDF"), QString(), QStringLiteral("PDF (*.pdf)"));
     if (file.isEmpty()) return;
-    try {
-        report_.exportPdf(file, pdfInfo_);
-    } catch (const EReportError& e) {
-        QMessageBox::warning(this, windowTitle(), e.message());
-    }
+    ui::guarded([&] { report_.exportPdf(file, pdfInfo_); });
 }
 
 void showReportPreview(const Report& report, QWidget* parent, const PdfInfo& pdfInfo) {

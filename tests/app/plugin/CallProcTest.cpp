@@ -16,6 +16,12 @@
 namespace {
 using Calls = QList<QPair<QString, int>>;
 
+// No backend answers these tests (the configuration names no host), so the issuer list
+// cannot load.
+const QString kNoIssuers = QStringLiteral(
+    "Ocorreu um erro ao consultar os dados do emitente. Feche o módulo e abra novamente.\r"
+    "Caso o erro persista, entrar em contato com o suporte técnico.");
+
 class CallProcTest : public testsupport::TempDirTest {
 protected:
     void SetUp() override {
@@ -46,6 +52,7 @@ public:
 TEST_F(CallProcTest, OpensTheMainWindowInsideTheHostAndShakesHands) {
     FakeClock clock(EncodeDateTime(2026, 3, 14, 10, 0, 0, 0));
     setCurrentClock(&clock);
+    prompter.expectMessage(kNoIssuers);
     RunCallProc("Clientes", &host, 41, codec::toAnsi(u"JOÃO"));
     TFormPrincipal* f = latest();
     ASSERT_NE(f, nullptr);
@@ -72,6 +79,7 @@ TEST_F(CallProcTest, OpensTheMainWindowInsideTheHostAndShakesHands) {
 }
 
 TEST_F(CallProcTest, TheLatestWindowOwnsTheHandleAndTheHostValue) {
+    prompter.expectMessage(kNoIssuers).expectMessage(kNoIssuers);
     RunCallProc("A", &host, 1, "caixa");
     QPointer<TFormPrincipal> first = latest();
     RunCallProc("B", &host, 2, "caixa");
@@ -94,6 +102,7 @@ TEST_F(CallProcTest, TheLatestWindowOwnsTheHandleAndTheHostValue) {
 }
 
 TEST_F(CallProcTest, WithoutAParentTheWindowStandsAlone) {
+    prompter.expectMessage(kNoIssuers);
     RunCallProc("Clientes", nullptr, 5, nullptr);
     TFormPrincipal* f = latest();
     ASSERT_NE(f, nullptr);

@@ -1,10 +1,8 @@
-#include "app/plugin/module/Backend.h"
 #include "app/plugin/module/Config.h"
 #include "app/plugin/module/ModuleState.h"
 #include "platform/Exception.h"
 #include "tests/support/TempDir.h"
 
-#include <QFile>
 #include <gtest/gtest.h>
 
 namespace {
@@ -17,10 +15,6 @@ protected:
     }
     void TearDown() override { qunsetenv("PDV_DRIVE_C"); }
     void writeIni(const QByteArray& general) { writeFile("Qarvo/Bin/Qarvo.ini", "[General]\r\n" + general); }
-    void writeCredentials(const QByteArray& text, QFileDevice::Permissions perms) {
-        writeFile("Qarvo/Bin/Korvane.ini", text);
-        QFile::setPermissions(path("Qarvo/Bin/Korvane.ini"), perms);
-    }
 };
 }
 
@@ -73,29 +67,14 @@ TEST_F(ConfigTest, ReadsEverySettingWithItsDefault) {
 TEST_F(ConfigTest, BackendIsMadeOnceWithTheFirstHost) {
     writeIni("Host=127.0.0.5\r\nHostDFe=a\r\n");
     GetConfig();
-    EXPECT_TRUE(moduleState().backendCreated);
-    EXPECT_EQ(moduleState().backendUrlBase, "http://127.0.0.5:8000/korvane/v1/tavrune/index.php");
+    ASSERT_TRUE(moduleState().db && moduleState().resultSet);
+    TDB* db = moduleState().db.get();
+    EXPECT_EQ(db->URLBase, "http://127.0.0.5:8000/korvane/v1/tavrune/index.php");
     writeIni("Host=10.0.0.9\r\nHostDFe=b\r\n");
     GetConfig();
-    EXPECT_EQ(moduleState().backendUrlBase, "http://127.0.0.5:8000/korvane/v1/tavrune/index.php");
+    EXPECT_EQ(moduleState().db.get(), db);
+    EXPECT_EQ(db->URLBase, "http://127.0.0.5:8000/korvane/v1/tavrune/index.php");
     EXPECT_EQ(moduleState().hostDFe, "b");
-}
-
-TEST_F(ConfigTest, CredentialsAreReadOnlyFromAPrivateFile) {
-    BackendCredentials none = ReadBackendCredentials();
-    EXPECT_EQ(none.user, "admin");
-    EXPECT_EQ(none.realm, "Korvane");
-    EXPECT_EQ(none.password, "");
-
-    const QByteArray text = "[Backend]\r\nUser=caixa\r\nPassword=0123456789abcdef0123456789abcdef\r\n";
-    writeCredentials(text, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    BackendCredentials c = ReadBackendCredentials();
-    EXPECT_EQ(c.user, "caixa");
-    EXPECT_EQ(c.realm, "Korvane");
-    EXPECT_EQ(c.password, "0123456789abcdef0123456789abcdef");
-
-    writeCredentials(text, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther);
-    EXPECT_EQ(ReadBackendCredentials().password, "");
 }
 
 TEST(StrToInt, ReadsAsTheClassLibraryDoes) {

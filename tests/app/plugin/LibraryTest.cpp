@@ -5,12 +5,36 @@
 
 #include <QApplication>
 #include <QLibrary>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
 #include <QWidget>
 #include <cstdlib>
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
 namespace {
+// The library's boxes are its own (a test cannot script them): this operator reads each one
+// and presses its default button.
+class Operator : public QObject {
+public:
+    Operator() { timer_.callOnTimeout(this, &Operator::look); timer_.start(10); }
+    QStringList read;
+
+private:
+    void look() {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            read << box->text();
+            box->defaultButton()->click();
+        }
+    }
+    QTimer timer_;
+};
+
+const QString kNoIssuers = QStringLiteral(
+    "Ocorreu um erro ao consultar os dados do emitente. Feche o módulo e abra novamente.\r"
+    "Caso o erro persista, entrar em contato com o suporte técnico.");
+
 class LibraryTest : public testsupport::TempDirTest {
 protected:
     static void SetUpTestSuite() {
@@ -56,8 +80,10 @@ TEST_F(LibraryTest, AHostWithoutTheCallbacksStillGetsItsWindow) {
     QWidget host;
     host.resize(640, 480);
     host.show();
+    Operator op;
     auto callProc = entry<PdvCallProcFunc>("CallProc");
     callProc(u"Clientes", &host, 3, 0, u"", "caixa", u"", u"");
+    EXPECT_EQ(op.read, QStringList({kNoIssuers}));  // no backend is configured
     const auto children = host.findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
     ASSERT_EQ(children.size(), 1);
     QWidget* form = children.first();
@@ -71,6 +97,7 @@ TEST_F(LibraryTest, AHostWithoutTheCallbacksStillGetsItsWindow) {
 TEST_F(LibraryTest, AHandleThatIsNoWidgetGivesAWindowOfItsOwn) {
     const auto before = QApplication::topLevelWidgets().size();
     int notAWidget = 0;
+    Operator op;
     entry<PdvCallProcFunc>("CallProc")(nullptr, &notAWidget, 3, 0, nullptr, nullptr, nullptr, nullptr);
     const auto tops = QApplication::topLevelWidgets();
     ASSERT_EQ(tops.size(), before + 1);

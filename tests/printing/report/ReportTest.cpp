@@ -1,4 +1,6 @@
+#include <QBuffer>
 #include <QFile>
+#include <QTemporaryDir>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
@@ -126,6 +128,10 @@ TEST_F(ReportOutput, HiddenObjectsAndBandsLeaveNoTrace) {
         EXPECT_NE(i.name, "Titulo");
     }
     EXPECT_TRUE(seen.contains("Memo25"));  // asked, then left out
+    ASSERT_TRUE(report.findComponent("childtitulo"));
+    EXPECT_EQ(report.findComponent("ChildTitulo")->object, nullptr);
+    EXPECT_EQ(report.findComponent("Memo25")->band, report.findBand("Rodape"));
+    EXPECT_FALSE(report.findComponent("ValorTributos"));
     EXPECT_TRUE(seen.contains("ImgQrCode"));
     ASSERT_TRUE(report.renderPage(0, 203).save(path("h.png")));
     EXPECT_EQ(decodeQr(path("h.png")), "X");
@@ -265,6 +271,36 @@ TEST(ReportVoucher, OneBlockPerCardPayment) {
     // Lifting the filter again gives every row back for the next sale.
     pag.setFiltered(false);
     EXPECT_EQ(pag.recordCount(), 3);
+}
+
+TEST(ReportPicture, ReadsItsImageFromABlobField) {
+    MemTable params;
+    params.addField("LogoCarregado", FieldType::Blob);
+    params.createDataSet();
+    QByteArray bmp;
+    {
+        QBuffer b(&bmp);
+        b.open(QIODevice::WriteOnly);
+        qrImage("LOGO").save(&b, "BMP");
+    }
+    QBuffer in(&bmp);
+    in.open(QIODevice::ReadOnly);
+    params.append();
+    params["LogoCarregado"].loadFromStream(in);
+    params.post();
+    Report r;
+    r.addDataset("Parametros", &params);
+    r.loadFromText(R"({"format": "pdv-report/1", "pages": [{"width": 80, "height": 60, "bands": [{"type": "data", "name": "B", "height": 50,
+        "objects": [{"type": "picture", "name": "ImgLogo", "left": 10, "top": 5, "width": 40, "height": 40, "dataField": "Parametros.LogoCarregado"}]}]}]})");
+    ASSERT_TRUE(r.prepare());
+    QTemporaryDir dir;
+    const QString file = dir.filePath("logo.png");
+    ASSERT_TRUE(r.renderPage(0, 203).save(file));
+    EXPECT_EQ(decodeQr(file), "LOGO");
+    // No bytes, no picture.
+    params.emptyDataSet();
+    ASSERT_TRUE(r.prepare());
+    EXPECT_TRUE(r.preparedPages()[0].items.empty());
 }
 
 TEST(ReportEndless, GrowingPagesStopAtThePdfLimit) {
