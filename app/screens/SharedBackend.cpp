@@ -1,32 +1,21 @@
 #include "app/screens/SharedBackend.h"
 
 #include "app/backend/DB.h"
+#include "app/plugin/module/ModuleState.h"
 #include "platform/Exception.h"
 
 namespace {
-struct Shared {
-    TDB* db = nullptr;
-    TResultSet* resultSet = nullptr;
-    QString tenant;
-};
-Shared& shared() {
-    static Shared s;
-    return s;
-}
+[[noreturn]] void NotCreated() { throw Exception(QStringLiteral("O cliente do servidor ainda não foi criado.")); }
 }  // namespace
 
-void SetSharedBackend(TDB* db, TResultSet* resultSet, const QString& tenant) {
-    shared() = {db, resultSet, tenant};
-}
-
 TDB& SharedDB() {
-    if (!shared().db) throw Exception(QStringLiteral("O cliente do servidor ainda não foi criado."));
-    return *shared().db;
+    if (!moduleState().db) NotCreated();
+    return *moduleState().db;
 }
 
 TResultSet& SharedResultSet() {
-    if (!shared().resultSet) throw Exception(QStringLiteral("O cliente do servidor ainda não foi criado."));
-    return *shared().resultSet;
+    if (!moduleState().resultSet) NotCreated();
+    return *moduleState().resultSet;
 }
 
-QString Tenant() { return shared().tenant; }
+QString Tenant() { return moduleState().tenant; }

@@ -11,5 +11,3 @@ TDB& SharedDB();
 TResultSet& SharedResultSet();
 QString Tenant();
 
-// Until the module-wide state holds them.
-void SetSharedBackend(TDB* db, TResultSet* resultSet, const QString& tenant);

@@ -1,6 +1,6 @@
 #include "DialogTest.h"
 
-#include "app/screens/SharedBackend.h"
+#include "app/plugin/module/ModuleState.h"
 #include "sandbox/TestPeer.h"
 
 #include <QAbstractItemView>
@@ -19,14 +19,16 @@ void DialogTest::SetUp() {
     o.now = "2026-03-10T12:00:00";
     server = std::make_unique<sandbox::Server>(o);
     server->start();
-    db = std::make_unique<TDB>(QString::fromStdString(sandbox::backendBaseUrl(address)), QStringLiteral("admin"),
-                               QString::fromLatin1(sandbox::kDefaultPassword), QStringLiteral("Korvane"));
-    resultSet = std::make_unique<TResultSet>();
-    SetSharedBackend(db.get(), resultSet.get(), QStringLiteral("lojademo"));
+    // The module's state as the configuration leaves it for the demo store.
+    ModuleState& m = moduleState();
+    m.tenant = QStringLiteral("lojademo");
+    m.db = std::make_unique<TDB>(QString::fromStdString(sandbox::backendBaseUrl(address)), QStringLiteral("admin"),
+                                 QString::fromLatin1(sandbox::kDefaultPassword), QStringLiteral("Korvane"));
+    m.resultSet = std::make_unique<TResultSet>();
 }
 
 void DialogTest::TearDown() {
-    SetSharedBackend(nullptr, nullptr, QString());
+    ResetModuleStateForTests();
     server.reset();
     setCurrentClock(nullptr);
 }

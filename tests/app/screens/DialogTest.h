@@ -42,8 +42,6 @@ protected:
 
     FakeClock clock{EncodeDateTime(2026, 3, 10, 12, 0, 0, 0)};
     std::unique_ptr<sandbox::Server> server;
-    std::unique_ptr<TDB> db;
-    std::unique_ptr<TResultSet> resultSet;
 
 private:
     static void onNextModalWidget(const std::function<bool(QWidget*)>& script);
