@@ -41,7 +41,7 @@ QLineEdit* NewEdit(QWidget* parent, const char* name, bool upperCase = false) {
 }
 }  // namespace
 
-TFormClientes::TFormClientes(QWidget* parent) : QDialog(parent), customer_(std::make_unique<TCustomer>()) {
+TFormClientes::TFormClientes(QWidget* parent) : QDialog(parent), customer_(std::make_shared<TCustomer>()) {
     NewCustomer = true;
     setObjectName(QStringLiteral("FormClientes"));
     setWindowTitle(QStringLiteral("Clientes"));

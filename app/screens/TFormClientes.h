@@ -35,8 +35,9 @@ public:
     void LimparCampos();
     void OpenFields(bool Flag);
 
-    // The dialog's customer record; it outlives the dialog's use by the sale screen.
+    // The dialog's customer record; the sale screen may keep it after the dialog is gone.
     TCustomer& Customer() { return *customer_; }
+    std::shared_ptr<TCustomer> CustomerPtr() const { return customer_; }
 
     QTabWidget* PageControl1;
     QWidget* tsCadastro;
@@ -67,5 +68,5 @@ private:
     void eUFExit();
     void btEditarClick();
 
-    std::unique_ptr<TCustomer> customer_;
+    std::shared_ptr<TCustomer> customer_;
 };

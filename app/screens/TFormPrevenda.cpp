@@ -35,7 +35,7 @@ TDateTime PickerDate(const QDateEdit* e) { return fromQDateTime(QDateTime(e->dat
 QString Text(TResultSet& rs, const char* name) { return rs.FieldByName(QString::fromUtf8(name)).AsString(); }
 }  // namespace
 
-TFormPrevenda::TFormPrevenda(QWidget* parent) : QDialog(parent), customer_(std::make_unique<TCustomer>()) {
+TFormPrevenda::TFormPrevenda(QWidget* parent) : QDialog(parent), customer_(std::make_shared<TCustomer>()) {
     setObjectName(QStringLiteral("FormPrevenda"));
     setWindowTitle(QStringLiteral("Lista de Prevendas"));
     resize(873, 474);

@@ -28,8 +28,9 @@ public:
     // knows is created in the NFC-e list first.
     void GetCustomer(TCustomer& FCustomer, const QString& FCorporateCode);
 
-    // The pre-sale customer, for the sale screen to adopt.
+    // The pre-sale customer, for the sale screen to adopt; it may outlive the dialog.
     TCustomer& Customer() { return *customer_; }
+    std::shared_ptr<TCustomer> CustomerPtr() const { return customer_; }
 
     QDateEdit* eDate1;
     QDateEdit* eDate2;
@@ -57,5 +58,5 @@ private:
     void btVendedorClick();
     void ShowFirstPage();
 
-    std::unique_ptr<TCustomer> customer_;
+    std::shared_ptr<TCustomer> customer_;
 };
