@@ -887,7 +887,6 @@ void TformPDV::eValorEnter() {
             ui::showMessage(QStringLiteral("Valor do troco: ") + FormatFloat(QStringLiteral("R$ ###,###,###,##0.00"), -amountDue_));
         IssueNFCe();
     } else {
-        eValor->setFocus();
         eValor->selectAll();
     }
 }
@@ -935,10 +934,7 @@ bool TformPDV::CardPayment(double amount) {
 
 void TformPDV::btObsClick() {
     ui::inputQuery(QStringLiteral("Inserir Observações"), QStringLiteral("Observações"), observation_);
-    if (amountDue_ > 0) {
-        eValor->setFocus();
-        eValor->selectAll();
-    }
+    if (amountDue_ > 0) eValor->selectAll();
 }
 
 void TformPDV::btCancelarClick() {

@@ -69,6 +69,7 @@ void SaleFixture::type(const QString& text) { QTest::keyClicks(target(form), tex
 void SaleFixture::key(int k) { QTest::keyClick(target(form), Qt::Key(k)); }
 
 void SaleFixture::enterIn(QWidget* w, const QString& text) {
+    if (!QApplication::activeWindow()) QApplication::setActiveWindow(form);
     w->setFocus();
     if (auto* e = qobject_cast<QLineEdit*>(w)) e->selectAll();
     QTest::keyClicks(w, text);
