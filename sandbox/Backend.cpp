@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <optional>
-#include <regex>
 
 namespace sandbox {
 
@@ -15,12 +14,7 @@ namespace {
 
 const std::string kBasePath = "/korvane/v1/tavrune/index.php";
 
-std::string lower(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    return s;
-}
-
-bool sameName(const std::string& a, const std::string& b) { return lower(a) == lower(b); }
+bool sameName(const std::string& a, const std::string& b) { return lowerAscii(a) == lowerAscii(b); }
 
 std::vector<std::string> split(const std::string& route) {
     std::vector<std::string> parts;
@@ -69,13 +63,9 @@ Reply rows(ServerContext& ctx, const std::string& datatype, const std::string& s
     return envelope(ctx, 200, "", datatype, std::move(data));
 }
 
-bool knownTenant(ServerContext& ctx, const std::string& tenant) {
-    return !ctx.db.query("SELECT 1 FROM tenant WHERE name = ?", {tenant}).empty();
-}
-
 bool isDate(const std::string& s) {
-    static const std::regex re("[0-9]{4}-[0-9]{2}-[0-9]{2}");
-    return std::regex_match(s, re);
+    return s.size() == 10 && s[4] == '-' && s[7] == '-' &&
+           fiscal::onlyDigits(s.substr(0, 4) + s.substr(5, 2) + s.substr(8, 2)).size() == 8;
 }
 
 std::optional<long long> toInteger(const std::string& s) {
@@ -102,7 +92,7 @@ std::optional<Reply> handleGet(ServerContext& ctx, const std::vector<std::string
         return rows(ctx, "dfeconfig", "SELECT id, cnpj, nfe, nfce, mdfe FROM dfeconfig WHERE cnpj = ? ORDER BY id",
                     {fiscal::onlyDigits(s[6])});
 
-    if (!knownTenant(ctx, tenant)) return failure(ctx, 404, "Tenant not found: " + tenant);
+    if (!ctx.knownTenant(tenant)) return failure(ctx, 404, "Tenant not found: " + tenant);
 
     if (is({"system", "1000", "*", "viewissuer"}))
         return rows(ctx, "viewissuer",
@@ -249,7 +239,7 @@ Reply readRequest(ServerContext& ctx, const std::string& body, Json& data) {
 
 Reply handlePost(ServerContext& ctx, const std::vector<std::string>& s, const std::string& body) {
     if (s.size() != 4 || s[0] != "system" || s[1] != "1007") return failure(ctx, 404, "Route not found");
-    if (!knownTenant(ctx, s[2])) return failure(ctx, 404, "Tenant not found: " + s[2]);
+    if (!ctx.knownTenant(s[2])) return failure(ctx, 404, "Tenant not found: " + s[2]);
     const Model* model = findModel(s[3]);
     if (!model || (std::string(model->table) != "nfce" && std::string(model->table) != "customernfce"))
         return failure(ctx, 404, "Model not found: " + s[3]);
@@ -288,7 +278,7 @@ Reply handlePatch(ServerContext& ctx, const std::vector<std::string>& s, const s
     const Model* model = findModel(s[3]);
     if (!model) return failure(ctx, 404, "Model not found: " + s[3]);
     const bool support = std::string(model->table) == "dfeconfig";
-    if (support ? s[2] != "suporte" : !knownTenant(ctx, s[2])) return failure(ctx, 404, "Tenant not found: " + s[2]);
+    if (support ? s[2] != "suporte" : !ctx.knownTenant(s[2])) return failure(ctx, 404, "Tenant not found: " + s[2]);
     const auto id = toInteger(s[4]);
     if (!id) return failure(ctx, 400, "Invalid record id");
     Json data;

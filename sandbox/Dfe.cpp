@@ -8,29 +8,10 @@
 #include <QFile>
 
 #include <optional>
-#include <regex>
 
 namespace sandbox {
 
 namespace {
-
-std::string lower(std::string s) {
-    for (auto& c : s) c = char(std::tolower((unsigned char)c));
-    return s;
-}
-
-const Json* member(const Json& object, const std::string& name) {
-    if (!object.is_object()) return nullptr;
-    for (auto it = object.begin(); it != object.end(); ++it)
-        if (lower(it.key()) == lower(name)) return &it.value();
-    return nullptr;
-}
-
-std::string text(const Json& object, const std::string& name) {
-    const Json* v = member(object, name);
-    if (!v || v->is_null()) return {};
-    return v->is_string() ? v->get<std::string>() : v->dump();
-}
 
 Json response(int stat, const std::string& motive, const std::string& key = {}, const std::string& protocol = {},
               double total = 0) {
@@ -81,13 +62,9 @@ bool applyFault(ServerContext& ctx, const std::optional<Fault>& fault, httplib::
     return false;
 }
 
-bool knownTenant(ServerContext& ctx, const std::string& tenant) {
-    return !ctx.db.query("SELECT 1 FROM tenant WHERE name = ?", {tenant}).empty();
-}
-
 Json createNFCe(ServerContext& ctx, const Json& param, bool deny) {
     IssueRequest request = IssueRequest::fromJob(ctx, param);
-    if (!knownTenant(ctx, request.enterprise)) return response(999, "Empresa não configurada: " + request.enterprise);
+    if (!ctx.knownTenant(request.enterprise)) return response(999, "Empresa não configurada: " + request.enterprise);
     return ctx.db.transaction([&] {
         const IssuedDocument doc = issueDocument(ctx, request, ctx.now(), deny ? 110 : 100);
         return response(doc.stat, doc.stat == 100 ? "Autorizado o uso da NF-e" : "Uso Denegado", doc.key, doc.protocol,
@@ -96,13 +73,13 @@ Json createNFCe(ServerContext& ctx, const Json& param, bool deny) {
 }
 
 Json cancel(ServerContext& ctx, const Json& param) {
-    const std::string key = fiscal::onlyDigits(text(param, "key"));
-    const std::string justify = text(param, "justify");
+    const std::string key = fiscal::onlyDigits(memberText(param, "key"));
+    const std::string justify = memberText(param, "justify");
     auto found = ctx.db.query("SELECT protocol, total FROM dfe_document WHERE key = ?", {key});
     if (found.empty()) return response(217, "Rejeição: NF-e não consta na base de dados da SEFAZ");
     if (QString::fromStdString(justify).trimmed().size() < 15)
         return response(215, "Rejeição: Falha no schema XML (justificativa com menos de 15 caracteres)", key);
-    if (text(param, "protocol") != found[0]["protocol"].get<std::string>())
+    if (memberText(param, "protocol") != found[0]["protocol"].get<std::string>())
         return response(222, "Rejeição: Protocolo de Autorização de Uso difere do cadastrado", key);
     return ctx.db.transaction([&] {
         const std::string protocol = cancelDocument(ctx, key, justify, ctx.now());
@@ -110,16 +87,39 @@ Json cancel(ServerContext& ctx, const Json& param) {
     });
 }
 
+// name@domain.tld, without blanks or a second "@".
+bool plausibleMail(const std::string& address) {
+    const size_t at = address.find('@');
+    if (at == 0 || at == std::string::npos || address.find('@', at + 1) != std::string::npos) return false;
+    if (address.find_first_of(" \t\r\n") != std::string::npos) return false;
+    const size_t dot = address.rfind('.');
+    return dot != std::string::npos && dot > at + 1 && dot + 1 < address.size();
+}
+
+// The store's own layout: /xml|pdf/<CNPJ>/NFCe/<yyyymm>/<key>-nfe.xml|pdf, of the type asked for.
+bool storeFile(const std::string& file, const std::string& type) {
+    if (type != "xml" && type != "pdf") return false;
+    const std::string head = "/" + type + "/";
+    const std::string tail = "-nfe." + type;
+    // head + 14 digits + "/NFCe/" + 6 digits + "/" + 44 digits + tail
+    if (file.size() != head.size() + 14 + 6 + 6 + 1 + 44 + tail.size()) return false;
+    if (file.compare(0, head.size(), head) != 0 || file.compare(file.size() - tail.size(), tail.size(), tail) != 0)
+        return false;
+    const std::string middle = file.substr(head.size(), file.size() - head.size() - tail.size());
+    auto digits = [&](size_t at, size_t n) { return fiscal::onlyDigits(middle.substr(at, n)).size() == n; };
+    return digits(0, 14) && middle.compare(14, 6, "/NFCe/") == 0 && digits(20, 6) && middle[26] == '/' &&
+           digits(27, 44);
+}
+
 Json sendMail(ServerContext& ctx, const Json& param) {
-    const std::string key = fiscal::onlyDigits(text(param, "key"));
-    const std::string address = text(param, "address");
-    static const std::regex mail("[^@\\s]+@[^@\\s]+\\.[^@\\s]+");
+    const std::string key = fiscal::onlyDigits(memberText(param, "key"));
+    const std::string address = memberText(param, "address");
     if (ctx.db.query("SELECT 1 FROM dfe_document WHERE key = ?", {key}).empty())
         return response(217, "NFC-e não encontrada: " + key);
-    if (!std::regex_match(address, mail)) return response(999, "Endereço de e-mail inválido: " + address, key);
+    if (!plausibleMail(address)) return response(999, "Endereço de e-mail inválido: " + address, key);
     ctx.db.exec("INSERT INTO outbox (key, address, month, year, enterprise) VALUES (?, ?, ?, ?, ?)",
-                {key, address, member(param, "month") ? *member(param, "month") : Json(0),
-                 member(param, "year") ? *member(param, "year") : Json(0), text(param, "enterprise")});
+                {key, address, memberCi(param, "month") ? *memberCi(param, "month") : Json(0),
+                 memberCi(param, "year") ? *memberCi(param, "year") : Json(0), memberText(param, "enterprise")});
     return response(100, "E-mail enviado para " + address, key);
 }
 
@@ -137,13 +137,13 @@ void handleDfeJob(ServerContext& ctx, const httplib::Request& req, httplib::Resp
             job = Json::parse(req.body);
         } catch (const std::exception&) {
         }
-        const Json* m = member(job, "module");
-        module = m ? text(*m, "name") : "";
-        proc = m ? text(*m, "proc") : "";
+        const Json* m = memberCi(job, "module");
+        module = m ? memberText(*m, "name") : "";
+        proc = m ? memberText(*m, "proc") : "";
         ctx.db.exec("INSERT INTO request_log (server, verb, route, body, status) VALUES ('dfe', 'POST', ?, ?, 0)",
                     {module + "/" + proc, req.body});
         if (!m) return reply(res, 400, response(999, "Job inválido: o corpo não traz \"module\""));
-        const std::string paramText = text(*m, "param");
+        const std::string paramText = memberText(*m, "param");
         if (!paramText.empty()) {
             try {
                 param = Json::parse(paramText);
@@ -158,14 +158,14 @@ void handleDfeJob(ServerContext& ctx, const httplib::Request& req, httplib::Resp
     std::lock_guard lock(ctx.work);
     const bool deny = fault && fault->kind == "stat110";
     try {
-        if (lower(module) == "nfce" && lower(proc) == "createnfce") return reply(res, 200, createNFCe(ctx, param, deny));
-        if (lower(module) == "nfce" && lower(proc) == "cancel") return reply(res, 200, cancel(ctx, param));
-        if (lower(module) == "nfce" && lower(proc) == "sendmail") return reply(res, 200, sendMail(ctx, param));
-        if (lower(module) == "nfce" && lower(proc) == "status") {
+        if (lowerAscii(module) == "nfce" && lowerAscii(proc) == "createnfce") return reply(res, 200, createNFCe(ctx, param, deny));
+        if (lowerAscii(module) == "nfce" && lowerAscii(proc) == "cancel") return reply(res, 200, cancel(ctx, param));
+        if (lowerAscii(module) == "nfce" && lowerAscii(proc) == "sendmail") return reply(res, 200, sendMail(ctx, param));
+        if (lowerAscii(module) == "nfce" && lowerAscii(proc) == "status") {
             const std::string motive = ctx.db.setting("status_motive");
             return reply(res, 200, response(107, motive.empty() ? "Serviço em Operação" : motive));
         }
-        if (lower(module) == "tef" && lower(proc) == "config")
+        if (lowerAscii(module) == "tef" && lowerAscii(proc) == "config")
             return reply(res, 200, Json::parse(ctx.db.setting("jobs_config").empty() ? "{}" : ctx.db.setting("jobs_config")));
     } catch (const Rejection& r) {
         return reply(res, 200, response(r.stat, r.what()));
@@ -174,11 +174,8 @@ void handleDfeJob(ServerContext& ctx, const httplib::Request& req, httplib::Resp
 }
 
 void handleDfeDownload(ServerContext& ctx, const httplib::Request& req, httplib::Response& res) {
-    // Only the store's own layout is served: /xml|pdf/<CNPJ>/NFCe/<yyyymm>/<key>-nfe.xml|pdf.
-    static const std::regex layout("/(xml|pdf)/[0-9]{14}/NFCe/[0-9]{6}/[0-9]{44}-nfe\\.(xml|pdf)");
     const std::string type = req.get_param_value("type");
     const std::string file = req.get_param_value("file");
-    std::smatch m;
     std::optional<Fault> fault;
     {
         std::lock_guard lock(ctx.work);
@@ -186,8 +183,7 @@ void handleDfeDownload(ServerContext& ctx, const httplib::Request& req, httplib:
                     {req.target});
         fault = takeFault(ctx, type == "pdf" ? "DownloadPDF" : "DownloadXML");
     }
-    if (req.path != "/" || req.get_param_value("path") != "dfe" || !std::regex_match(file, m, layout) ||
-        m[1] != type || m[2] != type) {
+    if (req.path != "/" || req.get_param_value("path") != "dfe" || !storeFile(file, type)) {
         res.status = 404;
         res.set_content("Not found", "text/plain");
         return;

@@ -17,28 +17,8 @@ namespace {
 
 // --- reading the job ---------------------------------------------------------------------
 
-std::string lower(std::string s) {
-    for (auto& c : s) c = char(std::tolower((unsigned char)c));
-    return s;
-}
-
-const Json* member(const Json& object, const std::string& name) {
-    if (!object.is_object()) return nullptr;
-    const std::string wanted = lower(name);
-    for (auto it = object.begin(); it != object.end(); ++it)
-        if (lower(it.key()) == wanted) return &it.value();
-    return nullptr;
-}
-
-std::string text(const Json& object, const std::string& name) {
-    const Json* v = member(object, name);
-    if (!v || v->is_null()) return {};
-    if (v->is_string()) return v->get<std::string>();
-    return v->dump();
-}
-
 double numeric(const Json& object, const std::string& name) {
-    const Json* v = member(object, name);
+    const Json* v = memberCi(object, name);
     if (v && v->is_number()) return v->get<double>();
     if (v && v->is_string()) {
         try {
@@ -59,7 +39,7 @@ std::string paymentMeans(const std::string& id) {
         {"fpValeCombustivel", "13"}, {"fpDuplicataMercantil", "14"}, {"fpBoletoBancario", "15"},
         {"fpSemPagamento", "90"}, {"fpOutro", "99"}};
     for (auto [name, code] : table)
-        if (lower(id) == lower(name)) return code;
+        if (lowerAscii(id) == lowerAscii(name)) return code;
     throw Rejection(225, "Rejeição: Falha no Schema XML do lote de NFe (forma de pagamento " + id + ")");
 }
 
@@ -69,13 +49,13 @@ std::string cardBrand(const std::string& id) {
         {"bcDinersClub", "05"}, {"bcElo", "06"}, {"bcHipercard", "07"}, {"bcAura", "08"}, {"bcCabal", "09"},
         {"bcOutros", "99"}};
     for (auto [name, code] : table)
-        if (lower(id) == lower(name)) return code;
+        if (lowerAscii(id) == lowerAscii(name)) return code;
     return "99";
 }
 
 std::string integration(const std::string& id) {
-    if (lower(id) == "tipagintegrado") return "1";
-    if (lower(id) == "tipagnaointegrado") return "2";
+    if (lowerAscii(id) == "tipagintegrado") return "1";
+    if (lowerAscii(id) == "tipagnaointegrado") return "2";
     return "";
 }
 
@@ -213,66 +193,66 @@ void writeFile(const std::string& path, const std::string& bytes) {
 IssueRequest IssueRequest::fromJob(ServerContext& ctx, const Json& param) {
     if (!param.is_object()) throw Rejection(225, "Rejeição: Falha no Schema XML do lote de NFe (parâmetro)");
     IssueRequest r;
-    r.enterprise = text(param, "enterprise");
+    r.enterprise = memberText(param, "enterprise");
     r.number = integer(param, "number");
     if (r.number < 1 || r.number > 999999999)
         throw Rejection(225, "Rejeição: Falha no Schema XML do lote de NFe (número " + std::to_string(r.number) + ")");
-    if (const Json* nature = member(param, "natureOperation"); nature && !text(*nature, "name").empty())
-        r.natureOperation = text(*nature, "name");
-    const Json* issuer = member(param, "issuer");
-    const std::string cnpj = issuer ? fiscal::onlyDigits(text(*issuer, "corporateCode")) : std::string();
+    if (const Json* nature = memberCi(param, "natureOperation"); nature && !memberText(*nature, "name").empty())
+        r.natureOperation = memberText(*nature, "name");
+    const Json* issuer = memberCi(param, "issuer");
+    const std::string cnpj = issuer ? fiscal::onlyDigits(memberText(*issuer, "corporateCode")) : std::string();
     auto found = ctx.db.query("SELECT id FROM issuer WHERE corporateCode = ?", {cnpj});
     if (found.empty()) throw Rejection(245, "Rejeição: CNPJ Emitente não cadastrado");
     r.issuerId = found[0]["id"].get<long long>();
 
-    if (const Json* c = member(param, "customer"); c && c->is_object()) {
-        r.customerDocument = fiscal::onlyDigits(text(*c, "corporateCode"));
-        r.customerName = text(*c, "name");
-        r.customerStreet = text(*c, "street");
-        r.customerNumber = text(*c, "number");
-        r.customerNeighborhood = text(*c, "neighborhood");
-        r.customerCity = text(*c, "city");
-        r.customerState = text(*c, "state");
+    if (const Json* c = memberCi(param, "customer"); c && c->is_object()) {
+        r.customerDocument = fiscal::onlyDigits(memberText(*c, "corporateCode"));
+        r.customerName = memberText(*c, "name");
+        r.customerStreet = memberText(*c, "street");
+        r.customerNumber = memberText(*c, "number");
+        r.customerNeighborhood = memberText(*c, "neighborhood");
+        r.customerCity = memberText(*c, "city");
+        r.customerState = memberText(*c, "state");
         r.customerCityCode = integer(*c, "codeCity");
         const bool valid = (r.customerDocument.size() == 11 && fiscal::validCpf(r.customerDocument)) ||
                            (r.customerDocument.size() == 14 && fiscal::validCnpj(r.customerDocument));
         if (!r.customerDocument.empty() && !valid)
             throw Rejection(237, "Rejeição: CPF do destinatário inválido");
     }
-    const Json* products = member(param, "products");
+    const Json* products = memberCi(param, "products");
     if (!products || !products->is_array() || products->empty())
         throw Rejection(225, "Rejeição: Falha no Schema XML do lote de NFe (sem itens)");
     for (const auto& p : *products) {
         IssueItem item;
         item.id = integer(p, "id");
-        item.ean = text(p, "eAN");
-        item.name = text(p, "name");
-        item.ncm = text(p, "nCM");
-        item.cfop = text(p, "cFOP");
-        item.unity = text(p, "unity");
+        item.ean = memberText(p, "eAN");
+        item.name = memberText(p, "name");
+        item.ncm = memberText(p, "nCM");
+        item.cfop = memberText(p, "cFOP");
+        item.unity = memberText(p, "unity");
         item.quantity = integer(p, "ammount");
         item.price = numeric(p, "price");
-        item.cest = text(p, "cEST");
-        item.cst = text(p, "cST");
+        item.cest = memberText(p, "cEST");
+        item.cst = memberText(p, "cST");
         item.icms = numeric(p, "iCMS");
         item.origin = int(integer(p, "origin"));
         if (item.quantity <= 0 || item.price <= 0 || item.name.empty())
             throw Rejection(225, "Rejeição: Falha no Schema XML do lote de NFe (item " + std::to_string(item.id) + ")");
         r.items.push_back(std::move(item));
     }
-    if (const Json* payments = member(param, "payment"); payments && payments->is_array()) {
+    if (const Json* payments = memberCi(param, "payment"); payments && payments->is_array()) {
         for (const auto& p : *payments) {
             IssuePayment pay;
-            pay.means = paymentMeans(text(p, "payment"));
+            pay.means = paymentMeans(memberText(p, "payment"));
             pay.value = numeric(p, "value");
-            pay.integration = integration(text(p, "int"));
-            pay.acquirerCnpj = fiscal::onlyDigits(text(p, "cNPJ"));
-            pay.brand = cardBrand(text(p, "band"));
-            pay.authorisation = text(p, "aut");
+            pay.integration = integration(memberText(p, "int"));
+            pay.acquirerCnpj = fiscal::onlyDigits(memberText(p, "cNPJ"));
+            pay.brand = cardBrand(memberText(p, "band"));
+            pay.authorisation = memberText(p, "aut");
             r.payments.push_back(std::move(pay));
         }
     }
-    r.obs = text(param, "obs");
+    r.obs = memberText(param, "obs");
     return r;
 }
 
@@ -301,10 +281,13 @@ IssueRequest IssueRequest::fromStore(SandboxDb& db, long long issuerId, long lon
 IssuedDocument issueDocument(ServerContext& ctx, const IssueRequest& r, const QDateTime& when, int stat, int code) {
     SandboxDb& db = ctx.db;
     const Json issuer = db.query("SELECT * FROM issuer WHERE id = ?", {r.issuerId}).at(0);
-    const std::string cnpj = issuer["corporateCode"];
-    const std::string uf = issuer["state"];
+    auto field = [&](const char* name) { return memberText(issuer, name); };
+    const std::string cnpj = field("corporateCode");
+    const std::string uf = field("state");
     const int cuf = fiscal::stateCode(uf);
-    const int crt = int(issuer["crt"].get<long long>());
+    if (cuf == 0) throw Rejection(226, "Rejeição: Código da UF do Emitente diverge da UF autorizadora");
+    const int crt = int(integer(issuer, "crt"));
+    const std::string cityCode = std::to_string(integer(issuer, "codeCity"));
     if (!db.query("SELECT 1 FROM dfe_document WHERE cnpj = ? AND series = ? AND number = ?", {cnpj, r.series, r.number})
              .empty())
         throw Rejection(204, "Rejeição: Duplicidade de NF-e");
@@ -370,7 +353,7 @@ IssuedDocument issueDocument(ServerContext& ctx, const IssueRequest& r, const QD
     x.add("dhEmi", withOffset(local, offset));
     x.add("tpNF", "1");
     x.add("idDest", "1");
-    x.add("cMunFG", std::to_string(issuer["codeCity"].get<long long>()));
+    x.add("cMunFG", cityCode);
     x.add("tpImp", "4");
     x.add("tpEmis", "1");
     x.add("cDV", key.substr(43, 1));
@@ -384,25 +367,25 @@ IssuedDocument issueDocument(ServerContext& ctx, const IssueRequest& r, const QD
 
     x.open("emit");
     x.add("CNPJ", cnpj);
-    x.add("xNome", xmlText(issuer["name"], 60));
-    x.optional("xFant", xmlText(issuer["trade"], 60));
+    x.add("xNome", xmlText(field("name"), 60));
+    x.optional("xFant", xmlText(field("trade"), 60));
     x.open("enderEmit");
-    x.add("xLgr", xmlText(issuer["street"], 60));
-    x.add("nro", xmlText(issuer["number"].get<std::string>().empty() ? "S/N" : issuer["number"].get<std::string>(), 60));
-    x.optional("xCpl", xmlText(issuer["complement"], 60));
-    x.add("xBairro", xmlText(issuer["neighborhood"], 60));
-    x.add("cMun", std::to_string(issuer["codeCity"].get<long long>()));
-    x.add("xMun", xmlText(issuer["city"], 60));
+    x.add("xLgr", xmlText(field("street"), 60));
+    x.add("nro", xmlText(field("number").empty() ? "S/N" : field("number"), 60));
+    x.optional("xCpl", xmlText(field("complement"), 60));
+    x.add("xBairro", xmlText(field("neighborhood"), 60));
+    x.add("cMun", cityCode);
+    x.add("xMun", xmlText(field("city"), 60));
     x.add("UF", uf);
-    std::string cep = std::to_string(issuer["zipCode"].get<long long>());
+    std::string cep = std::to_string(integer(issuer, "zipCode"));
     cep.insert(0, cep.size() < 8 ? 8 - cep.size() : 0, '0');
     x.add("CEP", cep);
     x.add("cPais", "1058");
     x.add("xPais", "BRASIL");
-    const std::string phone = fiscal::onlyDigits(issuer["phone"]);
+    const std::string phone = fiscal::onlyDigits(field("phone"));
     if (phone.size() >= 6 && phone.size() <= 14) x.add("fone", phone);
     x.close("enderEmit");
-    x.add("IE", fiscal::onlyDigits(issuer["ie"]));
+    x.add("IE", fiscal::onlyDigits(field("ie")));
     x.add("CRT", std::to_string(crt));
     x.close("emit");
 

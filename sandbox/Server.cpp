@@ -28,6 +28,29 @@ std::string ServerContext::documentStore() const {
     return (std::filesystem::path(options.dataDir) / "dfe").string();
 }
 
+bool ServerContext::knownTenant(const std::string& tenant) {
+    return !db.query("SELECT 1 FROM tenant WHERE name = ?", {tenant}).empty();
+}
+
+std::string lowerAscii(std::string text) {
+    for (auto& c : text) c = char(std::tolower((unsigned char)c));
+    return text;
+}
+
+const Json* memberCi(const Json& object, const std::string& name) {
+    if (!object.is_object()) return nullptr;
+    const std::string wanted = lowerAscii(name);
+    for (auto it = object.begin(); it != object.end(); ++it)
+        if (lowerAscii(it.key()) == wanted) return &it.value();
+    return nullptr;
+}
+
+std::string memberText(const Json& object, const std::string& name) {
+    const Json* v = memberCi(object, name);
+    if (!v || v->is_null()) return {};
+    return v->is_string() ? v->get<std::string>() : v->dump();
+}
+
 std::string jsonText(const Json& value) {
     // ASCII with \u escapes: the module reads backend replies as 7-bit text.
     return value.dump(-1, ' ', true, Json::error_handler_t::replace);

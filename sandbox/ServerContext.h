@@ -32,7 +32,14 @@ struct ServerContext {
     // The sandbox's clock: the setting "now" (ISO 8601) when present, else the system clock.
     QDateTime now();
     std::string documentStore() const;
+    bool knownTenant(const std::string& tenant);
 };
+
+std::string lowerAscii(std::string text);
+// A member looked up without regard to letter case (nullptr when missing).
+const Json* memberCi(const Json& object, const std::string& name);
+// A member as text: a string's characters, other values in their JSON form, "" when missing.
+std::string memberText(const Json& object, const std::string& name);
 
 void handleBackend(ServerContext& ctx, const httplib::Request& req, httplib::Response& res);
 void handleDfeJob(ServerContext& ctx, const httplib::Request& req, httplib::Response& res);

@@ -79,11 +79,23 @@ bool waitUntilListening(const std::string& address, int port, int timeoutMs) {
     return false;
 }
 
+void addBackendFault(SandboxDb& db, const BackendFault& f) {
+    db.exec("INSERT INTO backend_fault (verb, route, status, body, contentType, delayMs, dropConnection, remaining) "
+            "VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
+            {f.verb.empty() ? Json(nullptr) : Json(f.verb), f.route, f.status, f.body, f.contentType, f.delayMs,
+             f.dropConnection ? 1 : 0, f.uses});
+}
+
+void addDfeFault(SandboxDb& db, const std::string& proc, const std::string& kind, int delayMs, int uses) {
+    db.exec("INSERT INTO dfe_fault (proc, kind, delayMs, remaining) VALUES (?, ?, ?, ?)", {proc, kind, delayMs, uses});
+}
+
 std::string backendBaseUrl(const std::string& address) {
     return "http://" + address + ":" + std::to_string(kBackendPort) + "/korvane/v1/tavrune/index.php";
 }
 
-InProcessSandbox::InProcessSandbox(const std::string& dataDir, bool seedDemo) : address_(allocateLoopbackAddress()) {
+InProcessSandbox::InProcessSandbox(const std::string& dataDir, bool seedDemo, const std::string& now)
+    : address_(allocateLoopbackAddress()) {
     ServerOptions options;
     options.backendAddress = address_;
     options.backendPort = kBackendPort;
@@ -91,6 +103,7 @@ InProcessSandbox::InProcessSandbox(const std::string& dataDir, bool seedDemo) : 
     options.dfePort = kDfePort;
     options.dataDir = dataDir;
     options.seedDemo = seedDemo;
+    options.now = now;
     server_ = std::make_unique<Server>(options);
     server_->start();
 }
@@ -115,10 +128,18 @@ ChildSandbox::ChildSandbox(const std::string& dataDir, bool seedDemo, const std:
     argv.push_back(nullptr);
     if (::posix_spawn(&pid_, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
         throw std::runtime_error("cannot start " + args[0]);
-    const bool up = waitUntilListening(address_, kBackendPort) && waitUntilListening(address_, kDfePort);
-    if (!up) {
-        stop(SIGKILL);
-        throw std::runtime_error("the sandbox program did not start listening on " + address_);
+    // Up when both ports accept; a program that exits first (a bad option, a port taken) fails at once.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!(waitUntilListening(address_, kBackendPort, 20) && waitUntilListening(address_, kDfePort, 20))) {
+        int status = 0;
+        if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+            pid_ = -1;
+            throw std::runtime_error("the sandbox program ended before listening on " + address_);
+        }
+        if (std::chrono::steady_clock::now() > deadline) {
+            stop(SIGKILL);
+            throw std::runtime_error("the sandbox program did not start listening on " + address_);
+        }
     }
 }
 

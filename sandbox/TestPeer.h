@@ -21,10 +21,28 @@ std::string allocateLoopbackAddress();
 bool waitUntilListening(const std::string& address, int port, int timeoutMs = 10000);
 std::string backendBaseUrl(const std::string& address);
 
+// A fault for the next backend replies whose verb and route match (route: an SQL LIKE pattern,
+// "%" for any text). The reply is delayed, then dropped mid-body, or replaced by status + body.
+struct BackendFault {
+    std::string route = "%";
+    std::string verb;           // empty: any verb
+    int status = 0;             // 0: the route's own reply
+    std::string body;
+    std::string contentType = "text/plain";
+    int delayMs = 0;
+    bool dropConnection = false;
+    int uses = 1;               // -1: every matching reply
+};
+void addBackendFault(SandboxDb& db, const BackendFault& fault);
+// A fault for the next DFe jobs of a procedure ("CreateNFCe", ..., "DownloadXML", "DownloadPDF",
+// "*" for any): "stat110" (the issue is denied), "delay", "drop", "http500", "notjson".
+void addDfeFault(SandboxDb& db, const std::string& proc, const std::string& kind, int delayMs = 0, int uses = 1);
+
 // The sandbox on this process's loopback address, backend on 8000 and DFe service on 8001.
 class InProcessSandbox {
 public:
-    explicit InProcessSandbox(const std::string& dataDir, bool seedDemo = true);
+    // now: ISO 8601 time to fix the sandbox's clock at (seeded dates and issue times follow it).
+    explicit InProcessSandbox(const std::string& dataDir, bool seedDemo = true, const std::string& now = {});
     ~InProcessSandbox();
 
     const std::string& address() const { return address_; }

@@ -1,4 +1,6 @@
 #include "fiscal/util/qznAuxiliar.h"
+#include "fiscal/util/TulkUtil.h"
+#include "fiscal/util/TulkValidador.h"
 #include "platform/Exception.h"
 #include <array>
 #include <memory>
@@ -17,26 +19,6 @@ constexpr Uf kUfs[] = {
     {26, "PE"}, {22, "PI"}, {33, "RJ"}, {24, "RN"}, {43, "RS"}, {11, "RO"}, {14, "RR"}, {42, "SC"},
     {35, "SP"}, {28, "SE"}, {17, "TO"}, {90, "DF"}, {91, "DF"},
 };
-
-QString apenasDigitos(const QString& texto)
-{
-    QString out;
-    for (QChar c : texto)
-        if (c >= u'0' && c <= u'9')
-            out += c;
-    return out;
-}
-
-// The class library's Trim: every character up to U+0020 goes at both ends.
-QString trimControls(const QString& texto)
-{
-    qsizetype b = 0, e = texto.size();
-    while (b < e && texto[b].unicode() <= 0x20)
-        ++b;
-    while (e > b && texto[e - 1].unicode() <= 0x20)
-        --e;
-    return texto.mid(b, e - b);
-}
 
 bool contemLista(const char* lista, const QString& uf)
 {
@@ -58,19 +40,6 @@ int valorHex(QChar c)
 [[noreturn]] void erroInteiro(const QString& texto)
 {
     throw EConvertError(QStringLiteral("'%1' não é um valor inteiro válido").arg(texto));
-}
-
-// Check digits of a CNPJ as the document validator computes them: modulo 11 with the weights
-// 2 to 9 from the right.
-int digitoCNPJ(QStringView digitos)
-{
-    int soma = 0, peso = 2;
-    for (qsizetype i = digitos.size() - 1; i >= 0; --i) {
-        soma += (digitos[i].unicode() - u'0') * peso;
-        peso = peso == 9 ? 2 : peso + 1;
-    }
-    const int resto = soma % 11;
-    return resto >= 2 ? 11 - resto : 0;
 }
 
 }  // namespace
@@ -186,7 +155,7 @@ bool VigoraHorarioVerao(const QString& uf, TDateTime momento)
 bool DigitoChaveAcesso(const QString& chave, int& digito)
 {
     static constexpr char kPesos[] = "4329876543298765432987654329876543298765432";
-    const QString digitos = apenasDigitos(chave);
+    const QString digitos = ApenasDigitos(chave);
     digito = 0;
     int soma = 0;
     for (int i = 0; i < 43; ++i) {
@@ -201,12 +170,7 @@ bool DigitoChaveAcesso(const QString& chave, int& digito)
 
 bool TextoNumerico(const QString& texto)
 {
-    if (texto.isEmpty())
-        return false;
-    for (QChar c : texto)
-        if (c < u'0' || c > u'9')
-            return false;
-    return true;
+    return EhNumerico(texto);
 }
 
 bool AnoMesValido(const QString& anoMes)
@@ -219,23 +183,12 @@ bool AnoMesValido(const QString& anoMes)
 
 bool CNPJValido(const QString& cnpj)
 {
-    QString documento;
-    for (QChar c : cnpj)
-        if (c != u'.' && c != u'/' && c != u'-')
-            documento += c;
-    documento = trimControls(documento);
-    if (documento.size() != 14 || !TextoNumerico(documento))
-        return false;
-    if (documento == QString(14, u'0'))
-        return false;
-    const int d1 = digitoCNPJ(QStringView(documento).left(12));
-    const int d2 = digitoCNPJ(QStringView(documento.left(12) + QChar(u'0' + d1)));
-    return documento[12].unicode() - u'0' == d1 && documento[13].unicode() - u'0' == d2;
+    return ValidarCNPJ(cnpj).isEmpty();
 }
 
 bool ChaveAcessoValida(const QString& chave)
 {
-    const QString digitos = apenasDigitos(chave);
+    const QString digitos = ApenasDigitos(chave);
     if (digitos.size() != 44)
         return false;
     int digito = 0;
@@ -247,7 +200,7 @@ bool ChaveAcessoValida(const QString& chave)
 
 QString ModeloDaChave(const QString& chave)
 {
-    return ChaveAcessoValida(chave) ? apenasDigitos(chave).mid(20, 2) : QString();
+    return ChaveAcessoValida(chave) ? ApenasDigitos(chave).mid(20, 2) : QString();
 }
 
 int TipoEmissaoDaChave(const QString& chave)
@@ -255,7 +208,7 @@ int TipoEmissaoDaChave(const QString& chave)
     const QString modelo = ModeloDaChave(chave);
     if (modelo != u"55" && modelo != u"65")
         return 0;
-    return apenasDigitos(chave)[34].unicode() - u'0';
+    return ApenasDigitos(chave)[34].unicode() - u'0';
 }
 
 QString HexParaTexto(const QString& hex)
@@ -306,5 +259,5 @@ QString DecodificarEntidadesXML(const QString& texto)
         hex.remove(u';');
         out.replace(peca, HexParaTexto(hex));
     }
-    return trimControls(out);
+    return trimBlanksAndControls(out);
 }

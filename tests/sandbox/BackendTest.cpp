@@ -193,17 +193,27 @@ TEST_F(BackendTest, WritesReachTheTables) {
 TEST_F(BackendTest, InjectedFaultsShapeTheNextReplies) {
     const std::string route = "/system/1000/lojademo/viewissuer";
     sandbox::SandboxDb& db = server->db();
-    db.exec("INSERT INTO backend_fault (route, status, body, remaining) VALUES (?, 500, '<html>erro</html>', 1)",
-            {route});
+    sandbox::BackendFault fault;
+    fault.route = route;
+    fault.status = 500;
+    fault.body = "<html>erro</html>";
+    sandbox::addBackendFault(db, fault);
     Reply r = client->get(route);
     EXPECT_EQ(r.status, 500);
     EXPECT_EQ(r.body, "<html>erro</html>");
     EXPECT_EQ(client->get(route).status, 200);  // used up
 
-    db.exec("INSERT INTO backend_fault (route, dropConnection, remaining) VALUES ('/system/1000/%', 1, 1)");
+    sandbox::BackendFault drop;
+    drop.route = "/system/1000/%";
+    drop.dropConnection = true;
+    sandbox::addBackendFault(db, drop);
     EXPECT_EQ(client->get(route).status, 0);
 
-    db.exec("INSERT INTO backend_fault (verb, route, delayMs, remaining) VALUES ('GET', ?, 3000, 1)", {route});
+    sandbox::BackendFault slow;
+    slow.route = route;
+    slow.verb = "GET";
+    slow.delayMs = 3000;
+    sandbox::addBackendFault(db, slow);
     client->timeoutMs = 500;
     EXPECT_EQ(client->get(route).status, 0);
 }
@@ -229,6 +239,7 @@ TEST(SandboxProgram, KeepsCommittedDataAcrossASignalAndARestart) {
     EXPECT_EQ(client.get("/system/1000/lojademo/viewissuer").json["count"], 2);
     EXPECT_EQ(SandboxClient(again.address()).get("/system/1000/lojademo/viewissuer").status, 401);
     EXPECT_EQ(again.stop(SIGINT), 0);
+    EXPECT_THROW(sandbox::ChildSandbox(data, true, {"--seed", "other"}), std::runtime_error);
 }
 
 }  // namespace

@@ -21,16 +21,10 @@ class DfeTest : public testsupport::TempDirTest {
 protected:
     void SetUp() override {
         TempDirTest::SetUp();
-        sandbox::ServerOptions o;
-        address = sandbox::allocateLoopbackAddress();
-        o.backendAddress = address;
-        o.dfeAddress = address;
-        o.dfePort = sandbox::kDfePort;
-        o.dataDir = path("data").toStdString();
-        o.seedDemo = true;
-        o.now = "2026-03-10T11:00:00-03:00";
-        server = std::make_unique<sandbox::Server>(o);
-        server->start();
+        sandbox_ = std::make_unique<sandbox::InProcessSandbox>(path("data").toStdString(), true,
+                                                                "2026-03-10T11:00:00-03:00");
+        address = sandbox_->address();
+        server = &sandbox_->server();
     }
 
     // Posts a job the way the module does: the parameter's JSON text inside "param".
@@ -75,8 +69,9 @@ protected:
                 {"products", products}, {"payment", payments}, {"obs", "SEM SACOLA"}, {"enterprise", "lojademo"}};
     }
 
+    std::unique_ptr<sandbox::InProcessSandbox> sandbox_;
     std::string address;
-    std::unique_ptr<sandbox::Server> server;
+    sandbox::Server* server = nullptr;
 };
 
 std::string xmlQuery(const std::string& key) {
@@ -221,22 +216,22 @@ TEST_F(DfeTest, DownloadsServeOnlyTheStore) {
 
 TEST_F(DfeTest, InjectedFaultsShapeTheNextJobs) {
     sandbox::SandboxDb& db = server->db();
-    db.exec("INSERT INTO dfe_fault (proc, kind) VALUES ('CreateNFCe', 'stat110')");
+    sandbox::addDfeFault(db, "CreateNFCe", "stat110");
     const Json denied = job("nfce", "CreateNFCe", sale(121));
     EXPECT_EQ(denied["stat"], 110);
     EXPECT_TRUE(sandbox::fiscal::validAccessKey(denied["key"]));
     EXPECT_EQ(job("nfce", "CreateNFCe", sale(121))["stat"], 204);  // the denied number stays used
     EXPECT_EQ(job("nfce", "CreateNFCe", sale(122))["stat"], 100);
 
-    db.exec("INSERT INTO dfe_fault (proc, kind) VALUES ('CreateNFCe', 'drop')");
+    sandbox::addDfeFault(db, "CreateNFCe", "drop");
     EXPECT_FALSE(post("nfce", "CreateNFCe", sale(123)));
-    db.exec("INSERT INTO dfe_fault (proc, kind) VALUES ('Status', 'notjson')");
+    sandbox::addDfeFault(db, "Status", "notjson");
     auto notJson = post("nfce", "Status", {{"enterprise", "lojademo"}});
     ASSERT_TRUE(notJson);
     EXPECT_FALSE(Json::accept(notJson->body));
-    db.exec("INSERT INTO dfe_fault (proc, kind, delayMs) VALUES ('*', 'delay', 3000)");
+    sandbox::addDfeFault(db, "*", "delay", 3000);
     EXPECT_FALSE(post("nfce", "Status", {{"enterprise", "lojademo"}}, 300));
-    db.exec("INSERT INTO dfe_fault (proc, kind) VALUES ('DownloadXML', 'drop')");
+    sandbox::addDfeFault(db, "DownloadXML", "drop");
     EXPECT_FALSE(download(xmlQuery(job("nfce", "CreateNFCe", sale(124))["key"])));
 }
 

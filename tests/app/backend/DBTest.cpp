@@ -183,6 +183,29 @@ TEST_F(DBTest, GetRepliesByStatusAndBody) {
     }
 }
 
+TEST_F(DBTest, VariantsGivingDataControllersAndOptions) {
+    ScriptedPeer peer;
+    peer.reply(200, okReply());
+    auto db = client(peer);
+    const JsonPtr data = db->Get(kRoute, true, true);
+    ASSERT_TRUE(data && data->is_array());
+    EXPECT_EQ(data->size(), 2u);
+    auto controller = db->Get(kRoute, "Viewissuer");
+    ASSERT_TRUE(controller);
+    EXPECT_EQ(controller->Count, 2);
+    EXPECT_EQ(controller->DataType, QStringLiteral("viewissuer"));
+    EXPECT_EQ(controller->Data().size(), 2u);
+    EXPECT_FALSE(db->Options(kRoute, true)->empty());
+    EXPECT_EQ(db->Options(kRoute, true, true)->size(), 2u);
+    EXPECT_TRUE(db->Options(kRoute, QStringLiteral("x")));
+    const auto seen = peer.requests();
+    ASSERT_EQ(seen.size(), 5u);
+    EXPECT_EQ(seen[2].method, "OPTIONS");
+    const Digest d = parseDigest(QString::fromLatin1(seen[2].header("Authorization")));
+    EXPECT_EQ(d.response.toLatin1(), expectedResponse(d, "0123456789abcdef0123456789abcdef", "OPTIONS"));
+    EXPECT_TRUE(errors.empty());
+}
+
 TEST_F(DBTest, CountStepEventsAndLastMessage) {
     ScriptedPeer peer;
     peer.reply(200, "{\"success\":true,\"code\":200,\"count\":7,\"offset\":\"2\",\"limit\":\"x\",\"data\":[]}");
