@@ -38,7 +38,7 @@ function(pdv_test name)
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60
     PROPERTIES LABELS "${A_LABELS}" TIMEOUT ${A_TIMEOUT}
-               ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TZ=America/Sao_Paulo")
+               ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()
 
 include(GoogleTest)

@@ -1,9 +1,7 @@
 #include "fiscal/reader/ReaderText.h"
 
-#include <charconv>
 #include <limits>
 
-#include "platform/Exception.h"
 
 namespace reader_text {
 
@@ -18,55 +16,6 @@ QByteArrayView trimRight(QByteArrayView text) {
     qsizetype n = text.size();
     while (n > 0 && static_cast<unsigned char>(text[n - 1]) <= 0x20) --n;
     return text.first(n);
-}
-
-QString trim(const QString& text) {
-    qsizetype b = 0, e = text.size();
-    while (b < e && text[b].unicode() <= 0x20) ++b;
-    while (e > b && text[e - 1].unicode() <= 0x20) --e;
-    return (b == 0 && e == text.size()) ? text : text.mid(b, e - b);
-}
-
-QString digitsOnly(const QString& text) {
-    QString r;
-    r.reserve(text.size());
-    for (QChar c : text)
-        if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) r.append(c);
-    return r;
-}
-
-std::optional<double> textToNumber(const QString& text) {
-    const QString t = trim(text);
-    if (t.isEmpty()) return std::nullopt;
-    std::string s;
-    s.reserve(t.size());
-    qsizetype i = 0;
-    if (t[i] == QLatin1Char('+') || t[i] == QLatin1Char('-')) s += char(t[i++].unicode());
-    int digits = 0;
-    bool point = false;
-    for (; i < t.size(); ++i) {
-        const char16_t c = t[i].unicode();
-        if (c >= '0' && c <= '9') { s += char(c); ++digits; }
-        else if ((c == '.' || c == ',') && !point) { s += '.'; point = true; }
-        else break;
-    }
-    if (digits == 0) return std::nullopt;
-    if (i < t.size() && (t[i] == QLatin1Char('e') || t[i] == QLatin1Char('E'))) {
-        s += 'e';
-        ++i;
-        if (i < t.size() && (t[i] == QLatin1Char('+') || t[i] == QLatin1Char('-'))) s += char(t[i++].unicode());
-        int expDigits = 0;
-        for (; i < t.size() && t[i] >= QLatin1Char('0') && t[i] <= QLatin1Char('9'); ++i, ++expDigits)
-            s += char(t[i].unicode());
-        if (expDigits == 0) return std::nullopt;
-    }
-    if (i != t.size()) return std::nullopt;
-    const char* begin = s.data();
-    if (*begin == '+') ++begin;
-    double v = 0;
-    auto [end, ec] = std::from_chars(begin, s.data() + s.size(), v);
-    if (ec != std::errc() || end != s.data() + s.size()) return std::nullopt;
-    return v;
 }
 
 std::optional<int32_t> textToInt(const QString& text) {
@@ -88,48 +37,6 @@ std::optional<int32_t> textToInt(const QString& text) {
     if (negative) v = -v;
     if (v < std::numeric_limits<int32_t>::min() || v > std::numeric_limits<int32_t>::max()) return std::nullopt;
     return static_cast<int32_t>(v);
-}
-
-namespace {
-int hexValue(QChar c) {
-    const char16_t u = c.unicode();
-    if (u >= '0' && u <= '9') return u - '0';
-    if (u >= 'A' && u <= 'F') return u - 'A' + 10;
-    if (u >= 'a' && u <= 'f') return u - 'a' + 10;
-    return -1;
-}
-
-// Each pair of hexadecimal digits, from the first, gives one character.
-QString hexToText(const QString& hex) {
-    QString r;
-    for (qsizetype i = 0; i < hex.size(); i += 2) {
-        int v = 0;
-        for (qsizetype j = i; j < qMin(i + 2, hex.size()); ++j) {
-            const int d = hexValue(hex[j]);
-            if (d < 0) throw EConvertError(QStringLiteral("'%1' não é um valor hexadecimal válido").arg(hex));
-            v = v * 16 + d;
-        }
-        r.append(QChar(char16_t(v)));
-    }
-    return r;
-}
-}  // namespace
-
-QString decodeXmlEntities(const QString& text) {
-    QString r = text;
-    r.replace(QLatin1String("&amp;"), QLatin1String("&"));
-    r.replace(QLatin1String("&lt;"), QLatin1String("<"));
-    r.replace(QLatin1String("&gt;"), QLatin1String(">"));
-    r.replace(QLatin1String("&quot;"), QLatin1String("\""));
-    r.replace(QLatin1String("&#39;"), QLatin1String("'"));
-    for (qsizetype p = r.indexOf(QLatin1String("&#x")); p >= 0; p = r.indexOf(QLatin1String("&#x"))) {
-        const qsizetype semi = r.indexOf(QLatin1Char(';'), p + 3);
-        const QString piece = semi < 0 ? r.mid(p) : r.mid(p, semi - p + 1);
-        QString hex = piece.mid(3);
-        if (hex.endsWith(QLatin1Char(';'))) hex.chop(1);
-        r.replace(piece, hexToText(hex));
-    }
-    return trim(r);
 }
 
 }  // namespace reader_text

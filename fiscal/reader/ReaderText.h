@@ -9,14 +9,7 @@ namespace reader_text {
 // Removes every character up to U+0020 at both ends, as the class library's Trim does.
 QByteArrayView trimBytes(QByteArrayView text);
 QByteArrayView trimRight(QByteArrayView text);
-QString trim(const QString& text);
-QString digitsOnly(const QString& text);
-// A number with "." or "," as decimal separator; nothing on any other text.
-std::optional<double> textToNumber(const QString& text);
-// A whole decimal integer in 32 bits (blanks and a sign allowed); nothing otherwise.
+// A whole decimal integer in 32 bits (an optional sign, then digits only); nothing otherwise.
 std::optional<int32_t> textToInt(const QString& text);
-// XML entities decoded in sequence; a "&#x" reference that is not hexadecimal raises
-// EConvertError.
-QString decodeXmlEntities(const QString& text);
 
 }  // namespace reader_text

@@ -4,8 +4,10 @@
 #include <QString>
 #include <array>
 #include <cstdint>
+#include <memory>
 
-#include "fiscal/reader/ReaderTypes.h"
+#include "fiscal/codes/qznConversao.h"
+#include "fiscal/model/ModelObject.h"
 #include "platform/Currency.h"
 #include "platform/DateTime.h"
 
@@ -18,6 +20,8 @@ public:
     static LeitorValue text(const QString& value);
     static LeitorValue integer(int32_t value);
     static LeitorValue number(double value);
+    // A number read from a plain decimal text, which rounds to four decimals exactly.
+    static LeitorValue decimal(double value, Currency exact);
 
     Kind kind() const { return kind_; }
     bool isEmptyText() const { return kind_ == Kind::Text && text_.isEmpty(); }
@@ -29,7 +33,8 @@ public:
     int32_t toInt() const;
     // Text is read as a number, else EConvertError.
     double toDouble() const;
-    Currency toCurrency() const { return Currency::fromDouble(toDouble()); }
+    // Rounded to the nearest 1/10000.
+    Currency toCurrency() const;
     TDateTime toDateTime() const { return toDouble(); }
 
 private:
@@ -37,7 +42,11 @@ private:
     QString text_;
     int32_t int_ = 0;
     double double_ = 0;
+    bool hasExact_ = false;
+    Currency exact_;
 };
+
+class TagIndex;
 
 // Reads fields out of an NF-e XML by searching its text for start and end tags; it
 // never parses the document. The text is 8-bit, in the ANSI code page.
@@ -58,18 +67,25 @@ public:
     // given occurrence through its first end tag, searched in the fragment one level up;
     // also stored in Nivel[level] and Grupo. Empty when not found (Nivel[level] is then
     // left alone). A level outside 1..10 raises EListError.
-    QByteArray rExtrai(int level, const QByteArray& tagInicio, const QByteArray& tagFim = QByteArray(),
+    QByteArray rExtrai(int level, QByteArrayView tagInicio, QByteArrayView tagFim = {},
                        int item = 1);
 
     // The typed content of element `tag` of Grupo; tags match without regard to case.
     // A stop tag found before the element makes the field empty.
-    LeitorValue rCampo(TqznTipoCampo kind, const QByteArray& tag,
-                       const QByteArray& tagParada = QByteArray()) const;
+    LeitorValue rCampo(TqznTipoCampo kind, QByteArrayView tag,
+                       QByteArrayView tagParada = {}) const;
 
     // The CNPJ element's text, or the CPF element's when the CNPJ is blank.
-    QString rCampoCNPJCPF(const QByteArray& tagParada = QByteArray()) const;
+    QString rCampoCNPJCPF(QByteArrayView tagParada = {}) const;
 
     // The entity-decoded value of an attribute found in Grupo, searched from `tag` on
     // when `tag` occurs; empty when not found. Pass "Id=" to bind the name to its "=".
-    QString rAtributo(const QByteArray& atributo, const QByteArray& tag = QByteArray()) const;
+    QString rAtributo(QByteArrayView atributo, QByteArrayView tag = {}) const;
+
+private:
+    // The tag index of a fragment, kept for the last fragments searched.
+    const TagIndex& indexOf(const QByteArray& fragment) const;
+    void remember(std::shared_ptr<const TagIndex> index) const;
+    mutable std::array<std::shared_ptr<const TagIndex>, 12> indexes_;
+    mutable size_t nextIndex_ = 0;
 };

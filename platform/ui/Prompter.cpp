@@ -65,13 +65,12 @@ QString inputBox(const QString& caption, const QString& prompt, const QString& d
     return inputQuery(caption, prompt, value) ? value : def;
 }
 
-void showException(const std::exception& e) {
-    if (auto* own = dynamic_cast<const Exception*>(&e)) {
-        error(own->message());
-    } else {
-        error(QString::fromUtf8(e.what()));
-    }
+QString exceptionMessage(const std::exception& e) {
+    if (auto* own = dynamic_cast<const Exception*>(&e)) return own->message();
+    return QString::fromUtf8(e.what());
 }
+
+void showException(const std::exception& e) { error(exceptionMessage(e)); }
 
 void guarded(const std::function<void()>& action) {
     try {

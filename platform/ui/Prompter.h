@@ -51,6 +51,9 @@ bool inputQuery(const QString& caption, const QString& prompt, QString& value);
 // Like InputBox: the text typed, or `def` when cancelled.
 QString inputBox(const QString& caption, const QString& prompt, const QString& def);
 
+// The message of a failure: ours, or the text of a library's.
+QString exceptionMessage(const std::exception& e);
+
 // The window library's default handling of a failure that an action leaves unhandled: an
 // error box with the failure's message; the screen stays usable.
 void showException(const std::exception& e);

@@ -2,6 +2,8 @@
 // and the clock reset around each test.
 #include <gtest/gtest.h>
 
+#include <ctime>
+
 #include "platform/DateTime.h"
 #include "platform/RegionalSettings.h"
 
@@ -24,6 +26,9 @@ class ResetGlobals : public ::testing::EmptyTestEventListener {
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    // One zone for every run, whatever the machine's; tests that need another switch it themselves.
+    qputenv("TZ", "America/Sao_Paulo");
+    tzset();
     ::testing::InitGoogleTest(&argc, argv);
     TestApp app(argc, argv);
     ::testing::UnitTest::GetInstance()->listeners().Append(new ResetGlobals);

@@ -1,0 +1,20 @@
+#include "app/plugin/module/ModuleState.h"
+
+TefAdapterSlot::~TefAdapterSlot() = default;
+
+std::unique_ptr<TefAdapterSlot> CreateTefAdapter() { return std::make_unique<TefAdapterSlot>(); }
+
+ModuleState& moduleState() {
+    static ModuleState state;
+    return state;
+}
+
+void InitializeModule() {
+    ModuleState& m = moduleState();
+    if (!m.tefAdapter) m.tefAdapter = CreateTefAdapter();
+}
+
+void ResetModuleStateForTests() {
+    moduleState() = ModuleState();
+    InitializeModule();
+}

@@ -1,0 +1,263 @@
+#include "fiscal/util/qznAuxiliar.h"
+#include "fiscal/util/TulkUtil.h"
+#include "fiscal/util/TulkValidador.h"
+#include "platform/Exception.h"
+#include <array>
+#include <memory>
+
+namespace {
+
+constexpr std::array<const char*, 3> kModos = {"tzSistema", "tzQZN", "tzManual"};
+
+struct Uf {
+    int codigo;
+    const char* sigla;
+};
+constexpr Uf kUfs[] = {
+    {12, "AC"}, {27, "AL"}, {16, "AP"}, {13, "AM"}, {29, "BA"}, {23, "CE"}, {53, "DF"}, {32, "ES"},
+    {52, "GO"}, {21, "MA"}, {51, "MT"}, {50, "MS"}, {31, "MG"}, {15, "PA"}, {25, "PB"}, {41, "PR"},
+    {26, "PE"}, {22, "PI"}, {33, "RJ"}, {24, "RN"}, {43, "RS"}, {11, "RO"}, {14, "RR"}, {42, "SC"},
+    {35, "SP"}, {28, "SE"}, {17, "TO"}, {90, "DF"}, {91, "DF"},
+};
+
+bool contemLista(const char* lista, const QString& uf)
+{
+    return QString::fromLatin1(lista).contains(u'.' + uf + u'.');
+}
+
+int valorHex(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u >= u'0' && u <= u'9')
+        return u - u'0';
+    if (u >= u'A' && u <= u'F')
+        return u - u'A' + 10;
+    if (u >= u'a' && u <= u'f')
+        return u - u'a' + 10;
+    return -1;
+}
+
+[[noreturn]] void erroInteiro(const QString& texto)
+{
+    throw EConvertError(QStringLiteral("'%1' não é um valor inteiro válido").arg(texto));
+}
+
+}  // namespace
+
+const EnumInfo& EnumTraits<TTimeZoneModoDeteccao>::info()
+{
+    static const EnumInfo info{"TTimeZoneModoDeteccao", kModos};
+    return info;
+}
+
+TTimeZoneConf& FusoHorarioGlobal()
+{
+    static const std::unique_ptr<TTimeZoneConf> global = std::make_unique<TTimeZoneConf>();
+    return *global;
+}
+
+QString SiglaDaUFPorCodigo(int codigo)
+{
+    for (const Uf& uf : kUfs)
+        if (uf.codigo == codigo)
+            return QString::fromLatin1(uf.sigla);
+    return {};
+}
+
+bool CodigoUFValido(int codigo)
+{
+    return !SiglaDaUFPorCodigo(codigo).isEmpty();
+}
+
+QString ZerosAEsquerda(int numero, int largura)
+{
+    if (largura <= 0)
+        return {};
+    const QString texto = QString(largura, u'0') + QString::number(numero);
+    return texto.right(largura);
+}
+
+QString DataHoraParaTextoXML(TDateTime dataHora)
+{
+    int y, m, d, h, n, s, ms;
+    DecodeDateTime(dataHora, y, m, d, h, n, s, ms);
+    return ZerosAEsquerda(y, 4) + u'-' + ZerosAEsquerda(m, 2) + u'-' + ZerosAEsquerda(d, 2) + u'T'
+        + ZerosAEsquerda(h, 2) + u':' + ZerosAEsquerda(n, 2) + u':' + ZerosAEsquerda(s, 2);
+}
+
+QString FusoHorarioDoSistema()
+{
+    const int minutos = toQDateTime(Now()).offsetFromUtc() / 60;
+    const int absoluto = minutos < 0 ? -minutos : minutos;
+    return (minutos < 0 ? QStringLiteral("-") : QStringLiteral("+")) + ZerosAEsquerda(absoluto / 60, 2) + u':'
+        + ZerosAEsquerda(absoluto % 60, 2);
+}
+
+QString FusoHorarioUTC(const QString& uf, TDateTime momento)
+{
+    const TTimeZoneConf& conf = FusoHorarioGlobal();
+    switch (conf.ModoDeteccao) {
+    case tzSistema: return FusoHorarioDoSistema();
+    case tzManual: return conf.TimeZoneStr;
+    case tzQZN: break;
+    }
+    const QString estado = (uf.isEmpty() || uf == u"90" || uf == u"91") ? QStringLiteral("DF") : uf;
+    if (contemLista(".AM.RR.RO.MT.MS.", estado))
+        return VigoraHorarioVerao(estado, momento) ? QStringLiteral("-03:00") : QStringLiteral("-04:00");
+    if (contemLista(".AP.PA.MA.PI.TO.GO.CE.RN.PB.PE.AL.SE.BA.MG.ES.RJ.SP.PR.SC.RS.DF.", estado))
+        return VigoraHorarioVerao(estado, momento) ? QStringLiteral("-02:00") : QStringLiteral("-03:00");
+    if (contemLista(".AC.", estado))
+        return QStringLiteral("-05:00");
+    return QStringLiteral("-03:00");
+}
+
+TDateTime DomingoDePascoa(int ano)
+{
+    const int a = (19 * (ano % 19) + 24) % 30;
+    const int b = (2 * (ano % 4) + 4 * (ano % 7) + 6 * a + 5) % 7;
+    return a + b < 10 ? EncodeDate(ano, 3, a + b + 22) : EncodeDate(ano, 4, a + b - 9);
+}
+
+TDateTime TercaDeCarnaval(int ano)
+{
+    return DomingoDePascoa(ano) - 47;
+}
+
+TDateTime DataTerceiroDomingo(int ano, int mes)
+{
+    int dia = 1;
+    while (dia < 7 && DayOfWeek(EncodeDate(ano, mes, dia)) != 1)
+        ++dia;
+    return EncodeDate(ano, mes, dia + 14);
+}
+
+TDateTime ComecoHorarioVerao(int ano)
+{
+    return DataTerceiroDomingo(ano, 10);
+}
+
+TDateTime TerminoHorarioVerao(int ano)
+{
+    const TDateTime domingo = DataTerceiroDomingo(ano, 2);
+    return domingo == TercaDeCarnaval(ano) - 2 ? domingo + 7 : domingo;
+}
+
+bool VigoraHorarioVerao(const QString& uf, TDateTime momento)
+{
+    int y, m, d;
+    DecodeDate(momento, y, m, d);
+    if (m >= 10)
+        ++y;
+    return ComecoHorarioVerao(y - 1) <= momento && momento <= TerminoHorarioVerao(y)
+        && contemLista(".MT.MS.GO.MG.ES.RJ.SP.PR.SC.RS.DF.", uf);
+}
+
+bool DigitoChaveAcesso(const QString& chave, int& digito)
+{
+    static constexpr char kPesos[] = "4329876543298765432987654329876543298765432";
+    const QString digitos = ApenasDigitos(chave);
+    digito = 0;
+    int soma = 0;
+    for (int i = 0; i < 43; ++i) {
+        if (i >= digitos.size())
+            return false;
+        soma += (digitos[i].unicode() - u'0') * (kPesos[i] - '0');
+    }
+    const int resto = soma % 11;
+    digito = resto <= 1 ? 0 : 11 - resto;
+    return digitos.size() == 43;
+}
+
+bool TextoNumerico(const QString& texto)
+{
+    return EhNumerico(texto);
+}
+
+bool AnoMesValido(const QString& anoMes)
+{
+    if (anoMes.size() != 4 || !TextoNumerico(anoMes))
+        return false;
+    const int mes = anoMes.mid(2, 2).toInt();
+    return mes >= 1 && mes <= 12;
+}
+
+bool CNPJValido(const QString& cnpj)
+{
+    return ValidarCNPJ(cnpj).isEmpty();
+}
+
+bool ChaveAcessoValida(const QString& chave)
+{
+    const QString digitos = ApenasDigitos(chave);
+    if (digitos.size() != 44)
+        return false;
+    int digito = 0;
+    if (!DigitoChaveAcesso(digitos.left(43), digito) || digito != digitos[43].unicode() - u'0')
+        return false;
+    return CodigoUFValido(digitos.left(2).toInt()) && AnoMesValido(digitos.mid(2, 4))
+        && CNPJValido(digitos.mid(6, 14));
+}
+
+QString ModeloDaChave(const QString& chave)
+{
+    return ChaveAcessoValida(chave) ? ApenasDigitos(chave).mid(20, 2) : QString();
+}
+
+int TipoEmissaoDaChave(const QString& chave)
+{
+    const QString modelo = ModeloDaChave(chave);
+    if (modelo != u"55" && modelo != u"65")
+        return 0;
+    return ApenasDigitos(chave)[34].unicode() - u'0';
+}
+
+QString HexParaTexto(const QString& hex)
+{
+    QString out;
+    for (qsizetype i = 0; i < hex.size(); i += 2) {
+        const QString par = hex.mid(i, 2);
+        int valor = 0;
+        for (QChar c : par) {
+            const int v = valorHex(c);
+            if (v < 0)
+                erroInteiro(u'$' + par);
+            valor = valor * 16 + v;
+        }
+        out += QChar(valor);
+    }
+    return out;
+}
+
+int HexParaInteiro(const QString& hex)
+{
+    if (hex.isEmpty() || hex.size() > 8)
+        erroInteiro(u'$' + hex);
+    uint32_t valor = 0;
+    for (QChar c : hex) {
+        const int v = valorHex(c);
+        if (v < 0)
+            erroInteiro(u'$' + hex);
+        valor = valor * 16 + static_cast<uint32_t>(v);
+    }
+    return static_cast<int>(valor);
+}
+
+QString DecodificarEntidadesXML(const QString& texto)
+{
+    QString out = texto;
+    out.replace(QStringLiteral("&amp;"), QStringLiteral("&"));
+    out.replace(QStringLiteral("&lt;"), QStringLiteral("<"));
+    out.replace(QStringLiteral("&gt;"), QStringLiteral(">"));
+    out.replace(QStringLiteral("&quot;"), QStringLiteral("\""));
+    out.replace(QStringLiteral("&#39;"), QStringLiteral("'"));
+    // Each round replaces a reference by fewer characters, so the loop ends.
+    for (qsizetype p = out.indexOf(u"&#x"); p >= 0; p = out.indexOf(u"&#x")) {
+        const qsizetype fim = out.indexOf(u';', p);
+        const QString peca = fim < 0 ? out.mid(p) : out.mid(p, fim - p + 1);
+        QString hex = peca;
+        hex.remove(QStringLiteral("&#x"));
+        hex.remove(u';');
+        out.replace(peca, HexParaTexto(hex));
+    }
+    return trimBlanksAndControls(out);
+}

@@ -1,0 +1,158 @@
+#include "sandbox/TestPeer.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <spawn.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
+
+extern char** environ;
+
+namespace sandbox {
+
+namespace {
+
+bool portFree(const std::string& address, int port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0) return false;
+    int one = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_port = htons(uint16_t(port));
+    ::inet_pton(AF_INET, address.c_str(), &sa.sin_addr);
+    const bool ok = ::bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) == 0;
+    ::close(fd);
+    return ok;
+}
+
+}  // namespace
+
+std::string allocateLoopbackAddress() {
+    static std::mutex mutex;
+    static std::string address;
+    std::lock_guard lock(mutex);
+    if (!address.empty()) return address;
+    // Lock files tell parallel test processes apart; the lock lasts as long as this process.
+    const int first = int(::getpid() % 253);
+    for (int i = 0; i < 253; ++i) {
+        const std::string candidate = "127.0.0." + std::to_string(2 + (first + i) % 253);
+        const std::string lockFile = "/tmp/pdv-sandbox-" + candidate + ".lock";
+        const int fd = ::open(lockFile.c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0600);
+        if (fd < 0) continue;
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            ::close(fd);
+            continue;
+        }
+        if (!portFree(candidate, kBackendPort) || !portFree(candidate, kDfePort)) {
+            ::close(fd);
+            continue;
+        }
+        address = candidate;  // fd stays open on purpose
+        return address;
+    }
+    throw std::runtime_error("no free loopback address for the sandbox");
+}
+
+bool waitUntilListening(const std::string& address, int port, int timeoutMs) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_port = htons(uint16_t(port));
+    if (::inet_pton(AF_INET, address.c_str(), &sa.sin_addr) != 1) return false;
+    while (std::chrono::steady_clock::now() < deadline) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        const bool ok = fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) == 0;
+        if (fd >= 0) ::close(fd);
+        if (ok) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+void addBackendFault(SandboxDb& db, const BackendFault& f) {
+    db.exec("INSERT INTO backend_fault (verb, route, status, body, contentType, delayMs, dropConnection, remaining) "
+            "VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
+            {f.verb.empty() ? Json(nullptr) : Json(f.verb), f.route, f.status, f.body, f.contentType, f.delayMs,
+             f.dropConnection ? 1 : 0, f.uses});
+}
+
+void addDfeFault(SandboxDb& db, const std::string& proc, const std::string& kind, int delayMs, int uses) {
+    db.exec("INSERT INTO dfe_fault (proc, kind, delayMs, remaining) VALUES (?, ?, ?, ?)", {proc, kind, delayMs, uses});
+}
+
+std::string backendBaseUrl(const std::string& address) {
+    return "http://" + address + ":" + std::to_string(kBackendPort) + "/korvane/v1/tavrune/index.php";
+}
+
+InProcessSandbox::InProcessSandbox(const std::string& dataDir, bool seedDemo, const std::string& now)
+    : address_(allocateLoopbackAddress()) {
+    ServerOptions options;
+    options.backendAddress = address_;
+    options.backendPort = kBackendPort;
+    options.dfeAddress = address_;
+    options.dfePort = kDfePort;
+    options.dataDir = dataDir;
+    options.seedDemo = seedDemo;
+    options.now = now;
+    server_ = std::make_unique<Server>(options);
+    server_->start();
+}
+
+InProcessSandbox::~InProcessSandbox() { server_->stop(); }
+
+std::string ChildSandbox::programPath() {
+    if (const char* env = std::getenv("PDV_SANDBOX_PROGRAM")) return env;
+    return PDV_SANDBOX_PROGRAM;
+}
+
+ChildSandbox::ChildSandbox(const std::string& dataDir, bool seedDemo, const std::vector<std::string>& extraArgs)
+    : address_(allocateLoopbackAddress()) {
+    std::vector<std::string> args = {programPath(),
+                                     "--backend", address_ + ":" + std::to_string(kBackendPort),
+                                     "--dfe", address_ + ":" + std::to_string(kDfePort),
+                                     "--data", dataDir};
+    if (seedDemo) args.insert(args.end(), {"--seed", "demo"});
+    args.insert(args.end(), extraArgs.begin(), extraArgs.end());
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    if (::posix_spawn(&pid_, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
+        throw std::runtime_error("cannot start " + args[0]);
+    // Up when both ports accept; a program that exits first (a bad option, a port taken) fails at once.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!(waitUntilListening(address_, kBackendPort, 20) && waitUntilListening(address_, kDfePort, 20))) {
+        int status = 0;
+        if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+            pid_ = -1;
+            throw std::runtime_error("the sandbox program ended before listening on " + address_);
+        }
+        if (std::chrono::steady_clock::now() > deadline) {
+            stop(SIGKILL);
+            throw std::runtime_error("the sandbox program did not start listening on " + address_);
+        }
+    }
+}
+
+ChildSandbox::~ChildSandbox() { stop(); }
+
+int ChildSandbox::stop(int signal) {
+    if (pid_ <= 0) return -1;
+    ::kill(pid_, signal);
+    int status = 0;
+    const pid_t done = ::waitpid(pid_, &status, 0);
+    pid_ = -1;
+    if (done <= 0 || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+}
+
+}  // namespace sandbox

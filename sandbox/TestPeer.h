@@ -1,0 +1,79 @@
+#pragma once
+// Starting the sandbox from tests: in-process or as a child process, on a loopback address of
+// the test process's own (the backend's port is fixed at 8000).
+#include "sandbox/Server.h"
+
+#include <sys/types.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace sandbox {
+
+inline constexpr int kBackendPort = 8000;
+inline constexpr int kDfePort = 8001;
+
+// A loopback address 127.0.0.N (N from 2) that no other process of this machine holds through
+// this function and whose port 8000 is free; the same address for every call of one process.
+std::string allocateLoopbackAddress();
+// Waits until something accepts connections on the address and port.
+bool waitUntilListening(const std::string& address, int port, int timeoutMs = 10000);
+std::string backendBaseUrl(const std::string& address);
+
+// A fault for the next backend replies whose verb and route match (route: an SQL LIKE pattern,
+// "%" for any text). The reply is delayed, then dropped mid-body, or replaced by status + body.
+struct BackendFault {
+    std::string route = "%";
+    std::string verb;           // empty: any verb
+    int status = 0;             // 0: the route's own reply
+    std::string body;
+    std::string contentType = "text/plain";
+    int delayMs = 0;
+    bool dropConnection = false;
+    int uses = 1;               // -1: every matching reply
+};
+void addBackendFault(SandboxDb& db, const BackendFault& fault);
+// A fault for the next DFe jobs of a procedure ("CreateNFCe", ..., "DownloadXML", "DownloadPDF",
+// "*" for any): "stat110" (the issue is denied), "delay", "drop", "http500", "notjson".
+void addDfeFault(SandboxDb& db, const std::string& proc, const std::string& kind, int delayMs = 0, int uses = 1);
+
+// The sandbox on this process's loopback address, backend on 8000 and DFe service on 8001.
+class InProcessSandbox {
+public:
+    // now: ISO 8601 time to fix the sandbox's clock at (seeded dates and issue times follow it).
+    explicit InProcessSandbox(const std::string& dataDir, bool seedDemo = true, const std::string& now = {});
+    ~InProcessSandbox();
+
+    const std::string& address() const { return address_; }
+    std::string backendUrl() const { return backendBaseUrl(address_); }
+    int dfePort() const { return server_->dfePort(); }
+    Server& server() { return *server_; }
+    SandboxDb& db() { return server_->db(); }
+
+private:
+    std::string address_;
+    std::unique_ptr<Server> server_;
+};
+
+// The pdv-sandbox program as a child process (targets using it depend on pdv-sandbox).
+class ChildSandbox {
+public:
+    // Extra arguments (--user, --realm, --password) follow the address, data and seed ones.
+    explicit ChildSandbox(const std::string& dataDir, bool seedDemo = true,
+                          const std::vector<std::string>& extraArgs = {});
+    ~ChildSandbox();
+
+    const std::string& address() const { return address_; }
+    std::string backendUrl() const { return backendBaseUrl(address_); }
+    pid_t pid() const { return pid_; }
+    // Sends the signal and waits for the exit; gives the exit status (-1 when killed or gone).
+    int stop(int signal = 15);
+    static std::string programPath();
+
+private:
+    std::string address_;
+    pid_t pid_ = -1;
+};
+
+}  // namespace sandbox

@@ -1,0 +1,67 @@
+#!/usr/bin/env bash
+# Runs the module in its host against the sandbox servers on the demo store: installs what
+# is missing, builds, starts the sandbox with a fresh demo store in a temporary folder,
+# writes a configuration pointing at it, and starts the host with the module opened.
+# The sandbox stops and the temporary folder goes when the host exits.
+# Extra arguments go to the host (for example --quit-after 5000).
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build="${PDV_BUILD_DIR:-$root/build}"
+
+bash "$root/scripts/install-deps.sh"
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$build" -j"$(nproc)" --target qarvo-host pdvnfce pdv-sandbox
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/pdv-run.XXXXXX")
+sandbox_pid=""
+cleanup() {
+  if [ -n "$sandbox_pid" ] && kill -0 "$sandbox_pid" 2>/dev/null; then
+    kill -TERM "$sandbox_pid" 2>/dev/null || true
+    wait "$sandbox_pid" 2>/dev/null || true
+  fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+# The backend's port is fixed at 8000: take the first loopback address where it is free.
+password=$(od -An -N16 -tx1 /dev/urandom | tr -d ' \n')
+address=""
+for n in $(seq 1 40); do
+  candidate="127.0.0.$n"
+  "$build/sandbox/pdv-sandbox" --backend "$candidate:8000" --dfe "$candidate:8001" --data "$work/data" \
+    --seed demo --user admin --realm Korvane --password "$password" >"$work/sandbox.log" 2>&1 &
+  sandbox_pid=$!
+  for _ in $(seq 1 50); do
+    if grep -q "backend on" "$work/sandbox.log" 2>/dev/null; then address=$candidate; break; fi
+    kill -0 "$sandbox_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  [ -n "$address" ] && break
+  kill -TERM "$sandbox_pid" 2>/dev/null || true
+  wait "$sandbox_pid" 2>/dev/null || true
+  sandbox_pid=""
+done
+if [ -z "$address" ]; then
+  echo "run: the sandbox could not start on any 127.0.0.N:8000" >&2
+  cat "$work/sandbox.log" >&2 || true
+  exit 1
+fi
+echo "run: sandbox on $address (backend 8000, DFe service 8001), data in $work/data"
+
+# Drive C: of the module's Windows paths is a folder of the temporary one.
+export PDV_DRIVE_C="$work/C"
+mkdir -p "$PDV_DRIVE_C/Qarvo/Bin"
+# The host's ini is ANSI (Windows-1252) with CR LF lines. The backend's credentials are there
+# as the Digest HA1 only, never the password, and the file is for this user's eyes alone.
+ha1=$(printf '%s' "admin:Korvane:$password" | md5sum | cut -d' ' -f1)
+(umask 077
+ printf '[General]\r\nHost=%s\r\nHostDFe=%s\r\nPort=8001\r\nTEF=N\xC3O INTEGRADO\r\nNFCePrinter=\r\nClientePadrao=\r\nStoreDefault=lojademo\r\nBackendHA1=%s\r\n' \
+   "$address" "$address" "$ha1" >"$PDV_DRIVE_C/Qarvo/Bin/Qarvo.ini")
+
+if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}${QT_QPA_PLATFORM:-}" ]; then
+  echo "run: no display found; set DISPLAY, or QT_QPA_PLATFORM=offscreen for a run without one" >&2
+fi
+status=0
+"$build/bin/qarvo-host" --open "$@" || status=$?
+exit $status

@@ -1,0 +1,93 @@
+#include "app/plugin/module/Config.h"
+#include "app/plugin/module/ModuleState.h"
+#include "platform/Exception.h"
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+class ConfigTest : public testsupport::TempDirTest {
+protected:
+    void SetUp() override {
+        TempDirTest::SetUp();
+        qputenv("PDV_DRIVE_C", path().toUtf8());
+        ResetModuleStateForTests();
+    }
+    void TearDown() override { qunsetenv("PDV_DRIVE_C"); }
+    void writeIni(const QByteArray& general) { writeFile("Qarvo/Bin/Qarvo.ini", "[General]\r\n" + general); }
+};
+}
+
+TEST_F(ConfigTest, TenantComesFromTheStoreWithItsAlias) {
+    struct Case { const char* ini; const char* tenant; };
+    const Case cases[] = {
+        {"StoreDefault=TAVRUNE\r\n", "brenvola"},
+        {"StoreDefault=tavrune\r\n", "brenvola"},
+        {"StoreDefault=Loja1\r\n", "loja1"},
+        {"StoreDefault=Brenvola\r\n", "brenvola"},
+        {"Host=x\r\n", ""},
+        {"StoreDefault=LOJA \xC7\xC3O\r\n", "loja ÇÃo"},  // ANSI file; ASCII letters only
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ini);
+        writeIni(c.ini);
+        GetConfig();
+        EXPECT_EQ(moduleState().tenant, QString::fromUtf8(c.tenant));
+    }
+}
+
+TEST_F(ConfigTest, ReadsEverySettingWithItsDefault) {
+    GetConfig();  // no file at all
+    ModuleState& m = moduleState();
+    EXPECT_EQ(m.host, "");
+    EXPECT_EQ(m.hostDFe, "");
+    EXPECT_EQ(m.port, 0);
+    EXPECT_EQ(m.tef, "NÃO INTEGRADO");
+    EXPECT_EQ(m.nfcePrinter, "");
+    EXPECT_EQ(m.clientePadrao, "");
+    EXPECT_EQ(m.tenant, "");
+
+    writeIni("host=127.0.0.5\r\nHostDFe=127.0.0.6\r\nPort=9001\r\nTEF=integrado\r\nNFCePrinter=PDF\r\n"
+             "ClientePadrao=000001\r\n");
+    GetConfig();
+    EXPECT_EQ(m.host, "127.0.0.5");
+    EXPECT_EQ(m.hostDFe, "127.0.0.6");
+    EXPECT_EQ(m.port, 9001);
+    EXPECT_EQ(m.tef, "integrado");
+    EXPECT_EQ(m.nfcePrinter, "PDF");
+    EXPECT_EQ(m.clientePadrao, "000001");
+
+    for (const char* port : {"Port=abc\r\n", "Port=12.5\r\n", "Port=\r\n"}) {
+        writeIni(port);
+        GetConfig();
+        EXPECT_EQ(m.port, 0) << port;
+    }
+}
+
+TEST_F(ConfigTest, BackendIsMadeOnceWithTheFirstHost) {
+    writeIni("Host=127.0.0.5\r\nHostDFe=a\r\n");
+    GetConfig();
+    ASSERT_TRUE(moduleState().db && moduleState().resultSet);
+    TDB* db = moduleState().db.get();
+    EXPECT_EQ(db->URLBase, "http://127.0.0.5:8000/korvane/v1/tavrune/index.php");
+    writeIni("Host=10.0.0.9\r\nHostDFe=b\r\n");
+    GetConfig();
+    EXPECT_EQ(moduleState().db.get(), db);
+    EXPECT_EQ(db->URLBase, "http://127.0.0.5:8000/korvane/v1/tavrune/index.php");
+    EXPECT_EQ(moduleState().hostDFe, "b");
+}
+
+TEST(StrToInt, ReadsAsTheClassLibraryDoes) {
+    struct Case { const char* text; int value; };
+    const Case good[] = {{"8000", 8000}, {"  42", 42}, {"-7", -7}, {"+3", 3}, {"$1F", 31}, {"0x10", 16},
+                         {"2147483647", 2147483647}};
+    for (const Case& c : good) EXPECT_EQ(StrToInt(c.text), c.value) << c.text;
+    for (const char* bad : {"", "abc", "12 ", "1.5", "2147483648", "80a", "$"}) {
+        try {
+            StrToInt(bad);
+            ADD_FAILURE() << bad;
+        } catch (const EConvertError& e) {
+            EXPECT_EQ(e.message(), QStringLiteral("'%1' is not a valid integer value").arg(bad));
+        }
+    }
+}

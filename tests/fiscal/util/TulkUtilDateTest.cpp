@@ -1,0 +1,80 @@
+#include "fiscal/util/TulkUtil.h"
+
+#include "platform/RegionalSettings.h"
+
+#include "tests/fiscal/util/QStringPrinter.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+QString u(const char* utf8) { return QString::fromUtf8(utf8); }
+const TDateTime kSample = EncodeDateTime(2018, 3, 4, 15, 6, 7, 89);  // a Sunday
+}
+
+TEST(TulkUtilDate, Masks) {
+    struct Case { const char* mask; const char* text; };
+    const Case cases[] = {
+        {"", "04/03/2018 15:06:07"},
+        {"DDMMYYYY", "04032018"},
+        {"HHNNSS", "150607"},
+        {"YYYYMMDDHHNNSS", "20180304150607"},
+        {"dd/mm hh:nn:ss:zzz", "04/03 15:06:07:089"},
+        {"d/m/yy h:n:s.z", "4/3/18 15:6:7.89"},
+        {"hh:mm", "15:06"},  // m right after an hour reads minutes
+        {"ddd dddd mmm mmmm", "dom domingo mar março"},
+        {"hh:nn AM/PM", "03:06 PM"},
+        {"h a/p", "3 p"},
+        {"'dia' dd \"de\" mmmm", "dia 04 de março"},
+        {"c", "04/03/2018 15:06:07"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(FormatarDataHoraBR(kSample, u(c.mask)), u(c.text)) << c.mask;
+    EXPECT_EQ(FormatarDataBR(kSample, u("")), u("04/03/2018"));
+    EXPECT_EQ(FormatarDataBR(kSample, u("dd/mm/yyyy hh:nn")), u("04/03/2018 00:00"));
+    EXPECT_EQ(FormatarDataHoraBR(EncodeDate(2018, 3, 4), u("c")), u("04/03/2018"));  // no time at midnight
+}
+
+TEST(TulkUtilDate, MaskSeparatorsAreFixed) {
+    regionalSettings().dateSeparator = QLatin1Char('-');
+    regionalSettings().timeSeparator = QLatin1Char('.');
+    EXPECT_EQ(FormatarDataHoraBR(kSample, u("")), u("04/03/2018 15:06:07"));
+    EXPECT_EQ(formatDateTimeMask(kSample, u("dd/mm hh:nn"), QLatin1Char('-'), QLatin1Char('h')), u("04-03 15h06"));
+}
+
+TEST(TulkUtilDate, TextToDateTime) {
+    FakeClock clock(EncodeDate(2026, 6, 1));
+    setCurrentClock(&clock);
+    struct Case { const char* text; const char* format; TDateTime expected; };
+    const Case cases[] = {
+        {"31/12/2018", "", EncodeDate(2018, 12, 31)},
+        {"  31/12/2018 10:20:30 ", "", EncodeDateTime(2018, 12, 31, 10, 20, 30, 0)},
+        {"31/12/2018 10:20", "dd/mm/yyyy hh:nn:ss", EncodeDateTime(2018, 12, 31, 10, 20, 0, 0)},
+        {"31/12/2018 10:20:30,250", "", EncodeDateTime(2018, 12, 31, 10, 20, 30, 250)},
+        {"12/31/2018", "mm/dd/yyyy", EncodeDate(2018, 12, 31)},
+        {"2018/12/31 23:59", "yyyy/mm/dd", EncodeDateTime(2018, 12, 31, 23, 59, 0, 0)},
+        {"31/12", "", EncodeDate(2026, 12, 31)},   // the current year
+        {"1/2/30", "", EncodeDate(2030, 2, 1)},    // two-digit years around the current one
+        {"1/2/80", "", EncodeDate(1980, 2, 1)},
+        {"10:20:30", "", EncodeTime(10, 20, 30, 0)},
+        {"10:20 PM", "", EncodeTime(22, 20, 0, 0)},
+        {"0", "", 0},
+        {"", "", 0},
+    };
+    for (const Case& c : cases) EXPECT_DOUBLE_EQ(TextoParaDataHora(u(c.text), u(c.format)), c.expected) << c.text;
+
+    for (const char* bad : {"31/02/2018", "32/12/2018", "31/12/2018 25:00", "31-12-2018", "abc", " ", "31/12/2018 x",
+                            "2018-12-31T10:20:30"})
+        EXPECT_THROW(TextoParaDataHora(u(bad)), EConvertError) << bad;
+
+    EXPECT_DOUBLE_EQ(TextoParaDataHoraOuPadrao(u("0"), u(""), 7), 0);
+    EXPECT_DOUBLE_EQ(TextoParaDataHoraOuPadrao(u(""), u(""), 7), 7);
+    EXPECT_DOUBLE_EQ(TextoParaDataHoraOuPadrao(u("31/02/2018"), u(""), 7), 7);
+}
+
+TEST(TulkUtilDate, TextWithOtherWorkstationSeparators) {
+    // "/" and ":" in the text always work; the workstation's own separators too.
+    regionalSettings().dateSeparator = QLatin1Char('-');
+    regionalSettings().timeSeparator = QLatin1Char('.');
+    const TDateTime expected = EncodeDateTime(2018, 12, 31, 10, 20, 0, 0);
+    EXPECT_DOUBLE_EQ(TextoParaDataHora(u("31/12/2018 10:20")), expected);
+    EXPECT_DOUBLE_EQ(TextoParaDataHora(u("31-12-2018 10.20")), expected);
+}

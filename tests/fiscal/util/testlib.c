@@ -1,0 +1,1 @@
+int tulk_test_answer(void) { return 42; }
