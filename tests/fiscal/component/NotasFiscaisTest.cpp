@@ -4,7 +4,7 @@
 #include "platform/Codec.h"
 #include "platform/Paths.h"
 #include "tests/fiscal/component/FakeDanfe.h"
-#include "tests/fiscal/component/QStringPrinter.h"
+#include "tests/fiscal/util/QStringPrinter.h"
 #include "tests/support/TempDir.h"
 
 namespace {
