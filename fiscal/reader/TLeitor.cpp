@@ -1,10 +1,14 @@
 #include "fiscal/reader/TLeitor.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstring>
+#include <string_view>
+#include <vector>
 #include <limits>
 
 #include "fiscal/reader/ReaderText.h"
+#include "fiscal/reader/TagIndex.h"
 #include "fiscal/util/TulkUtil.h"
 #include "fiscal/util/qznAuxiliar.h"
 #include "platform/Codec.h"
@@ -33,6 +37,19 @@ LeitorValue LeitorValue::number(double value) {
     v.kind_ = Kind::Double;
     v.double_ = value;
     return v;
+}
+
+LeitorValue LeitorValue::decimal(double value, Currency exact) {
+    LeitorValue v = number(value);
+    v.hasExact_ = true;
+    v.exact_ = exact;
+    return v;
+}
+
+Currency LeitorValue::toCurrency() const {
+    if (kind_ == Kind::Integer) return Currency::fromInt(int_);
+    if (hasExact_) return exact_;
+    return Currency::fromDouble(toDouble());
 }
 
 QString LeitorValue::toString() const {
@@ -73,41 +90,42 @@ namespace {
 
 char upperAscii(char c) { return (c >= 'a' && c <= 'z') ? char(c - 32) : c; }
 
-QByteArray upperAscii(QByteArrayView text) {
-    QByteArray r(text.data(), text.size());
-    for (char& c : r) c = upperAscii(c);
-    return r;
-}
+// A tag form: "<" or "</", a name, then one of the given closing characters.
+struct TagForm {
+    bool end;             // "</" rather than "<"
+    QByteArrayView name;  // upper case when searched without regard to case
+};
 
-// First position of `needle` (already upper case) in `hay`, comparing ASCII letters
-// without regard to case; the same as searching the upper case of `hay`.
-qsizetype indexOfUpper(QByteArrayView hay, QByteArrayView needle, qsizetype from = 0) {
-    const qsizetype n = needle.size();
-    if (n == 0) return -1;
-    const char first = needle[0];
-    const char* h = hay.data();
-    for (qsizetype i = from; i + n <= hay.size(); ++i) {
-        if (upperAscii(h[i]) != first) {
-            // Tags start with "<", which has no other case: jump to the next one.
-            if (first == '<') {
-                const void* next = std::memchr(h + i + 1, '<', size_t(hay.size() - i - 1));
-                if (!next) return -1;
-                i = static_cast<const char*>(next) - h - 1;
-            }
-            continue;
+// Searches the text for the forms of a tag in one pass, from each "<" on. Returns the
+// first position at which the name is followed by closings[0]; failing that, the first
+// with closings[1], then closings[2] (-1 when none). `upper` compares ASCII letters
+// without regard to case, the same as searching the upper case of the text.
+qsizetype findTag(QByteArrayView text, TagForm tag, std::string_view closings, bool upper = false) {
+    const char* h = text.data();
+    const qsizetype size = text.size();
+    const qsizetype prefix = tag.end ? 2 : 1;
+    const qsizetype n = tag.name.size();
+    qsizetype best[3] = {-1, -1, -1};
+    for (qsizetype i = 0; i + prefix + n < size;) {
+        const void* lt = std::memchr(h + i, '<', size_t(size - i));
+        if (!lt) break;
+        i = static_cast<const char*>(lt) - h;
+        if (i + prefix + n >= size) break;
+        bool match = !tag.end || h[i + 1] == '/';
+        for (qsizetype k = 0; match && k < n; ++k) {
+            const char c = h[i + prefix + k];
+            match = (upper ? upperAscii(c) : c) == tag.name[k];
         }
-        qsizetype k = 1;
-        while (k < n && upperAscii(h[i + k]) == needle[k]) ++k;
-        if (k == n) return i;
+        if (match) {
+            const size_t form = closings.find(h[i + prefix + n]);
+            if (form == 0) return i;
+            if (form != std::string_view::npos && best[form] < 0) best[form] = i;
+        }
+        ++i;
     }
+    for (qsizetype b : best)
+        if (b >= 0) return b;
     return -1;
-}
-
-QByteArray joined(const char* a, QByteArrayView b, const char* c) {
-    QByteArray r;
-    r.reserve(qsizetype(std::strlen(a)) + b.size() + qsizetype(std::strlen(c)));
-    r.append(a).append(b.data(), b.size()).append(c);
-    return r;
 }
 
 // A number at fixed 1-based positions of a date or time text; the class library's
@@ -124,6 +142,32 @@ int fixedNumber(const QString& content, int from, int length) {
     return v;
 }
 
+// A decimal field: plain decimals ("12", "-0.5", "1,25") are read here, exactly; any
+// other text goes through the general conversion.
+LeitorValue readNumber(QByteArrayView raw, const QString& content) {
+    char buffer[48];
+    const qsizetype n = raw.size();
+    bool plain = n > 0 && n < qsizetype(sizeof buffer);
+    int digits = 0, points = 0;
+    for (qsizetype i = 0; plain && i < n; ++i) {
+        char c = raw[i];
+        if (c >= '0' && c <= '9') ++digits;
+        else if ((c == '.' || c == ',') && points == 0) { ++points; c = '.'; }
+        else if (!(i == 0 && (c == '-' || c == '+'))) plain = false;
+        buffer[i] = c;
+    }
+    if (plain && digits > 0) {
+        const char* begin = buffer[0] == '+' ? buffer + 1 : buffer;
+        double value = 0;
+        const auto [end, ec] = std::from_chars(begin, buffer + n, value);
+        char16_t wide[sizeof buffer];
+        for (qsizetype i = 0; i < n; ++i) wide[i] = char16_t(buffer[i]);
+        const auto exact = Currency::fromText(QStringView(wide, n));
+        if (ec == std::errc() && end == buffer + n && exact) return LeitorValue::decimal(value, *exact);
+    }
+    return LeitorValue::number(TextoParaNumeroOuPadrao(content, 0));
+}
+
 }  // namespace
 
 TLeitor::TLeitor() = default;
@@ -136,52 +180,89 @@ QByteArray TLeitor::rExtrai(int level, QByteArrayView tagInicio, QByteArrayView 
     QByteArrayView fim = trimBytes(tagFim);
     if (fim.isEmpty()) fim = inicio;
     const qsizetype len = fim.size();
-    const QByteArray endTag = joined("</", fim, ">");
-    const QByteArray endColon = joined("</", fim, ":");
+    const TagForm endTag{true, fim};
 
-    const QByteArray source = Nivel[level - 1];  // shared, so the view below stays valid
-    QByteArrayView text = source;
+    const QByteArray source = Nivel[level - 1];  // shared, so the views below stay valid
     Grupo.clear();
 
-    for (int i = 1; i < item; ++i) {
-        const qsizetype p = text.indexOf(endTag);
-        text = text.sliced(qMin(p + len + 3, text.size()));
-    }
+    // Searches within [lo, hi) of the fragment, through its index when the names allow.
+    const bool indexed = TagIndex::indexable(inicio) && TagIndex::indexable(fim);
+    const TagIndex* index = indexed ? &indexOf(source) : nullptr;
+    qsizetype lo = 0, hi = source.size();
+    auto find = [&](TagForm tag, std::string_view closings) -> qsizetype {
+        if (index) {
+            const qsizetype p = index->find(tag.name, tag.end, closings, false, lo, hi);
+            return p < 0 ? -1 : p - lo;
+        }
+        return findTag(QByteArrayView(source).sliced(lo, hi - lo), tag, closings);
+    };
 
-    qsizetype a = text.indexOf(endTag);
-    if (a < 0) a = text.indexOf(endColon);
-    text = text.first(qMin(a + 1 + len + 3, text.size()));
+    // The occurrence skip only knows the plain end tag.
+    for (int i = 1; i < item; ++i) lo += qMin(find(endTag, ">") + len + 3, hi - lo);
 
-    qsizetype s = text.indexOf(joined("<", inicio, ">"));
-    if (s < 0) s = text.indexOf(joined("<", inicio, " "));
-    if (s < 0) s = text.indexOf(joined("<", inicio, ":"));
+    // The start tag counts only up to the first end tag and one more character.
+    hi = lo + qMin(find(endTag, ">:") + 1 + len + 3, hi - lo);
+
+    const qsizetype s = find(TagForm{false, inicio}, "> :");
     if (s < 0) return QByteArray();
+    lo += s;
 
-    text = text.sliced(s);
-    qsizetype b = text.indexOf(endTag);
-    if (b < 0) b = text.indexOf(endColon);
-    const QByteArrayView result = trimRight(text.first(qMin(b + 1 + len + 2, text.size())));
+    const qsizetype b = find(endTag, ">:");
+    const QByteArrayView result =
+        trimRight(QByteArrayView(source).sliced(lo, qMin(b + 1 + len + 2, hi - lo)));
     Nivel[level] = result.toByteArray();
     Grupo = Nivel[level];
+    if (index) remember(std::make_shared<const TagIndex>(Grupo, *index, lo));
     return Grupo;
 }
 
+const TagIndex& TLeitor::indexOf(const QByteArray& fragment) const {
+    for (const auto& slot : indexes_)
+        if (slot && slot->source().constData() == fragment.constData() && slot->source().size() == fragment.size())
+            return *slot;
+    remember(std::make_shared<const TagIndex>(fragment));
+    return *indexes_[(nextIndex_ + indexes_.size() - 1) % indexes_.size()];
+}
+
+void TLeitor::remember(std::shared_ptr<const TagIndex> index) const {
+    indexes_[nextIndex_] = std::move(index);
+    nextIndex_ = (nextIndex_ + 1) % indexes_.size();
+}
+
+namespace {
+// The upper case of a tag name, held in a buffer of the caller.
+QByteArrayView upperName(QByteArrayView tag, char (&buffer)[64], QByteArray& large) {
+    char* out = buffer;
+    if (tag.size() > qsizetype(sizeof buffer)) {
+        large.resize(tag.size());
+        out = large.data();
+    }
+    for (qsizetype i = 0; i < tag.size(); ++i) out[i] = upperAscii(tag[i]);
+    return QByteArrayView(out, tag.size());
+}
+}  // namespace
+
 LeitorValue TLeitor::rCampo(TqznTipoCampo kind, QByteArrayView tag, QByteArrayView tagParada) const {
-    const QByteArray name = upperAscii(trimBytes(tag));
-    const QByteArray open = joined("<", name, ">");
-    const QByteArrayView g = Grupo;
-    const qsizetype b = indexOfUpper(g, open);
-    qsizetype c = b;
+    char buffer[64], paradaBuffer[64];
+    QByteArray large, paradaLarge;
+    const QByteArrayView name = upperName(trimBytes(tag), buffer, large);
     const QByteArrayView parada = trimBytes(tagParada);
+    const bool indexed = TagIndex::indexable(name) && TagIndex::indexable(parada);
+    const TagIndex* index = indexed ? &indexOf(Grupo) : nullptr;
+    auto find = [&](TagForm tag) {
+        return index ? index->find(tag.name, tag.end, ">", true, 0, Grupo.size()) : findTag(Grupo, tag, ">", true);
+    };
+    const qsizetype b = find(TagForm{false, name});
+    qsizetype c = b;
     if (!parada.isEmpty()) {
-        c = indexOfUpper(g, joined("<", upperAscii(parada), ">"));
+        c = find(TagForm{false, upperName(parada, paradaBuffer, paradaLarge)});
         if (c < 0) c = b;
     }
     QByteArrayView raw;
     if (b >= 0 && c >= b) {
-        const qsizetype start = b + open.size();
-        const qsizetype e = indexOfUpper(g, joined("</", name, ">"));
-        if (e >= start) raw = trimBytes(g.sliced(start, e - start));
+        const qsizetype start = b + name.size() + 2;
+        const qsizetype e = find(TagForm{true, name});
+        if (e >= start) raw = trimBytes(QByteArrayView(Grupo).sliced(start, e - start));
     }
     const QString content = codec::fromAnsi(raw);
 
@@ -190,7 +271,9 @@ LeitorValue TLeitor::rCampo(TqznTipoCampo kind, QByteArrayView tag, QByteArrayVi
                         content);
 
     switch (kind) {
-    case tcStr: return LeitorValue::text(content.isEmpty() ? QString() : DecodificarEntidadesXML(content));
+    case tcStr:
+        // The content is trimmed already: without "&" decoding would change nothing.
+        return LeitorValue::text(raw.contains('&') ? DecodificarEntidadesXML(content) : content);
     case tcEsp: return LeitorValue::text(content);
     default: break;
     }
@@ -202,7 +285,7 @@ LeitorValue TLeitor::rCampo(TqznTipoCampo kind, QByteArrayView tag, QByteArrayVi
     case tcDe3:
     case tcDe4:
     case tcDe10:
-    case tcDe6: return LeitorValue::number(TextoParaNumeroOuPadrao(content, 0));
+    case tcDe6: return readNumber(raw, content);
     case tcDat:
         return LeitorValue::number(
             EncodeDate(fixedNumber(content, 1, 4), fixedNumber(content, 6, 2), fixedNumber(content, 9, 2)));

@@ -4,6 +4,7 @@
 #include <QString>
 #include <array>
 #include <cstdint>
+#include <memory>
 
 #include "fiscal/codes/qznConversao.h"
 #include "fiscal/model/ModelObject.h"
@@ -19,6 +20,8 @@ public:
     static LeitorValue text(const QString& value);
     static LeitorValue integer(int32_t value);
     static LeitorValue number(double value);
+    // A number read from a plain decimal text, which rounds to four decimals exactly.
+    static LeitorValue decimal(double value, Currency exact);
 
     Kind kind() const { return kind_; }
     bool isEmptyText() const { return kind_ == Kind::Text && text_.isEmpty(); }
@@ -30,7 +33,8 @@ public:
     int32_t toInt() const;
     // Text is read as a number, else EConvertError.
     double toDouble() const;
-    Currency toCurrency() const { return Currency::fromDouble(toDouble()); }
+    // Rounded to the nearest 1/10000.
+    Currency toCurrency() const;
     TDateTime toDateTime() const { return toDouble(); }
 
 private:
@@ -38,7 +42,11 @@ private:
     QString text_;
     int32_t int_ = 0;
     double double_ = 0;
+    bool hasExact_ = false;
+    Currency exact_;
 };
+
+class TagIndex;
 
 // Reads fields out of an NF-e XML by searching its text for start and end tags; it
 // never parses the document. The text is 8-bit, in the ANSI code page.
@@ -73,4 +81,11 @@ public:
     // The entity-decoded value of an attribute found in Grupo, searched from `tag` on
     // when `tag` occurs; empty when not found. Pass "Id=" to bind the name to its "=".
     QString rAtributo(QByteArrayView atributo, QByteArrayView tag = {}) const;
+
+private:
+    // The tag index of a fragment, kept for the last fragments searched.
+    const TagIndex& indexOf(const QByteArray& fragment) const;
+    void remember(std::shared_ptr<const TagIndex> index) const;
+    mutable std::array<std::shared_ptr<const TagIndex>, 12> indexes_;
+    mutable size_t nextIndex_ = 0;
 };

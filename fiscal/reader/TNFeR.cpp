@@ -256,7 +256,7 @@ void TNFeR::lerItens(double v) {
         qsizetype total = copia.indexOf("<total", primeiro);
         if (total < 0) total = copia.size();
         restante = copia.mid(primeiro, total - primeiro);
-        restante.replace("\r\n", "");
+        if (restante.contains('\r')) restante.replace("\r\n", "");
     }
 
     // The current item: from the first item start through its first end, from `desde` on.

@@ -7,7 +7,8 @@
 #include <QFile>
 #include <stdexcept>
 
-#include "fiscal/reader/TLeitor.h"
+#include "fiscal/model/qznNFe.h"
+#include "fiscal/reader/TNFeR.h"
 
 namespace {
 
@@ -45,16 +46,13 @@ void BM_LibXml2Dom(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * text.size());
 }
 
-void BM_ReadItems(benchmark::State& state) {
+void BM_LerXml(benchmark::State& state) {
     const QByteArray text = input(state);
     for (auto _ : state) {
-        TLeitor l;
-        l.Arquivo = text;
-        for (int i = 1; !l.rExtrai(1, "det", "", i).isEmpty(); ++i) {
-            l.rExtrai(2, "prod");
-            benchmark::DoNotOptimize(l.rCampo(tcStr, "xProd"));
-            benchmark::DoNotOptimize(l.rCampo(tcDe10, "vUnCom"));
-        }
+        TNFe nfe;
+        TNFeR reader(nfe);
+        reader.Leitor.Arquivo = text;
+        benchmark::DoNotOptimize(reader.LerXml());
     }
     state.SetBytesProcessed(state.iterations() * text.size());
 }
@@ -63,4 +61,4 @@ void BM_ReadItems(benchmark::State& state) {
 
 // 0 is the shared NFC-e as it is; the others carry that many items.
 BENCHMARK(BM_LibXml2Dom)->Arg(0)->Arg(10)->Arg(100)->Arg(1000);
-BENCHMARK(BM_ReadItems)->Arg(0)->Arg(10)->Arg(100)->Arg(1000);
+BENCHMARK(BM_LerXml)->Arg(0)->Arg(10)->Arg(100)->Arg(1000);

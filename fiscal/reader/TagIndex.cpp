@@ -1,0 +1,98 @@
+#include "fiscal/reader/TagIndex.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+char upperAscii(char c) { return (c >= 'a' && c <= 'z') ? char(c - 32) : c; }
+
+bool isClosing(char c) { return c == '>' || c == ' ' || c == ':'; }
+
+uint32_t hashUpper(const char* name, qsizetype length) {
+    uint32_t h = 2166136261u;
+    for (qsizetype i = 0; i < length; ++i) h = (h ^ uint8_t(upperAscii(name[i]))) * 16777619u;
+    return h;
+}
+
+}  // namespace
+
+TagIndex::TagIndex(const QByteArray& fragment) : source_(fragment) {
+    const char* t = source_.constData();
+    const qsizetype size = source_.size();
+    entries_.reserve(size_t(size / 12));
+    for (const char* lt = static_cast<const char*>(std::memchr(t, '<', size_t(size))); lt;
+         lt = static_cast<const char*>(std::memchr(lt + 1, '<', size_t(t + size - lt - 1)))) {
+        const qsizetype at = lt - t;
+        const bool end = at + 1 < size && t[at + 1] == '/';
+        const qsizetype start = at + (end ? 2 : 1);
+        qsizetype k = start;
+        while (k < size && k - start <= MaxName && !isClosing(t[k])) ++k;
+        if (k - start > MaxName) continue;  // longer than any name asked for
+        entries_.push_back(Entry{hashUpper(t + start, k - start), uint32_t(at), -1, uint8_t(k - start),
+                                 k < size ? t[k] : '\0', end});
+        if (lt + 1 >= t + size) break;
+    }
+    link();
+}
+
+TagIndex::TagIndex(const QByteArray& fragment, const TagIndex& parent, qsizetype offset) : source_(fragment) {
+    const qsizetype size = source_.size();
+    auto it = std::lower_bound(parent.entries_.begin(), parent.entries_.end(), offset,
+                               [](const Entry& e, qsizetype position) { return qsizetype(e.position) < position; });
+    for (; it != parent.entries_.end() && qsizetype(it->position) < offset + size; ++it) {
+        Entry e = *it;
+        e.position = uint32_t(qsizetype(e.position) - offset);
+        // A name running into the end of the piece has no closing character here, so
+        // nothing could match it.
+        if (qsizetype(e.position) + (e.end ? 2 : 1) + e.length >= size) continue;
+        entries_.push_back(e);
+    }
+    link();
+}
+
+void TagIndex::link() {
+    size_t buckets = 16;
+    while (buckets < entries_.size() * 2) buckets *= 2;
+    heads_.assign(buckets, -1);
+    for (size_t i = entries_.size(); i-- > 0;) {
+        int32_t& head = heads_[entries_[i].hash & (buckets - 1)];
+        entries_[i].next = head;
+        head = int32_t(i);
+    }
+}
+
+bool TagIndex::indexable(QByteArrayView name) {
+    if (name.size() > MaxName || name.startsWith('/')) return false;
+    for (char c : name)
+        if (isClosing(c)) return false;
+    return true;
+}
+
+qsizetype TagIndex::find(QByteArrayView name, bool end, std::string_view closings, bool ignoreCase, qsizetype lo,
+                         qsizetype hi) const {
+    const qsizetype n = name.size();
+    const qsizetype prefix = end ? 2 : 1;
+    const uint32_t hash = hashUpper(name.data(), n);
+    const char* t = source_.constData();
+    qsizetype best[3] = {-1, -1, -1};
+    for (int32_t i = heads_[hash & (heads_.size() - 1)]; i >= 0; i = entries_[size_t(i)].next) {
+        const Entry& e = entries_[size_t(i)];
+        const qsizetype p = e.position;
+        if (p < lo || e.hash != hash) continue;
+        if (p + prefix + n >= hi) break;
+        if (e.end != end || e.length != n) continue;
+        const size_t form = closings.find(e.closing);
+        if (form == std::string_view::npos || best[form] >= 0) continue;
+        const char* candidate = t + p + prefix;
+        bool same = true;
+        for (qsizetype k = 0; same && k < n; ++k)
+            same = (ignoreCase ? upperAscii(candidate[k]) : candidate[k]) == name[k];
+        if (!same) continue;
+        if (form == 0) return p;
+        best[form] = p;
+    }
+    for (qsizetype b : best)
+        if (b >= 0) return b;
+    return -1;
+}

@@ -1,0 +1,125 @@
+// The reader answers its searches from an index; a plain transcription of the search
+// rules, run on the same texts, must give the same fragments and fields.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <random>
+
+#include "fiscal/reader/TLeitor.h"
+#include "platform/Codec.h"
+
+namespace {
+
+QByteArray trimmed(QByteArray s, bool left = true) {
+    qsizetype b = 0, e = s.size();
+    while (left && b < e && static_cast<unsigned char>(s[b]) <= 0x20) ++b;
+    while (e > b && static_cast<unsigned char>(s[e - 1]) <= 0x20) --e;
+    return s.mid(b, e - b);
+}
+
+qsizetype pos(const QByteArray& needle, const QByteArray& hay) { return hay.indexOf(needle) + 1; }  // 1-based
+
+// The fragment search, step by step on copies, 1-based like the rules.
+QByteArray refExtrai(const QByteArray& parent, QByteArray inicio, QByteArray fim, int item) {
+    inicio = trimmed(inicio);
+    fim = trimmed(fim);
+    if (fim.isEmpty()) fim = inicio;
+    const qsizetype len = fim.size();
+    QByteArray text = parent;
+    for (int i = 1; i < item; ++i) text = text.mid(pos("</" + fim + ">", text) + len + 3 - 1);
+    qsizetype a = pos("</" + fim + ">", text);
+    if (a == 0) a = pos("</" + fim + ":", text);
+    text = text.left(a + len + 3);
+    qsizetype s = pos("<" + inicio + ">", text);
+    if (s == 0) s = pos("<" + inicio + " ", text);
+    if (s == 0) s = pos("<" + inicio + ":", text);
+    if (s == 0) return QByteArray();
+    text = text.mid(s - 1);
+    qsizetype b = pos("</" + fim + ">", text);
+    if (b == 0) b = pos("</" + fim + ":", text);
+    return trimmed(text.left(b + len + 2), false);
+}
+
+QByteArray refCampo(const QByteArray& grupo, QByteArray tag, const QByteArray& parada) {
+    tag = trimmed(tag).toUpper();
+    const QByteArray upper = grupo.toUpper();
+    const qsizetype b = pos("<" + tag + ">", upper);
+    qsizetype c = b;
+    if (!trimmed(parada).isEmpty()) {
+        c = pos("<" + trimmed(parada).toUpper() + ">", upper);
+        if (c == 0) c = b;
+    }
+    if (!(b > 0 && c >= b)) return QByteArray();
+    const qsizetype start = b + tag.size() + 2;
+    const qsizetype e = pos("</" + tag + ">", upper);
+    if (e < start) return QByteArray();
+    return trimmed(grupo.mid(start - 1, e - start));
+}
+
+QList<QByteArray> texts() {
+    QList<QByteArray> all;
+    for (const QString& dir : {QStringLiteral(PDV_TEST_DIR "/documents"), QStringLiteral(PDV_SHARED_DIR "/nfe/documents")})
+        for (const QFileInfo& f : QDir(dir).entryInfoList({"*.xml"}, QDir::Files, QDir::Name)) {
+            QFile file(f.filePath());
+            if (file.open(QIODevice::ReadOnly)) all.append(file.readAll());
+        }
+    // Damaged copies: cut, and with tag characters dropped or moved.
+    std::mt19937 random(7);
+    const QList<QByteArray> originals = all;
+    for (const QByteArray& t : originals) {
+        all.append(t.left(qsizetype(random() % t.size())));
+        QByteArray damaged = t;
+        for (int k = 0; k < 200; ++k) {
+            const qsizetype at = qsizetype(random() % damaged.size());
+            const char pick[] = {'<', '>', '/', ':', ' ', 'x', 'E'};
+            damaged[at] = pick[random() % sizeof pick];
+        }
+        all.append(damaged);
+    }
+    return all;
+}
+
+const QByteArray kTags[] = {"infNFe", "ide", "emit", "enderEmit", "dest", "det", "prod", "imposto", "ICMS", "PIS",
+                            "COFINS", "IPI", "total", "ICMSTot", "transp", "vol", "pag", "detPag", "card",
+                            "infAdic", "obsCont", "infNFeSupl", "protNFe", "Signature", "NFref", "refNF", "x"};
+const QByteArray kFields[] = {"cUF", "cnf", "xNome", "CNPJ", "CPF", "vProd", "qCom", "CST", "CSOSN", "orig", "vBC",
+                              "tPag", "vPag", "nItem", "DigestValue", "qrCode", "UF", "mod", "vNF", "infCpl", ""};
+
+}  // namespace
+
+TEST(TLeitorReference, FragmentsAndFieldsMatchThePlainSearch) {
+    int compared = 0;
+    for (const QByteArray& text : texts()) {
+        TLeitor l;
+        l.Arquivo = text;
+        for (const QByteArray& tag : kTags) {
+            for (int item = 1; item <= 3; ++item) {
+                const QByteArray parent = l.Nivel[0].isNull() ? text : l.Arquivo;
+                const QByteArray expected = refExtrai(parent, tag, QByteArray(), item);
+                const QByteArray before = l.Nivel[1];
+                ASSERT_EQ(l.rExtrai(1, tag, {}, item), expected) << tag.constData() << " " << item;
+                EXPECT_EQ(l.Nivel[1], expected.isEmpty() ? before : expected);
+                if (expected.isEmpty()) continue;
+                for (const QByteArray& inner : kTags) {
+                    const QByteArray level1 = l.Nivel[1];
+                    const QByteArray expectedInner = refExtrai(level1, inner, QByteArray(), 1);
+                    ASSERT_EQ(l.rExtrai(2, inner), expectedInner) << tag.constData() << "/" << inner.constData();
+                    if (!expectedInner.isEmpty()) {
+                        for (const QByteArray& field : kFields)
+                            ASSERT_EQ(codec::toAnsi(l.rCampo(tcEsp, field, "vol").toString()),
+                                      refCampo(expectedInner, field, "vol"))
+                                << inner.constData() << "." << field.constData();
+                    }
+                    l.Grupo = level1;
+                }
+                for (const QByteArray& field : kFields) {
+                    ASSERT_EQ(codec::toAnsi(l.rCampo(tcEsp, field).toString()), refCampo(l.Grupo, field, {}))
+                        << tag.constData() << "." << field.constData();
+                    ++compared;
+                }
+            }
+        }
+    }
+    EXPECT_GT(compared, 1000);
+}
