@@ -865,6 +865,8 @@ bool TformPDV::eValorExit() {
 }
 
 void TformPDV::eValorEnter() {
+    // The sale's NFC-e is authorised: nothing more is paid or issued for it.
+    if (nfceIssued_) return;
     const double amount = Round2(TextToValue(eValor->text()));
     if (CardMeans()) {
         if (amount > amountDue_) {

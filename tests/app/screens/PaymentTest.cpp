@@ -116,6 +116,12 @@ TEST_F(PaymentTest, CashWithChangeIssuesAndRecords) {
     // Printing starts from the authorised XML, downloaded beside the program.
     EXPECT_TRUE(QFile::exists(path("bin/TempData/nfce.xml")));
 
+    // Enter in the value field under the message panel issues nothing more.
+    form->eValor->setFocus();
+    key(Qt::Key_Return);
+    EXPECT_EQ(nfce(122).size(), 0u);
+    EXPECT_EQ(lastJobParam("CreateNFCe")["number"], 121);
+
     form->btClose->click();
     EXPECT_FALSE(form->SaleOpen());
     EXPECT_EQ(form->tbPagamentos->recordCount(), 0);
