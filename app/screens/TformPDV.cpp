@@ -127,6 +127,15 @@ bool AmountKey(const QKeyEvent* e) {
 }
 }  // namespace
 
+void ShowSaleScreen(const TDFeIssuer& issuer, QWidget* parent) {
+    auto* form = new TformPDV(issuer, parent);
+    form->eDisplay->setText(QStringLiteral("CAIXA LIVRE"));
+    form->eDisplay->setAlignment(Qt::AlignCenter);
+    form->eTEF->setText(QStringLiteral("TEF ") + moduleState().tef);
+    form->setWindowState(Qt::WindowMaximized);
+    form->exec();
+}
+
 TformPDV::TformPDV(const TDFeIssuer& issuer, QWidget* parent) : QDialog(parent), issuer_(issuer) {
     setObjectName(QStringLiteral("formPDV"));
     setAttribute(Qt::WA_DeleteOnClose);
