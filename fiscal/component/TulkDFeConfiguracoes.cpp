@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 TConfGrupo::TConfGrupo(TConfiguracoes* owner, const char* name) : QObject(owner), fpConfiguracoes(owner) {
     setObjectName(QString::fromLatin1(name));
@@ -52,7 +53,9 @@ void TWebServicesConf::LerParams() {
         }
     }
     if (texto.isEmpty()) texto = RecursoBruto(ResourceName);
-    Params = codec::fromAnsi(texto).split(QStringLiteral("\r\n"));
+    // Lines end with CR LF, LF or CR, as a string list takes them.
+    static const QRegularExpression kFimDeLinha(QStringLiteral("\r\n|\n|\r"));
+    Params = codec::fromAnsi(texto).split(kFimDeLinha);
     // A text that ends with a line break gives no empty last line.
     if (!Params.isEmpty() && Params.constLast().isEmpty()) Params.removeLast();
 }

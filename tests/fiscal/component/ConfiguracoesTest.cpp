@@ -1,7 +1,7 @@
 #include "fiscal/component/TulkNFe.h"
 #include "platform/DateTime.h"
 #include "platform/Paths.h"
-#include "tests/fiscal/component/QStringPrinter.h"
+#include "tests/fiscal/util/QStringPrinter.h"
 #include "tests/support/TempDir.h"
 
 #include <QDir>

@@ -4,7 +4,7 @@
 #include "platform/Codec.h"
 #include "platform/Paths.h"
 #include "tests/fiscal/component/FakeDanfe.h"
-#include "tests/fiscal/component/QStringPrinter.h"
+#include "tests/fiscal/util/QStringPrinter.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -28,9 +28,11 @@ protected:
 };
 
 TEST_F(NotasFiscaisTest, OneWrappedDocumentPerFile) {
-    writeFile("a.xml", doc310());
+    writeFile("a.xml", doc310() + "\r\n");
     ASSERT_TRUE(lista().LoadFromFile(path("a.xml")));
     ASSERT_EQ(lista().Count(), 1);
+    // The piece keeps the one character after the closing tag.
+    EXPECT_TRUE(lista()[0].XML().endsWith("</nfeProc>\r"));
     const NotaFiscal& nf = lista()[0];
     EXPECT_EQ(nf.NomeArq(), path("a.xml"));
     EXPECT_EQ(nf.NFe().infNFe.ID, "NFe41170410422724000187650010000005101000010235");
@@ -56,6 +58,14 @@ TEST_F(NotasFiscaisTest, PlainDocumentEndingInNFeLoads) {
     ASSERT_EQ(lista().Count(), 1);
     EXPECT_EQ(lista()[0].NFe().infNFe.ID, "NFe43180906929383000163550010000000261000010301");
     EXPECT_EQ(lista()[0].NomeArq(), "");
+}
+
+TEST_F(NotasFiscaisTest, DocumentWrappedAsProcNFe) {
+    QByteArray d = doc400();
+    d.replace("nfeProc", "procNFe");
+    EXPECT_TRUE(lista().LoadFromString(codec::fromAnsi(d + d)));
+    ASSERT_EQ(lista().Count(), 2);
+    EXPECT_TRUE(lista()[0].XML().endsWith("</procNFe>\n"));
 }
 
 TEST_F(NotasFiscaisTest, FilesWithoutDocuments) {

@@ -2,7 +2,7 @@
 #include "fiscal/component/TulkServicos.h"
 #include "platform/IniFile.h"
 #include "platform/Paths.h"
-#include "tests/fiscal/component/QStringPrinter.h"
+#include "tests/fiscal/util/QStringPrinter.h"
 #include "tests/support/TempDir.h"
 
 #include <QSet>
@@ -152,7 +152,7 @@ TEST_F(ServicosTest, OverrideFileReplacesTheWholeTable) {
     EXPECT_EQ(nfe.LerURLDeParams("NFCe", "D", taProducao, "URL-QRCode", 2.0), "http://c/2");
 
     // Read once per component: a later change is not seen by it, but by a new one.
-    writeFile("host/TulkNFeServicos.ini", "[NFCe_C_P]\r\nURL-QRCode=http://new\r\n");
+    writeFile("host/TulkNFeServicos.ini", "[NFCe_C_P]\nURL-QRCode=http://new\n");
     EXPECT_EQ(nfe.LerURLDeParams("NFCe", "C", taProducao, "URL-QRCode", 0.0), "http://c/0");
     TTulkNFe outro;
     EXPECT_EQ(outro.LerURLDeParams("NFCe", "C", taProducao, "URL-QRCode", 0.0), "http://new");

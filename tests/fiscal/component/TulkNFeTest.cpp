@@ -4,7 +4,7 @@
 #include "platform/Paths.h"
 #include "fiscal/component/TulkServicos.h"
 #include "tests/fiscal/component/FakeDanfe.h"
-#include "tests/fiscal/component/QStringPrinter.h"
+#include "tests/fiscal/util/QStringPrinter.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
