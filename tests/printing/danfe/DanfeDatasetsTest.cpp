@@ -108,8 +108,8 @@ TEST_F(DanfeTest, ContingenciaOffLine) {
     carregarFixture(QStringLiteral("nfce-4.00-offline.xml"));
     preencher(doc());
     EXPECT_EQ(campo("Identificacao", "TpEmis"), QStringLiteral("9"));
-    EXPECT_TRUE(campo("Identificacao", "MensagemFiscal").startsWith(QStringLiteral("EMITIDA EM CONTINGÊNCIA\r\nPendente")) ||
-                doc().Ide.tpAmb == taHomologacao);
+    EXPECT_EQ(campo("Identificacao", "MensagemFiscal"), QStringLiteral("EMITIDA EM CONTINGÊNCIA\r\nPendente de autorização"));
+    EXPECT_EQ(campo("Parametros", "Contingencia_Valor").section(QLatin1Char(' '), 0, 0), doc().procNFe.nProt);
     EXPECT_TRUE(campo("InformacoesAdicionais", "OBS").contains(
         QStringLiteral("DANFE EM CONTINGÊNCIA, IMPRESSO EM DECORRÊNCIA DE PROBLEMAS TÉCNICOS\r\n")));
 }

@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QProcess>
 
+#include "fiscal/model/qznEnvEventoNFe.h"
 #include "fiscal/util/TulkDFeException.h"
 #include "fiscal/util/TulkUtil.h"
 
@@ -77,7 +78,7 @@ TEST_F(DanfeTest, ObjetosDoModeloMostradosOuEscondidos) {
     Report* r = danfe->PreparedReport();
     ASSERT_NE(r, nullptr);
     EXPECT_FALSE(r->findComponent(QStringLiteral("ReportTitle1"))->visible());  // no logo
-    EXPECT_FALSE(r->findComponent(QStringLiteral("Memo25"))->visible() && false);
+    EXPECT_TRUE(r->findComponent(QStringLiteral("Memo25"))->visible());  // the protocol
     EXPECT_TRUE(r->findComponent(QStringLiteral("ValorTributos"))->visible());
     EXPECT_FALSE(r->findComponent(QStringLiteral("ChildContingenciaCabecalho"))->visible());
     EXPECT_FALSE(r->findObject(QStringLiteral("ImgQrCode"))->bitmap.isNull());
@@ -144,6 +145,31 @@ TEST_F(DanfeTest, FalhasDeModeloEDeLigacao) {
     nfe->NotasFiscais().Clear();
     danfe->ImprimirDANFEPDF();  // nothing to print, nothing raised
     EXPECT_EQ(danfe->ArquivoPDF(), QString());
+}
+
+// A one-band template for the event and voiding printouts.
+const QString kModeloSimples = QStringLiteral(R"({"format": "pdv-report/1", "variables": {"PossuiNFe": "'N'"},
+  "pages": [{"name": "P", "width": 80, "height": 100, "bands": [{"type": "data", "name": "D", "height": 20, "objects": [
+    {"type": "text", "name": "T", "left": 0, "top": 0, "width": 76, "height": 4,
+     "text": "NFE [<PossuiNFe>] [Emitente.XNome]"}]}]}]})");
+
+TEST_F(DanfeTest, EventoEInutilizacaoEmPdf) {
+    danfe->FastFileEvento = kModeloSimples;
+    EXPECT_EQ(mensagemDe([&] { danfe->ImprimirEVENTOPDF(); }), QStringLiteral("Evento não foi assinalado."));
+    auto& e = nfe->EventoNFe().Evento.Add();
+    e.InfEvento.id = QStringLiteral("id1101104117041042272400018765001000000007100001258801");
+    e.InfEvento.chNFe = QStringLiteral("41170410422724000187650010000000071000012588");
+    carregar(QStringLiteral("nfce-4.00-production.xml"));
+    danfe->ImprimirEVENTOPDF();
+    EXPECT_EQ(danfe->ArquivoPDF(), path(QStringLiteral("pdf/1101104117041042272400018765001000000007100001258801-procEventoNFe.pdf")));
+    EXPECT_TRUE(textoDoPdf(danfe->ArquivoPDF()).contains(QStringLiteral("NFE S Lumer")));
+    EXPECT_EQ(ds("Eventos").recordCount(), 1);
+
+    danfe->FastFileInutilizacao = kModeloSimples;
+    nfe->InutNFe().RetInutNFe.Id = QStringLiteral("ID41171042272400018765001000000010000000020");
+    danfe->ImprimirINUTILIZACAOPDF();
+    EXPECT_EQ(danfe->ArquivoPDF(), path(QStringLiteral("pdf/41171042272400018765001000000010000000020-procInutNFe.pdf")));
+    EXPECT_TRUE(QFile::exists(danfe->ArquivoPDF()));
 }
 
 TEST_F(DanfeTest, PercentualDeTributos) {
