@@ -439,14 +439,16 @@ void TTulkTEFDClass::ImprimirRelatorio() {
                 break;
         }
     }
-    while (tef::fileSystem().exists(fTEFD->Resp().ArqBackup())) {
+    // Taken now: the confirmation below clears the response that holds it.
+    const QString backup = fTEFD->Resp().ArqBackup();
+    while (tef::fileSystem().exists(backup)) {
         try {
             if (impresso) CNF();
             else NCN();
         } catch (...) {
         }
-        apagarSilencioso(fTEFD->Resp().ArqBackup());
-        if (tef::fileSystem().exists(fTEFD->Resp().ArqBackup())) break;  // a file that cannot go must not loop
+        apagarSilencioso(backup);
+        if (tef::fileSystem().exists(backup)) break;  // a file that cannot go must not loop
     }
     fTEFD->BloquearMouseTeclado(false);
     if (!impresso) throw ETulkTEFDECF(QStringLiteral("Impressão de Relatório Falhou"));
@@ -616,7 +618,11 @@ bool TTulkTEFDClass::CNC(const QString& Rede, const QString& NSU, TDateTime Data
     }
 }
 
-void TTulkTEFDClass::CNF() { CNF(fResp->Rede, fResp->NSU, fResp->Finalizacao, fResp->DocumentoVinculado); }
+// The values are copied first: starting the request clears the response they come from.
+void TTulkTEFDClass::CNF() {
+    const TTulkTEFDRespDados r = *fResp;
+    CNF(r.Rede, r.NSU, r.Finalizacao, r.DocumentoVinculado);
+}
 
 void TTulkTEFDClass::CNF(const QString& Rede, const QString& NSU, const QString& Finalizacao,
                          const QString& DocumentoVinculado) {
@@ -629,7 +635,8 @@ void TTulkTEFDClass::CNF(const QString& Rede, const QString& NSU, const QString&
 }
 
 void TTulkTEFDClass::NCN() {
-    NCN(fResp->Rede, fResp->NSU, fResp->Finalizacao, fResp->ValorTotal, fResp->DocumentoVinculado);
+    const TTulkTEFDRespDados r = *fResp;
+    NCN(r.Rede, r.NSU, r.Finalizacao, r.ValorTotal, r.DocumentoVinculado);
 }
 
 void TTulkTEFDClass::NCN(const QString& Rede, const QString& NSU, const QString& Finalizacao, double Valor,
@@ -719,11 +726,12 @@ void TTulkTEFDClass::ConfirmarEReimprimirTransacoesPendentes() {
         }
         try {
             fResp->LeArquivo(arquivo);
-            CNF();
+            // Copied before the confirmation, whose request clears the response.
             auto copia = CriarResposta(fResp->TipoGP);
             copia->Assign(*fResp);
+            CNF(copia->Rede, copia->NSU, copia->Finalizacao, copia->DocumentoVinculado);
+            const QString nsu = trimBlanksAndControls(copia->NSU);
             pendentes.Add(std::move(copia));
-            const QString nsu = trimBlanksAndControls(fResp->NSU);
             if (!nsu.isEmpty()) nsus += QStringLiteral("NSU: ") + nsu + CRLF;
             apagarArquivo(arquivo);
             arquivos.removeFirst();
