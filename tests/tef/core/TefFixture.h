@@ -18,6 +18,7 @@ protected:
         qputenv("PDV_DRIVE_C", path().toLocal8Bit());
         QDir().mkpath(path("TEF_DIAL/req"));
         QDir().mkpath(path("TEF_DIAL/resp"));
+        QDir().mkpath(path("TEF"));
         setCurrentClock(&clock);
         sim = std::make_unique<SimuladorGP>(path("TEF_DIAL/req/intpos.001"), path("TEF_DIAL/resp/intpos.001"),
                                             path("TEF_DIAL/resp/intpos.sts"));
@@ -43,24 +44,48 @@ protected:
         };
         tef->OnExibeMsg = [this](TTulkTEFDOperacaoMensagem op, const QString& msg, int& resultado) {
             mensagens << std::make_pair(op, msg);
+            if (op == opmDestaqueVia) eventos << msg;
             resultado = mrYes;
         };
         tef->OnComandaECF = [this](TTulkTEFDOperacaoECF op, TTulkTEFDResp&, int& ret) {
             comandos << op;
+            eventos << IdentificadorOperacaoECF(op);
+            if (op == opeFechaCupom || op == opeCancelaCupom) estado = QStringLiteral("L");
             ret = 1;
         };
-        tef->OnComandaECFAbreVinculado = [](const QString&, const QString&, double, int& ret) { ret = 1; };
-        tef->OnComandaECFImprimeVia = [this](TTulkTEFDTipoRelatorio, int via, const QStringList&, int& ret) {
+        tef->OnComandaECFAbreVinculado = [this](const QString& coo, const QString& indice, double valor, int& ret) {
+            eventos << QStringLiteral("Vinculado %1 %2 %3").arg(coo, indice).arg(valor);
+            ret = 1;
+        };
+        tef->OnComandaECFImprimeVia = [this](TTulkTEFDTipoRelatorio tipo, int via, const QStringList& l, int& ret) {
             vias << via;
+            eventos << QStringLiteral("%1 %2 %3").arg(IdentificadorTipoRelatorio(tipo)).arg(via).arg(l.join("|"));
             ret = 1;
         };
         tef->OnInfoECF = [this](TTulkTEFDInfoECF op, QString& ret) {
-            ret = op == ineEstadoECF ? estado : op == ineSubTotal ? QStringLiteral("50,00") : QStringLiteral("0");
+            ret = op == ineEstadoECF ? estado : op == ineSubTotal ? subTotal : QStringLiteral("0");
         };
     }
 
     bool existe(const QString& name) { return QFile::exists(path(name)); }
     QStringList backups() { return QDir(path("TEF")).entryList({"Tulk_*.tef"}, QDir::Files, QDir::Name); }
+    // Writes a backup as the component leaves one.
+    void backup(int n, const QString& header, const QString& nsu, bool confirmado) {
+        writeFile(QStringLiteral("TEF/Tulk_TEF_DIAL_%1.tef").arg(n, 3, 10, QLatin1Char('0')),
+                  QStringLiteral("000-000 = %1\r\n001-000 = %2\r\n003-000 = 1000\r\n009-000 = 0\r\n"
+                                 "010-000 = REDE\r\n012-000 = %3\r\n027-000 = F%3\r\n899-001 = %4\r\n"
+                                 "899-002 = 01\r\n999-999 = 0\r\n")
+                      .arg(header).arg(n).arg(nsu, confirmado ? "S" : "N")
+                      .toLatin1());
+    }
+    // The operation and NSU of every request that undoes or confirms something.
+    QStringList acoes() {
+        QStringList a;
+        for (const auto& p : sim->pedidos)
+            if (p.at("000-000") != QLatin1String("ATV"))
+                a << p.at("000-000") + QLatin1Char(' ') + (p.count("012-000") ? p.at("012-000") : QString());
+        return a;
+    }
     QStringList headers() {
         QStringList h;
         for (const auto& p : sim->pedidos) h << p.at("000-000");
@@ -73,6 +98,8 @@ protected:
     bool passoEmCadaEspera = true;
     bool pararNaResposta = false;
     QString estado = QStringLiteral("P");
+    QString subTotal = QStringLiteral("50,00");
+    QStringList eventos;
     QList<std::pair<QString, int>> esperas;
     QList<std::pair<TTulkTEFDOperacaoMensagem, QString>> mensagens;
     QList<TTulkTEFDOperacaoECF> comandos;
