@@ -1,6 +1,8 @@
 #include "app/screens/ScreenLinks.h"
 
-SaleScreenOpener OpenSaleScreen = nullptr;
+#include "app/screens/TformPDV.h"
+
+SaleScreenOpener OpenSaleScreen = [](QWidget* mainWindow) { ShowSaleScreen(*SelectedIssuer, mainWindow); };
 CustomerDialogOpener OpenCustomerDialog = nullptr;
 DanfePrinter PrintDANFE = nullptr;
 TDFeIssuer* SelectedIssuer = nullptr;
