@@ -8,11 +8,13 @@
 #include "app/backend/Routes.h"
 #include "app/plugin/module/Config.h"
 #include "app/plugin/module/ModuleState.h"
+#include "app/screens/DFeJobs.h"
 #include "app/screens/TEFAdapter.h"
 #include "app/screens/FormSupport.h"
 #include "app/screens/TFormClientes.h"
 #include "app/screens/TFormPOS.h"
 #include "app/screens/TFormPrevenda.h"
+#include "app/screens/TFormPrincipal.h"
 #include "app/screens/TFormVendedores.h"
 #include "app/screens/Utils.h"
 #include "fiscal/codes/qznConversao.h"
@@ -62,30 +64,6 @@ const QString kCardAboveDue =
     QStringLiteral("O valor digitado está superior ao valor do cupom para pagamento com cartão!");
 
 double Round2(double value) { return ArredondarPara(value, -2); }
-
-QString GetAnoMes(TDateTime date) { return FormatarDataBR(date, QStringLiteral("yyyymm")); }
-
-// The tenant's "nfce" job with its parameter, decoded.
-std::unique_ptr<TDFeBasicResponse> RunNFCeJob(const QString& proc, const TModel& param) {
-    const ModuleState& m = moduleState();
-    TJobRequest job;
-    job.Host = m.hostDFe;
-    job.Port = m.port;
-    job.Module->Name = QStringLiteral("nfce");
-    job.Module->Proc = proc;
-    job.Module->Param = param.ToJsonString();
-    return JsonToObject<TDFeBasicResponse>(job.Execute());
-}
-
-QString SendMail(const QString& key, const QString& address, int year, int month) {
-    TDFeMailParam param;
-    param.Enterprise = moduleState().tenant;
-    param.Key = key;
-    param.Address = address;
-    param.Month = month;
-    param.Year = year;
-    return RunNFCeJob(QStringLiteral("SendMail"), param)->Motive;
-}
 
 bool TefIntegratedAnyCase() { return moduleState().tef.toUpper() == kIntegrado; }
 
@@ -1073,7 +1051,7 @@ void TformPDV::OfferMail(const QString& key) {
     QString address = saleCustomer_->EMail;
     if (!ui::inputQuery(QStringLiteral("Enviar NFC-e por e-mail"), QStringLiteral("e-Mail"), address)) return;
     const QDate today = toQDateTime(Now()).date();
-    ui::showMessage(SendMail(key, address, today.year(), today.month()));
+    ui::showMessage(TFormPrincipal::SendMail(key, address, today.year(), today.month()));
 }
 
 void TformPDV::UpdatePreSale(int preSaleId, int nfceNumber, int salerId) {
@@ -1093,7 +1071,7 @@ void TformPDV::UpdatePreSale(int preSaleId, int nfceNumber, int salerId) {
 
 void TformPDV::PrintNFCe(const QString& key) {
     ModuleState& m = moduleState();
-    const QString yearMonth = GetAnoMes(Date());
+    const QString yearMonth = TFormPrincipal::GetAnoMes(Date());
     if (!nfceIssued_) return;
     eDisplay->setText(QStringLiteral("IMPRIMINDO NFC-e"));
     if (!QDir().mkpath(processImageDir() + QStringLiteral("TempData"))) return;
