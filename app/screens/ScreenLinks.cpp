@@ -4,12 +4,15 @@
 #include "app/screens/TformPDV.h"
 
 #include <QLineEdit>
+#include <QPointer>
 
 namespace {
 
 void ShowSaleScreen(QWidget* mainWindow) {
-    auto* sale = new TformPDV(*SelectedIssuer, mainWindow);  // frees itself when closed
+    // The screen frees itself when closed; one left open by a dialog result goes here.
+    QPointer<TformPDV> sale = new TformPDV(*SelectedIssuer, mainWindow);
     sale->exec();
+    delete sale.data();
 }
 
 bool ShowCustomerDialog(QWidget* mainWindow, QString& cpfCnpj) {
