@@ -105,6 +105,15 @@ bool AmountKey(const QKeyEvent* e) {
 }
 }  // namespace
 
+void ShowSaleScreen(const TDFeIssuer& issuer, QWidget* parent) {
+    auto* form = new TformPDV(issuer, parent);
+    form->eDisplay->setText(QStringLiteral("CAIXA LIVRE"));
+    form->eDisplay->setAlignment(Qt::AlignCenter);
+    form->eTEF->setText(QStringLiteral("TEF ") + moduleState().tef);
+    form->setWindowState(Qt::WindowMaximized);
+    form->exec();
+}
+
 TformPDV::TformPDV(const TDFeIssuer& issuer, QWidget* parent) : QDialog(parent), issuer_(issuer) {
     setObjectName(QStringLiteral("formPDV"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -843,6 +852,8 @@ bool TformPDV::eValorExit() {
 }
 
 void TformPDV::eValorEnter() {
+    // The sale's NFC-e is authorised: nothing more is paid or issued for it.
+    if (nfceIssued_) return;
     const double amount = Round2(TextToValue(eValor->text()));
     if (CardMeans()) {
         if (amount > amountDue_) {

@@ -278,3 +278,21 @@ TEST_F(SaleTest, F12LeavesOnYes) {
     QTest::mouseClick(f.keyLabels.back(), Qt::LeftButton);
     EXPECT_FALSE(f.isVisible());
 }
+
+TEST_F(SaleTest, OpensModallyAndFreesItselfOnLeaving) {
+    TDFeIssuer issuer;
+    issuer.ID = 1;
+    issuer.CorporateCode = "12345678000195";
+    QPointer<TformPDV> shown;
+    onNextModal<TformPDV>([&](TformPDV& f) {
+        shown = &f;
+        EXPECT_EQ(f.eDisplay->text(), "CAIXA LIVRE");
+        EXPECT_EQ(f.eTEF->text(), QString::fromUtf8("TEF NÃO INTEGRADO"));
+        prompter.expectQuestion("Deseja sair do PDV?", true);
+        QTest::keyClick(&f, Qt::Key_F12);
+    });
+    ShowSaleScreen(issuer, nullptr);
+    EXPECT_TRUE(prompter.seen().size() == 1);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(shown.isNull());
+}
