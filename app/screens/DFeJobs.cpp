@@ -3,7 +3,7 @@
 #include "app/backend/Jobs.h"
 #include "app/plugin/module/ModuleState.h"
 
-std::unique_ptr<TDFeBasicResponse> RunNFCeJob(const QString& proc, const TBasicParam& param) {
+std::unique_ptr<TDFeBasicResponse> RunNFCeJob(const QString& proc, const TModel& param) {
     const ModuleState& m = moduleState();
     TJobRequest job;
     job.Host = m.hostDFe;

@@ -4,9 +4,8 @@
 class QWidget;
 class TDFeIssuer;
 
-// The screens and routines that the main window calls but other units provide. Each one is
-// set by its unit's single line in ScreenLinks.cpp; until then the main window leaves that
-// step out. Tests put their own in.
+// The screens and routines that the main window calls but other units provide, set in
+// ScreenLinks.cpp; one left empty is a step the main window leaves out. Tests put their own in.
 
 // The sale screen, for the issuer in SelectedIssuer: created, its display showing "CAIXA
 // LIVRE" centred and its TEF label "TEF " + the TEF setting, shown modally, freed on close.
@@ -17,7 +16,8 @@ extern SaleScreenOpener OpenSaleScreen;
 using CustomerDialogOpener = bool (*)(QWidget* mainWindow, QString& cpfCnpj);
 extern CustomerDialogOpener OpenCustomerDialog;
 
-// Prints the DANFE NFC-e of an XML file on the printer (empty: preview) with the tenant's logo.
+// Prints the DANFE NFC-e of an XML file on the printer (empty: preview) with the tenant's logo;
+// the print unit's routine goes here.
 using DanfePrinter = void (*)(const QString& xmlFile, const QString& printer, const QString& tenant);
 extern DanfePrinter PrintDANFE;
 

@@ -7,12 +7,12 @@
 #include "app/plugin/module/Config.h"
 #include "app/plugin/module/HandShake.h"
 #include "app/plugin/module/ModuleState.h"
+#include "app/screens/DBGrid.h"
 #include "app/screens/DFeJobs.h"
+#include "app/screens/FormSupport.h"
 #include "app/screens/ScreenLinks.h"
-#include "fiscal/util/TulkUtil.h"
 #include "platform/Exception.h"
 #include "platform/Paths.h"
-#include "platform/RegionalSettings.h"
 #include "platform/memtable/MemTable.h"
 #include "platform/memtable/MemTableModel.h"
 #include "platform/process/Process.h"
@@ -38,7 +38,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QTabWidget>
 #include <QTableView>
 #include <QToolButton>
@@ -53,11 +52,6 @@ const QString kTodos = QStringLiteral("TODOS");
 const QString kTotalMask = QStringLiteral("R$ ###,##0.00");
 const QString kValorMask = QStringLiteral("###,###,##0.00");
 const QString kCpfMask = QStringLiteral("000.000.000-00");
-
-QString formatMoney(const QString& mask, double value) {
-    const RegionalSettings& rs = regionalSettings();
-    return formatNumberMask(value, mask, rs.decimalSeparator, rs.thousandSeparator);
-}
 
 // An edit mask that keeps only the typed characters ("...;0;_"), as a grid shows a stored value:
 // the characters fill the mask's places from the left; literals follow only while characters do.
@@ -74,11 +68,6 @@ QString applyEditMask(const QString& mask, const QString& value) {
 // A value in single quotes, quotes inside doubled: the filter reads it back as one text.
 QString quoted(const QString& value) {
     return u'\'' + QString(value).replace(QStringLiteral("'"), QStringLiteral("''")) + u'\'';
-}
-
-QString dateText(TDateTime d) {
-    const RegionalSettings& rs = regionalSettings();
-    return formatDateTimeMask(d, rs.shortDateFormat, rs.dateSeparator, rs.timeSeparator);
 }
 
 }  // namespace
@@ -145,39 +134,21 @@ TFormPrincipal::TFormPrincipal(QWidget* parent) : QWidget(parent), frxReport1(st
 
     // The list.
     CreateTable();
-    eGrade = named(new QTableView, "eGrade");
-    gradeModel = new MemTableModel(tbNFCe, this);
-    gradeModel->setColumns({QStringLiteral("Numero"), QStringLiteral("Data"), QStringLiteral("Vendedor"),
-                            QStringLiteral("CPF"), QStringLiteral("Cliente"), QStringLiteral("Valor"),
-                            QStringLiteral("Status"), QStringLiteral("clmtoMotivo"), QStringLiteral("Chave")},
-                           {QStringLiteral("Número"), QStringLiteral("Data"), QStringLiteral("Vendedor"),
-                            QStringLiteral("CPF"), QStringLiteral("Cliente"), QStringLiteral("Valor"),
-                            QStringLiteral("Status"), QStringLiteral("Motivo do Cancelamento"), QStringLiteral("Chave")});
+    eGrade = named(new DBGrid(tbNFCe), "eGrade");
+    gradeModel = eGrade->gridModel();
+    eGrade->setColumns({QStringLiteral("Numero"), QStringLiteral("Data"), QStringLiteral("Vendedor"),
+                        QStringLiteral("CPF"), QStringLiteral("Cliente"), QStringLiteral("Valor"),
+                        QStringLiteral("Status"), QStringLiteral("clmtoMotivo"), QStringLiteral("Chave")},
+                       {QStringLiteral("Número"), QStringLiteral("Data"), QStringLiteral("Vendedor"),
+                        QStringLiteral("CPF"), QStringLiteral("Cliente"), QStringLiteral("Valor"),
+                        QStringLiteral("Status"), QStringLiteral("Motivo do Cancelamento"), QStringLiteral("Chave")});
     gradeModel->setFormatter([](const FieldDef& def, const QVariant& v) -> QString {
-        if (!v.isValid() || v.isNull()) return QString();
-        if (def.type == FieldType::Float) return formatMoney(def.displayFormat, v.toDouble());
-        if (def.type == FieldType::Date) return dateText(v.toDouble());
-        if (!def.editMask.isEmpty()) return applyEditMask(kCpfMask, v.toString());
-        return v.toString();
+        if (!def.editMask.isEmpty() && v.isValid()) return applyEditMask(kCpfMask, v.toString());
+        return DisplayText(def, v);
     });
-    eGrade->setModel(gradeModel);
-    eGrade->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    eGrade->setSelectionBehavior(QAbstractItemView::SelectRows);
-    eGrade->setSelectionMode(QAbstractItemView::SingleSelection);
     eGrade->horizontalHeader()->setSectionsClickable(true);
     eGrade->setContextMenuPolicy(Qt::CustomContextMenu);
     eGrade->installEventFilter(this);
-    connect(eGrade->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this](const QModelIndex& current) {
-                if (current.isValid()) gradeModel->setCurrentRow(current.row());
-            });
-    // The grid's current row follows the table's cursor.
-    auto followTable = [this] {
-        if (tbNFCe->active() && !tbNFCe->isEmpty() && eGrade->currentIndex().row() != tbNFCe->recNo() - 1)
-            eGrade->setCurrentIndex(gradeModel->index(tbNFCe->recNo() - 1, 0));
-    };
-    connect(gradeModel, &QAbstractItemModel::modelReset, this, followTable);
-    connect(tbNFCe, &MemTable::currentChanged, this, followTable);
     connect(eGrade->horizontalHeader(), &QHeaderView::sectionClicked, this,
             [this](int column) { gradeModel->sort(column); });
     connect(eGrade, &QAbstractItemView::doubleClicked, this, [this] { Abrir1Click(); });
@@ -409,9 +380,9 @@ void TFormPrincipal::GetNFCe() {
         rs.Next();
     }
     tbNFCe->first();
-    lAut->setText(formatMoney(kTotalMask, aut));
-    lCan->setText(formatMoney(kTotalMask, can));
-    lDen->setText(formatMoney(kTotalMask, den));
+    lAut->setText(FormatFloat(kTotalMask, aut));
+    lCan->setText(FormatFloat(kTotalMask, can));
+    lDen->setText(FormatFloat(kTotalMask, den));
 }
 
 void TFormPrincipal::ApplyFilter() {
@@ -598,23 +569,7 @@ QString TFormPrincipal::GetAnoMes(TDateTime date) {
     return QString::number(year) + QStringLiteral("%1").arg(month, 2, 10, QLatin1Char('0'));
 }
 
-int TFormPrincipal::DotComma(const QString& text) {
-    QString t = text;
-    const qsizetype dot = t.indexOf(u'.');
-    if (dot >= 0) t[dot] = u',';
-    const QChar sep = regionalSettings().decimalSeparator;
-    // The class library's StrToFloat: blanks around, a sign, digits with the regional decimal
-    // separator, an exponent.
-    static const QString pattern = QStringLiteral("[+-]?(\\d+(%1\\d*)?|%1\\d+)([eE][+-]?\\d+)?");
-    const QString trimmed = t.trimmed();
-    const QRegularExpression re(QRegularExpression::anchoredPattern(pattern.arg(QRegularExpression::escape(sep))));
-    bool ok = re.match(trimmed).hasMatch();
-    double v = 0;
-    if (ok) v = QString(trimmed).replace(sep, u'.').toDouble(&ok);
-    if (!ok || v >= 2147483648.0 || v <= -2147483649.0)
-        throw EConvertError(QStringLiteral("'%1' is not a valid floating point value").arg(t));
-    return static_cast<int>(v);
-}
+int TFormPrincipal::DotComma(const QString& text) { return ::DotComma(text); }
 
 void TFormPrincipal::closeEvent(QCloseEvent* event) {
     QWidget::closeEvent(event);

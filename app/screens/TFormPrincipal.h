@@ -17,7 +17,7 @@ class QLabel;
 class QLineEdit;
 class QMenu;
 class QPushButton;
-class QTableView;
+class DBGrid;
 class QToolButton;
 class Report;
 
@@ -55,7 +55,7 @@ public:
     // "yyyymm".
     static QString GetAnoMes(TDateTime date);
     // The first "." becomes ",", the text is read with the regional decimal separator and
-    // truncated toward zero; a text that is no number raises EConvertError.
+    // truncated toward zero; a text that is no number raises EConvertError (FormSupport's).
     static int DotComma(const QString& text);
 
     // Header.
@@ -72,7 +72,7 @@ public:
     QPushButton* btConsultar;
     QToolButton* btNFCe;
     // The list.
-    QTableView* eGrade;
+    DBGrid* eGrade;
     MemTable* tbNFCe;
     MemTableModel* gradeModel;
     // Footer.

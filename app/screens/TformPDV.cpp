@@ -8,6 +8,7 @@
 #include "app/backend/Routes.h"
 #include "app/plugin/module/Config.h"
 #include "app/plugin/module/ModuleState.h"
+#include "app/screens/DFeJobs.h"
 #include "app/screens/TEFAdapter.h"
 #include "app/screens/DFeJobs.h"
 #include "app/screens/FormSupport.h"

@@ -1,6 +1,8 @@
 #include "app/plugin/module/ModuleState.h"
+#include "app/screens/DBGrid.h"
 #include "app/screens/ScreenLinks.h"
 #include "app/screens/TFormPrincipal.h"
+#include "app/screens/TformPDV.h"
 #include "platform/DateTime.h"
 #include "platform/Paths.h"
 #include "platform/memtable/MemTable.h"
@@ -66,11 +68,11 @@ protected:
     }
     void TearDown() override {
         delete form;
-        OpenSaleScreen = nullptr;
-        PrintDANFE = nullptr;
-        OpenCustomerDialog = nullptr;
+        OpenSaleScreen = saleScreen;
+        PrintDANFE = danfe;
+        OpenCustomerDialog = customerDialog;
         SelectedIssuer = nullptr;
-        TFormPrincipal::OpenDocument = nullptr;
+        TFormPrincipal::OpenDocument = openDocument;
         setProcessImageDirForTests(QString());
         qunsetenv("PDV_DRIVE_C");
     }
@@ -105,6 +107,10 @@ protected:
 
     FakeClock clock{EncodeDateTime(2026, 5, 20, 9, 30, 0, 0)};
     std::unique_ptr<sandbox::InProcessSandbox> sb;
+    const SaleScreenOpener saleScreen = OpenSaleScreen;
+    const CustomerDialogOpener customerDialog = OpenCustomerDialog;
+    const DanfePrinter danfe = PrintDANFE;
+    bool (*const openDocument)(const QString&) = TFormPrincipal::OpenDocument;
     ui::TestPrompter prompter;
     QWidget host;
     TFormPrincipal* form = nullptr;
@@ -338,6 +344,24 @@ TEST_F(PrincipalTest, PdvOpensTheSaleScreenForTheChosenIssuerAndReloads) {
     prompter.expect(PromptKind::Error, "List index out of bounds (-1)");
     form->btPDV->click();
     EXPECT_EQ(openedOver, nullptr);
+}
+
+TEST_F(PrincipalTest, PdvShowsTheSaleScreenModallyAndReloadsWhenItCloses) {
+    static QString display, tef;
+    display.clear();
+    QTimer::singleShot(0, [] {
+        auto* sale = qobject_cast<TformPDV*>(QApplication::activeModalWidget());
+        ASSERT_NE(sale, nullptr);
+        display = sale->eDisplay->text();
+        tef = sale->eTEF->text();
+        sale->close();
+    });
+    const int reads = logCount("%/viewnfce/%");
+    form->btPDV->click();
+    EXPECT_EQ(display, "CAIXA LIVRE");
+    EXPECT_EQ(tef, QStringLiteral("TEF NÃO INTEGRADO"));
+    EXPECT_EQ(SelectedIssuer, form->eEmitente->currentData().value<void*>());
+    EXPECT_EQ(logCount("%/viewnfce/%"), reads + 1);
 }
 
 TEST_F(PrincipalTest, TitlesSortAndTheReportGroupsTheFilteredRows) {
