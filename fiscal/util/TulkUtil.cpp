@@ -231,7 +231,8 @@ QString RemoverZerosEsquerda(const QString& texto) {
 double ArredondarPara(double valor, int potencia) {
     if (!std::isfinite(valor)) return valor;
     Decimal d = toDecimal(valor);
-    roundDecimal(d, -potencia);
+    // Past 10^±400 a double has nothing left to round, and -INT_MIN would not fit an int.
+    roundDecimal(d, -std::clamp(potencia, -400, 400));
     return decimalToDouble(d);
 }
 

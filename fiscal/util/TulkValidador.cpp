@@ -81,7 +81,7 @@ TTulkValidador::TTulkValidador(QObject* AOwner) : TTulkComponent(AOwner), fModul
 TTulkValidador::~TTulkValidador() = default;
 
 QString TTulkValidador::normalizado() const {
-    if (fTipoDocto == docEmail) return fDocumento.trimmed();
+    if (fTipoDocto == docEmail) return trimBlanksAndControls(fDocumento);
     QString r;
     for (QChar c : fDocumento)
         if (!fIgnorarChar.contains(c)) r += c;
@@ -156,7 +156,7 @@ QString ValidarCNPJ(const QString& ADocumento) { return ValidarDocumento(docCNPJ
 // ---- Masks ---------------------------------------------------------------------------
 
 QString AplicarMascara(const QString& AValue, const QString& Mascara) {
-    const QString value = AValue.trimmed();
+    const QString value = trimBlanksAndControls(AValue);
     QString result;
     qsizetype k = 0;  // "*" places taken so far, from the right
     for (qsizetype i = Mascara.size() - 1; i >= 0; --i) {

@@ -73,8 +73,9 @@ QString ZerosAEsquerda(int numero, int largura)
 {
     if (largura <= 0)
         return {};
-    const QString texto = QString(largura, u'0') + QString::number(numero);
-    return texto.right(largura);
+    // The fill goes through CompletarEsquerda, which refuses widths no text could need.
+    const QString texto = QString::number(numero);
+    return texto.size() >= largura ? texto.right(largura) : CompletarEsquerda(texto, largura, u'0');
 }
 
 QString DataHoraParaTextoXML(TDateTime dataHora)
@@ -230,12 +231,13 @@ QString HexParaTexto(const QString& hex)
 
 int HexParaInteiro(const QString& hex)
 {
-    if (hex.isEmpty() || hex.size() > 8)
+    if (hex.isEmpty())
         erroInteiro(u'$' + hex);
     uint32_t valor = 0;
     for (QChar c : hex) {
         const int v = valorHex(c);
-        if (v < 0)
+        // Leading zeros are fine; a ninth significant digit overflows.
+        if (v < 0 || valor > 0x0FFFFFFFu)
             erroInteiro(u'$' + hex);
         valor = valor * 16 + static_cast<uint32_t>(v);
     }

@@ -1,4 +1,5 @@
 #include "fiscal/util/qznAuxiliar.h"
+#include "fiscal/util/TulkUtil.h"
 #include "platform/Exception.h"
 #include "tests/support/TempDir.h"
 #include <gtest/gtest.h>
@@ -64,6 +65,9 @@ TEST(Auxiliar, ZerosAndXmlDateTime)
     EXPECT_EQ(ZerosAEsquerda(123, 2), "23");
     EXPECT_EQ(ZerosAEsquerda(5, 6), "000005");
     EXPECT_EQ(ZerosAEsquerda(5, 0), "");
+    EXPECT_EQ(ZerosAEsquerda(-5, 4), "00-5");
+    EXPECT_EQ(ZerosAEsquerda(0, kLarguraMaxima).size(), kLarguraMaxima);
+    EXPECT_THROW(ZerosAEsquerda(5, 2147483647), EConvertError);  // never gigabytes of zeros
     EXPECT_EQ(DataHoraParaTextoXML(EncodeDateTime(2018, 11, 29, 9, 5, 7, 900)), "2018-11-29T09:05:07");
     EXPECT_EQ(DataHoraParaTextoXML(EncodeDateTime(987, 1, 2, 0, 0, 0, 0)), "0987-01-02T00:00:00");
 }
@@ -214,6 +218,8 @@ TEST(Auxiliar, XmlEntitiesAndHexadecimal)
     EXPECT_THROW(HexParaInteiro(""), EConvertError);
     EXPECT_THROW(HexParaInteiro("12x"), EConvertError);
     EXPECT_THROW(HexParaInteiro("123456789"), EConvertError);
+    EXPECT_EQ(HexParaInteiro("0000000FF"), 255);  // leading zeros add no digit
+    EXPECT_EQ(HexParaInteiro("FFFFFFFF"), -1);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QThread>
 #include "tests/fiscal/util/QStringPrinter.h"
 
 #include <gtest/gtest.h>
@@ -92,6 +93,21 @@ TEST_F(TulkUtilFile, CommandsGetArgumentsNeverAShell) {
 
     EXPECT_FALSE(ExecutarComando(path(u("missing-program")), u(""), true));
     EXPECT_FALSE(ExecutarComando(u("   "), u(""), false));
+}
+
+TEST_F(TulkUtilFile, StartingWithoutWaitGetsArgumentsNeverAShell) {
+    // Started on its own the script has no known working folder: it writes beside itself,
+    // to a temporary name first so that the file is whole once it exists.
+    writeFile(u("record.sh"),
+              "#!/bin/sh\nd=$(dirname \"$0\")\nfor a in \"$@\"; do echo \"$a\"; done > \"$d/args.tmp\"\n"
+              "mv \"$d/args.tmp\" \"$d/args.txt\"\n");
+    QFile::setPermissions(path(u("record.sh")), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+
+    ASSERT_TRUE(ExecutarComando(path(u("record.sh")), u("x; touch PWNED"), false));
+    for (int i = 0; i < 1000 && !QFileInfo::exists(path(u("args.txt"))); ++i) QThread::msleep(10);
+    EXPECT_EQ(readFile(u("args.txt")), QByteArray("x;\ntouch\nPWNED\n"));
+    EXPECT_FALSE(QFileInfo::exists(path(u("PWNED"))));
+    EXPECT_FALSE(QFileInfo::exists(QDir::current().filePath(u("PWNED"))));
 }
 
 TEST_F(TulkUtilFile, DiskCache) {

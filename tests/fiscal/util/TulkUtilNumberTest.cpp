@@ -3,6 +3,7 @@
 #include "platform/RegionalSettings.h"
 
 #include <QFile>
+#include <climits>
 #include <cmath>
 #include "tests/fiscal/util/QStringPrinter.h"
 
@@ -79,6 +80,9 @@ TEST(TulkUtilNumber, RoundToPowerOfTen) {
     EXPECT_DOUBLE_EQ(ArredondarPara(1250, 2), 1300);
     EXPECT_DOUBLE_EQ(ArredondarPara(49, 2), 0);
     EXPECT_DOUBLE_EQ(ArredondarPara(99.96, -1), 100);
+    EXPECT_DOUBLE_EQ(ArredondarPara(1.5, INT_MIN), 1.5);
+    EXPECT_DOUBLE_EQ(ArredondarPara(1.5, INT_MAX), 0);
+    EXPECT_DOUBLE_EQ(ArredondarPara(1e300, 299), 1e300);
     EXPECT_TRUE(std::isnan(ArredondarPara(NAN, -2)));
 }
 

@@ -150,8 +150,10 @@ TEST(TulkValidador, OtherKinds) {
     }
     TTulkValidador v;
     v.setTipoDocto(docEmail);
-    v.setDocumento(u("  a.b-c@x.com "));
+    v.setDocumento(u("  a.b-c@x.com \x01"));
     EXPECT_EQ(v.DoctoValidado(), u("a.b-c@x.com"));  // an e-mail only loses its blanks
+    v.setDocumento(u("a@x.com\u00A0"));
+    EXPECT_EQ(v.DoctoValidado(), u("a@x.com\u00A0"));
     v.setTipoDocto(docCPF);
     v.setDocumento(u("abc.def-1"));
     EXPECT_EQ(v.DoctoValidado(), u("ABCDEF1"));
@@ -163,6 +165,8 @@ TEST(TulkMascaras, Masks) {
         {AplicarMascara(u("12345"), u("****-****")), "0001-2345"},
         {AplicarMascara(u("1234567890"), u("****-****")), "3456-7890"},
         {AplicarMascara(u(" 12 "), u("(**)")), "(12)"},
+        {AplicarMascara(u("\x01" "12\x1F"), u("(**)")), "(12)"},             // controls are trimmed too
+        {AplicarMascara(u("12\u00A0"), u("(***)")), "(12\u00A0)"},          // a no-break space is no blank
         {AplicarMascara(u(""), u("")), ""},
         {MascararCPF(u("123.456.789-09")), "123.456.789-09"},
         {MascararCPF(u("1234567890123")), "123.456.789-01"},
