@@ -48,7 +48,9 @@ void civilFromDays(int64_t days, int& y, int& m, int& d) {
 // Splits a value into whole days (from 1899-12-30) and milliseconds of the day,
 // rounding to the millisecond; a negative value keeps its day and an unsigned time.
 void split(TDateTime value, int64_t& day, int64_t& ms) {
-    if (!std::isfinite(value)) throw EConvertError(QStringLiteral("Data e hora inválida"));
+    // Beyond 0001-01-01 .. 9999-12-31 no date exists, and the casts below would overflow.
+    if (!std::isfinite(value) || value < -693594.0 || value > 2958466.0)
+        throw EConvertError(QStringLiteral("Data e hora inválida"));
     double ipart = std::trunc(value);
     day = static_cast<int64_t>(ipart);
     ms = static_cast<int64_t>(std::llround(std::fabs(value - ipart) * MSecsPerDay));

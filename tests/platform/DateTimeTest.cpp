@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 TEST(DateTime, EncodeAndDecode) {
     EXPECT_DOUBLE_EQ(EncodeDate(2018, 12, 31), 43465.0);
     EXPECT_DOUBLE_EQ(EncodeDate(1899, 12, 30), 0.0);
@@ -31,6 +33,12 @@ TEST(DateTime, EncodeAndDecode) {
             EXPECT_EQ(std::vector<int>({y, m, d}), std::vector<int>({year, month, DaysInAMonth(year, month)}));
         }
     EXPECT_EQ(DayOfWeek(EncodeDate(2026, 12, 29)), 3);  // a Tuesday
+
+    for (double bad : {1e300, -1e300, 2958466.5, std::numeric_limits<double>::quiet_NaN()}) {
+        EXPECT_THROW(DecodeDate(bad, y, m, d), EConvertError) << bad;
+        EXPECT_THROW(DateOf(bad), EConvertError) << bad;
+    }
+    EXPECT_FALSE(toQDateTime(1e300).isValid());
 }
 
 TEST(DateTime, QDateTimeConversions) {
