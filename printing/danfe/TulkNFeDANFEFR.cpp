@@ -56,6 +56,19 @@ void TTulkNFeDANFEFR::aplicarOpcoesDeImpressao() {
     if (!Impressora.isEmpty()) op.Printer = Impressora;
 }
 
+// The holder's document may be one a caller has freed since, or one of a list cleared since:
+// keep it only while the linked list still holds it.
+void TTulkNFeDANFEFR::esquecerDocumentoAntigo() {
+    TTulkNFeFRClass& dm = *FdmDanfe;
+    if (!dm.NFe) return;
+    if (TulkNFe()) {
+        TNotasFiscais& lista = TulkNFe()->NotasFiscais();
+        for (int i = 0; i < lista.Count(); ++i)
+            if (&lista[i].NFe() == dm.NFe) return;
+    }
+    dm.NFe = nullptr;
+}
+
 bool TTulkNFeDANFEFR::PrepareReport(const TNFe* NFE) {
     TTulkNFeFRClass& dm = *FdmDanfe;
     DescricaoViaEstabelec = ViaConsumidor ? QStringLiteral("Via Consumidor") : QStringLiteral("Via Estabelecimento");
@@ -113,6 +126,7 @@ bool TTulkNFeDANFEFR::PrepareReportEvento() {
     carregarModelo(FastFileEvento, QStringLiteral("do EVENTO"));
     aplicarOpcoesDeImpressao();
     const TEventoNFe& evento = exigirTulkNFe().EventoNFe();
+    esquecerDocumentoAntigo();
     // An empty batch has nothing to print and no event to name a file after.
     if (evento.Evento.Count() == 0) throw ETulkNFeDANFEFR(QStringLiteral("Evento não foi assinalado."));
     dm.Evento = &evento;
@@ -132,6 +146,7 @@ bool TTulkNFeDANFEFR::PrepareReportInutilizacao() {
     carregarModelo(FastFileInutilizacao, QStringLiteral("de INUTILIZAÇÃO"));
     dm.PrintOptions().Copies = NumCopias;
     dm.Inutilizacao = &exigirTulkNFe().InutNFe().RetInutNFe;
+    esquecerDocumentoAntigo();
     dm.CarregaDadosInutilizacao();
     return dm.frxReport().prepare(false);
 }

@@ -63,6 +63,7 @@ private:
     bool PrepareReportInutilizacao();
     TTulkNFe& exigirTulkNFe() const;
     void aplicarOpcoesDeImpressao();
+    void esquecerDocumentoAntigo();
     void carregarModelo(const QString& arquivo, const QString& nomeDoc);
     void imprimirOuMostrar();
     void exportarPDF(const QString& titulo, const QString& nomeArquivo, bool danfe);
