@@ -8,11 +8,14 @@
 #include "app/backend/Routes.h"
 #include "app/plugin/module/Config.h"
 #include "app/plugin/module/ModuleState.h"
+#include "app/screens/DFeJobs.h"
 #include "app/screens/TEFAdapter.h"
+#include "app/screens/DFeJobs.h"
 #include "app/screens/FormSupport.h"
 #include "app/screens/TFormClientes.h"
 #include "app/screens/TFormPOS.h"
 #include "app/screens/TFormPrevenda.h"
+#include "app/screens/TFormPrincipal.h"
 #include "app/screens/TFormVendedores.h"
 #include "app/screens/Utils.h"
 #include "fiscal/codes/qznConversao.h"
@@ -63,30 +66,6 @@ const QString kCardAboveDue =
 
 double Round2(double value) { return ArredondarPara(value, -2); }
 
-QString GetAnoMes(TDateTime date) { return FormatarDataBR(date, QStringLiteral("yyyymm")); }
-
-// The tenant's "nfce" job with its parameter, decoded.
-std::unique_ptr<TDFeBasicResponse> RunNFCeJob(const QString& proc, const TModel& param) {
-    const ModuleState& m = moduleState();
-    TJobRequest job;
-    job.Host = m.hostDFe;
-    job.Port = m.port;
-    job.Module->Name = QStringLiteral("nfce");
-    job.Module->Proc = proc;
-    job.Module->Param = param.ToJsonString();
-    return JsonToObject<TDFeBasicResponse>(job.Execute());
-}
-
-QString SendMail(const QString& key, const QString& address, int year, int month) {
-    TDFeMailParam param;
-    param.Enterprise = moduleState().tenant;
-    param.Key = key;
-    param.Address = address;
-    param.Month = month;
-    param.Year = year;
-    return RunNFCeJob(QStringLiteral("SendMail"), param)->Motive;
-}
-
 bool TefIntegratedAnyCase() { return moduleState().tef.toUpper() == kIntegrado; }
 
 QLineEdit* NewEdit(const char* name, int maxLength, bool digitsOnly) {
@@ -126,6 +105,15 @@ bool AmountKey(const QKeyEvent* e) {
     return t.size() == 1 && (t[0].isDigit() || t[0] == QLatin1Char(','));
 }
 }  // namespace
+
+void ShowSaleScreen(const TDFeIssuer& issuer, QWidget* parent) {
+    auto* form = new TformPDV(issuer, parent);
+    form->eDisplay->setText(QStringLiteral("CAIXA LIVRE"));
+    form->eDisplay->setAlignment(Qt::AlignCenter);
+    form->eTEF->setText(QStringLiteral("TEF ") + moduleState().tef);
+    form->setWindowState(Qt::WindowMaximized);
+    form->exec();
+}
 
 TformPDV::TformPDV(const TDFeIssuer& issuer, QWidget* parent) : QDialog(parent), issuer_(issuer) {
     setObjectName(QStringLiteral("formPDV"));
@@ -865,6 +853,8 @@ bool TformPDV::eValorExit() {
 }
 
 void TformPDV::eValorEnter() {
+    // The sale's NFC-e is authorised: nothing more is paid or issued for it.
+    if (nfceIssued_) return;
     const double amount = Round2(TextToValue(eValor->text()));
     if (CardMeans()) {
         if (amount > amountDue_) {
@@ -1073,7 +1063,7 @@ void TformPDV::OfferMail(const QString& key) {
     QString address = saleCustomer_->EMail;
     if (!ui::inputQuery(QStringLiteral("Enviar NFC-e por e-mail"), QStringLiteral("e-Mail"), address)) return;
     const QDate today = toQDateTime(Now()).date();
-    ui::showMessage(SendMail(key, address, today.year(), today.month()));
+    ui::showMessage(TFormPrincipal::SendMail(key, address, today.year(), today.month()));
 }
 
 void TformPDV::UpdatePreSale(int preSaleId, int nfceNumber, int salerId) {
@@ -1093,7 +1083,7 @@ void TformPDV::UpdatePreSale(int preSaleId, int nfceNumber, int salerId) {
 
 void TformPDV::PrintNFCe(const QString& key) {
     ModuleState& m = moduleState();
-    const QString yearMonth = GetAnoMes(Date());
+    const QString yearMonth = TFormPrincipal::GetAnoMes(Date());
     if (!nfceIssued_) return;
     eDisplay->setText(QStringLiteral("IMPRIMINDO NFC-e"));
     if (!QDir().mkpath(processImageDir() + QStringLiteral("TempData"))) return;

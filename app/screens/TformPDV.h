@@ -17,6 +17,10 @@ class QPushButton;
 class QTableView;
 class TEFAdapter;
 
+// Opens the sale screen modally for the issuer, its display reading "CAIXA LIVRE" and its TEF
+// label the TEF setting; the screen frees itself when it closes.
+void ShowSaleScreen(const TDFeIssuer& issuer, QWidget* parent);
+
 // A label of the key list that runs its action when clicked.
 class TClickLabel : public QLabel {
     Q_OBJECT

@@ -116,6 +116,12 @@ TEST_F(PaymentTest, CashWithChangeIssuesAndRecords) {
     // Printing starts from the authorised XML, downloaded beside the program.
     EXPECT_TRUE(QFile::exists(path("bin/TempData/nfce.xml")));
 
+    // Enter in the value field under the message panel issues nothing more.
+    form->eValor->setFocus();
+    key(Qt::Key_Return);
+    EXPECT_EQ(nfce(122).size(), 0u);
+    EXPECT_EQ(lastJobParam("CreateNFCe")["number"], 121);
+
     form->btClose->click();
     EXPECT_FALSE(form->SaleOpen());
     EXPECT_EQ(form->tbPagamentos->recordCount(), 0);
@@ -142,6 +148,11 @@ TEST_F(PaymentTest, APreSaleIsConsumedAndTheCustomerOffersTheMail) {
     EXPECT_EQ(presale[0]["user"], "CAIXA");
     EXPECT_EQ(presale[0]["saler"], "2");
     EXPECT_EQ(query("SELECT address FROM outbox")[0]["address"], "maria@example.com");
+    // "Enviar e-Mail" asks again; cancelled, nothing is sent.
+    prompter.expectInputCancelled("e-Mail");
+    form->btMail->click();
+    prompter.verify();
+    EXPECT_EQ(query("SELECT count(*) AS n FROM outbox")[0]["n"], 1);
     const auto job = lastJobParam("CreateNFCe");
     EXPECT_EQ(job["customer"]["corporateCode"], "11144477735");
     EXPECT_EQ(nfce(121)[0]["client"], 1);
@@ -307,7 +318,10 @@ public:
             a.Parcela = 1;
         }
     }
-    void Administration(const QString& enterprise) override { calls << "adm " + enterprise; }
+    void Administration(const QString& enterprise) override {
+        calls << "adm " + enterprise;
+        if (OnResponse) OnResponse(*this, "Administrativo TEF");
+    }
     void EndTEF(const QString& enterprise) override { calls << "end " + enterprise; }
     QStringList calls;
     bool approve = true;
@@ -340,6 +354,12 @@ TEST_F(PaymentTest, IntegratedTEFTakesTheCardThroughTheAdapter) {
     EXPECT_EQ(card["int"], "tiPagIntegrado");
     EXPECT_EQ(card["aut"], "998877");
     EXPECT_EQ(card["cNPJ"], "33445566000186");
+
+    form->btClose->click();
+    form->eDisplay->setText("CAIXA LIVRE");
+    form->mnTEFAdm->trigger();
+    EXPECT_EQ(tef->calls.last(), "adm lojademo");
+    EXPECT_EQ(form->eDisplay->text(), "CAIXA LIVRE");
 
     form->close();
     EXPECT_EQ(tef->calls.last(), "end lojademo");

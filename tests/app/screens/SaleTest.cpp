@@ -4,6 +4,7 @@
 #include "app/plugin/module/ModuleState.h"
 #include "app/screens/TFormClientes.h"
 #include "app/screens/TFormPrevenda.h"
+#include "app/screens/ScreenLinks.h"
 #include "app/screens/TFormVendedores.h"
 #include "platform/memtable/MemTable.h"
 
@@ -241,7 +242,11 @@ TEST_F(SaleTest, TheNumberFollowsTheCounterOrIsOneWithoutIt) {
     TformPDV& f = open();
     query("UPDATE dfeconfig SET nfce = 41 WHERE id = 1");
     EXPECT_EQ(f.GetNFCeNumber(), 42);
-    sandbox::addBackendFault(sb->db(), {.route = "%/dfeconfig/%", .status = 500, .body = "falha"});
+    sandbox::BackendFault fault;
+    fault.route = "%/dfeconfig/%";
+    fault.status = 500;
+    fault.body = "falha";
+    sandbox::addBackendFault(sb->db(), fault);
     EXPECT_EQ(f.GetNFCeNumber(), 1);
 }
 
@@ -277,4 +282,26 @@ TEST_F(SaleTest, F12LeavesOnYes) {
     prompter.expectQuestion("Deseja sair do PDV?", true);
     QTest::mouseClick(f.keyLabels.back(), Qt::LeftButton);
     EXPECT_FALSE(f.isVisible());
+}
+
+TEST_F(SaleTest, TheMainWindowOpensItModallyForTheSelectedIssuer) {
+    TDFeIssuer issuer;
+    issuer.ID = 2;
+    issuer.CorporateCode = "12345678000276";  // the Curitiba branch, counter at 45
+    SelectedIssuer = &issuer;
+    QPointer<TformPDV> shown;
+    onNextModal<TformPDV>([&](TformPDV& f) {
+        shown = &f;
+        EXPECT_EQ(f.GetNFCeNumber(), 46);
+        EXPECT_EQ(f.eDisplay->text(), "CAIXA LIVRE");
+        EXPECT_EQ(f.eTEF->text(), QString::fromUtf8("TEF NÃO INTEGRADO"));
+        prompter.expectQuestion("Deseja sair do PDV?", true);
+        QTest::keyClick(&f, Qt::Key_F12);
+    });
+    ASSERT_NE(OpenSaleScreen, nullptr);
+    OpenSaleScreen(nullptr);
+    SelectedIssuer = nullptr;
+    EXPECT_TRUE(prompter.seen().size() == 1);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(shown.isNull());
 }
