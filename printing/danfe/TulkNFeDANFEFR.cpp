@@ -43,6 +43,32 @@ void TTulkNFeDANFEFR::carregarModelo(const QString& arquivo, const QString& nome
     }
 }
 
+TTulkNFe& TTulkNFeDANFEFR::exigirTulkNFe() const {
+    if (!TulkNFe()) throw ETulkNFeDANFEFR(QStringLiteral("Propriedade TulkNFe não assinalada."));
+    return *TulkNFe();
+}
+
+void TTulkNFeDANFEFR::aplicarOpcoesDeImpressao() {
+    TTulkPrintOptions& op = FdmDanfe->PrintOptions();
+    op.Copies = NumCopias;
+    op.ShowDialog = ShowDialog;
+    op.ShowProgress = MostrarStatus;
+    if (!Impressora.isEmpty()) op.Printer = Impressora;
+}
+
+// The holder's document may be one a caller has freed since, or one of a list cleared since:
+// keep it only while the linked list still holds it.
+void TTulkNFeDANFEFR::esquecerDocumentoAntigo() {
+    TTulkNFeFRClass& dm = *FdmDanfe;
+    if (!dm.NFe) return;
+    if (TulkNFe()) {
+        TNotasFiscais& lista = TulkNFe()->NotasFiscais();
+        for (int i = 0; i < lista.Count(); ++i)
+            if (&lista[i].NFe() == dm.NFe) return;
+    }
+    dm.NFe = nullptr;
+}
+
 bool TTulkNFeDANFEFR::PrepareReport(const TNFe* NFE) {
     TTulkNFeFRClass& dm = *FdmDanfe;
     DescricaoViaEstabelec = ViaConsumidor ? QStringLiteral("Via Consumidor") : QStringLiteral("Via Estabelecimento");
@@ -65,12 +91,8 @@ bool TTulkNFeDANFEFR::PrepareReport(const TNFe* NFE) {
     dm.SetDataSetsToFrxReport();
     carregarModelo(FastFile, QStringLiteral("do DANFE"));
 
-    TTulkPrintOptions& op = dm.PrintOptions();
-    op.Copies = NumCopias;
-    op.ShowDialog = ShowDialog;
-    op.ShowProgress = MostrarStatus;
-    op.AllowEdit = false;
-    if (!Impressora.isEmpty()) op.Printer = Impressora;
+    aplicarOpcoesDeImpressao();
+    dm.PrintOptions().AllowEdit = false;
 
     Report& r = dm.frxReport();
     bool preparado = false;
@@ -79,8 +101,7 @@ bool TTulkNFeDANFEFR::PrepareReport(const TNFe* NFE) {
         dm.CarregaDadosNFe();
         preparado = r.prepare(false);
     } else {
-        if (!TulkNFe()) throw ETulkNFeDANFEFR(QStringLiteral("Propriedade TulkNFe não assinalada."));
-        TNotasFiscais& lista = TulkNFe()->NotasFiscais();
+        TNotasFiscais& lista = exigirTulkNFe().NotasFiscais();
         for (int i = 0; i < lista.Count(); ++i) {
             dm.NFe = &lista[i].NFe();
             dm.CarregaDadosNFe();
@@ -103,13 +124,9 @@ bool TTulkNFeDANFEFR::PrepareReportEvento() {
     TTulkNFeFRClass& dm = *FdmDanfe;
     dm.SetDataSetsToFrxReport();
     carregarModelo(FastFileEvento, QStringLiteral("do EVENTO"));
-    TTulkPrintOptions& op = dm.PrintOptions();
-    op.Copies = NumCopias;
-    op.ShowDialog = ShowDialog;
-    op.ShowProgress = MostrarStatus;
-    if (!Impressora.isEmpty()) op.Printer = Impressora;
-    if (!TulkNFe()) throw ETulkNFeDANFEFR(QStringLiteral("Propriedade TulkNFe não assinalada."));
-    const TEventoNFe& evento = TulkNFe()->EventoNFe();
+    aplicarOpcoesDeImpressao();
+    const TEventoNFe& evento = exigirTulkNFe().EventoNFe();
+    esquecerDocumentoAntigo();
     // An empty batch has nothing to print and no event to name a file after.
     if (evento.Evento.Count() == 0) throw ETulkNFeDANFEFR(QStringLiteral("Evento não foi assinalado."));
     dm.Evento = &evento;
@@ -128,8 +145,8 @@ bool TTulkNFeDANFEFR::PrepareReportInutilizacao() {
     dm.SetDataSetsToFrxReport();
     carregarModelo(FastFileInutilizacao, QStringLiteral("de INUTILIZAÇÃO"));
     dm.PrintOptions().Copies = NumCopias;
-    if (!TulkNFe()) throw ETulkNFeDANFEFR(QStringLiteral("Propriedade TulkNFe não assinalada."));
-    dm.Inutilizacao = &TulkNFe()->InutNFe().RetInutNFe;
+    dm.Inutilizacao = &exigirTulkNFe().InutNFe().RetInutNFe;
+    esquecerDocumentoAntigo();
     dm.CarregaDadosInutilizacao();
     return dm.frxReport().prepare(false);
 }

@@ -61,6 +61,9 @@ private:
     bool PrepareReport(const TNFe* NFE = nullptr);
     bool PrepareReportEvento();
     bool PrepareReportInutilizacao();
+    TTulkNFe& exigirTulkNFe() const;
+    void aplicarOpcoesDeImpressao();
+    void esquecerDocumentoAntigo();
     void carregarModelo(const QString& arquivo, const QString& nomeDoc);
     void imprimirOuMostrar();
     void exportarPDF(const QString& titulo, const QString& nomeArquivo, bool danfe);

@@ -14,6 +14,7 @@
 #include "fiscal/util/TulkUtil.h"
 #include "fiscal/util/TulkValidador.h"
 #include "platform/Codec.h"
+#include "platform/Paths.h"
 #include "platform/RegionalSettings.h"
 #include "printing/qrcode/QRCodeSymbol.h"
 
@@ -386,7 +387,7 @@ void TTulkNFeFRClass::PreencherParametros() {
     inteiro(t, "ImprimeDescAcrescItem", d.ImprimeDescAcrescItem ? 1 : 0);
     if (!d.Logo.isEmpty()) {
         txt(t, "Imagem", d.Logo);
-        QFile arquivo(d.Logo);
+        QFile arquivo(mapWindowsPath(d.Logo));
         if (arquivo.exists() && arquivo.open(QIODevice::ReadOnly)) t.field(QStringLiteral("LogoCarregado")).loadFromStream(arquivo);
         else t.field(QStringLiteral("LogoCarregado")).setBytes(d.Logo.toLatin1());
     }

@@ -165,11 +165,14 @@ TEST_F(DanfeTest, EventoEInutilizacaoEmPdf) {
     EXPECT_TRUE(textoDoPdf(danfe->ArquivoPDF()).contains(QStringLiteral("NFE S Lumer")));
     EXPECT_EQ(ds("Eventos").recordCount(), 1);
 
+    // With the list cleared, the voiding printout no longer reaches the freed document.
+    nfe->NotasFiscais().Clear();
     danfe->FastFileInutilizacao = kModeloSimples;
     nfe->InutNFe().RetInutNFe.Id = QStringLiteral("ID41171042272400018765001000000010000000020");
     danfe->ImprimirINUTILIZACAOPDF();
     EXPECT_EQ(danfe->ArquivoPDF(), path(QStringLiteral("pdf/41171042272400018765001000000010000000020-procInutNFe.pdf")));
     EXPECT_TRUE(QFile::exists(danfe->ArquivoPDF()));
+    EXPECT_EQ(dm().NFe, nullptr);
 }
 
 TEST_F(DanfeTest, PercentualDeTributos) {
