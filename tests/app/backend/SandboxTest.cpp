@@ -9,13 +9,16 @@
 #include "app/backend/PreSaleNFCe.h"
 #include "app/backend/Routes.h"
 #include "platform/http/HttpClient.h"
+#include "fiscal/component/TulkNFe.h"
+#include "fiscal/component/TulkNFeNotasFiscais.h"
+#include "fiscal/model/qznNFe.h"
+#include "fiscal/util/qznAuxiliar.h"
+#include "platform/Paths.h"
 #include "sandbox/Server.h"
 #include "sandbox/TestPeer.h"
 #include "tests/support/TempDir.h"
 
-#include <QFile>
 #include <QRegularExpression>
-#include <QXmlStreamReader>
 #include <gtest/gtest.h>
 
 namespace {
@@ -54,19 +57,6 @@ protected:
     std::unique_ptr<TDB> db;
     std::vector<QString> errors;
 };
-
-// Modulo 11 over the first 43 digits, weights 2..9 from the right.
-bool validAccessKey(const QString& key) {
-    if (key.size() != 44) return false;
-    int sum = 0, weight = 2;
-    for (int i = 42; i >= 0; --i) {
-        sum += (key[i].unicode() - '0') * weight;
-        weight = weight == 9 ? 2 : weight + 1;
-    }
-    const int rest = sum % 11;
-    const int digit = rest < 2 ? 0 : 11 - rest;
-    return key[43].unicode() - '0' == digit;
-}
 
 }  // namespace
 
@@ -279,7 +269,6 @@ TEST_F(SandboxTest, CreateNFCeThenDownloadTheAuthorisedXml) {
 
     const auto issued = JsonToObject<TDFeBasicResponse>(job("nfce", "CreateNFCe", &param).Execute());
     ASSERT_EQ(issued->Stat, 100) << issued->Motive.toStdString();
-    EXPECT_TRUE(validAccessKey(issued->Key)) << issued->Key.toStdString();
     EXPECT_EQ(issued->Key.mid(6, 14), kIssuerCnpj);
     EXPECT_EQ(issued->Key.mid(20, 2), QStringLiteral("65"));
     EXPECT_EQ(issued->Key.mid(25, 9).toInt(), 121);
@@ -289,25 +278,25 @@ TEST_F(SandboxTest, CreateNFCeThenDownloadTheAuthorisedXml) {
     const QString file = path(QStringLiteral("nfce.xml"));
     const QString yearMonth = QStringLiteral("20") + issued->Key.mid(2, 4);
     ASSERT_TRUE(DownloadXML(dfeBaseUrl(), issued->Key, file, yearMonth, kIssuerCnpj));
-    QFile f(file);
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    QXmlStreamReader xml(&f);
-    QString id, vNF, qrCode, chNFe;
-    while (!xml.atEnd()) {
-        if (xml.readNext() != QXmlStreamReader::StartElement) continue;
-        if (xml.name() == QLatin1String("infNFe")) id = xml.attributes().value(QLatin1String("Id")).toString();
-        else if (xml.name() == QLatin1String("vNF")) vNF = xml.readElementText();
-        else if (xml.name() == QLatin1String("qrCode")) qrCode = xml.readElementText();
-        else if (xml.name() == QLatin1String("chNFe")) chNFe = xml.readElementText();
+    // The document list reads it as an authorised NFC-e of this sale.
+    setProcessImageDirForTests(path(QStringLiteral("host")));
+    {
+        TTulkNFe component;
+        TNotasFiscais& list = component.NotasFiscais();
+        ASSERT_TRUE(list.LoadFromFile(file, false));
+        ASSERT_EQ(list.Count(), 1);
+        const TNFe& doc = list[0].NFe();
+        EXPECT_EQ(doc.infNFe.ID, QStringLiteral("NFe") + issued->Key);
+        EXPECT_TRUE(ChaveAcessoValida(issued->Key));
+        EXPECT_EQ(doc.Total.ICMSTot.vNF, Currency::fromDouble(67.7));
+        EXPECT_EQ(doc.Det.Count(), 2);
+        static const QRegularExpression qrV2(QStringLiteral(
+            R"(^((HTTPS?|https?)://.*\?p=([0-9]{34}(1|3|4)[0-9]{9})\|[2]\|[1-2]\|(0|[1-9]{1}([0-9]{1,5})?)\|[A-Fa-f0-9]{40})$)"));
+        EXPECT_TRUE(qrV2.match(doc.infNFeSupl.qrCode).hasMatch()) << doc.infNFeSupl.qrCode.toStdString();
+        EXPECT_TRUE(doc.infNFeSupl.qrCode.contains(issued->Key));
+        EXPECT_FALSE(doc.infNFeSupl.urlChave.isEmpty());
     }
-    ASSERT_FALSE(xml.hasError()) << xml.errorString().toStdString();
-    EXPECT_EQ(id, QStringLiteral("NFe") + issued->Key);
-    EXPECT_EQ(chNFe, issued->Key);
-    EXPECT_EQ(vNF, QStringLiteral("67.70"));
-    static const QRegularExpression qrV2(QStringLiteral(
-        R"(^((HTTPS?|https?)://.*\?p=([0-9]{34}(1|3|4)[0-9]{9})\|[2]\|[1-2]\|(0|[1-9]{1}([0-9]{1,5})?)\|[A-Fa-f0-9]{40})$)"));
-    EXPECT_TRUE(qrV2.match(qrCode).hasMatch()) << qrCode.toStdString();
-    EXPECT_TRUE(qrCode.contains(issued->Key));
+    setProcessImageDirForTests(QString());
 
     const auto again = JsonToObject<TDFeBasicResponse>(job("nfce", "CreateNFCe", &param).Execute());
     EXPECT_EQ(again->Stat, 204);
