@@ -201,7 +201,7 @@ void TTulkTEFD::DesInicializar(TTulkTEFDTipo GP) {
 }
 
 bool TTulkTEFD::Inicializado(TTulkTEFDTipo GP) {
-    setGPAtual(GP);
+    if (GP != gpNenhum) setGPAtual(GP);
     return fTEF->Inicializado();
 }
 
@@ -219,12 +219,12 @@ void TTulkTEFD::AtivarGP(TTulkTEFDTipo GP) {
 }
 
 void TTulkTEFD::ATV(TTulkTEFDTipo GP) {
-    setGPAtual(GP);
+    if (GP != gpNenhum) setGPAtual(GP);
     fTEF->ATV();
 }
 
 bool TTulkTEFD::ADM(TTulkTEFDTipo GP) {
-    setGPAtual(GP);
+    if (GP != gpNenhum) setGPAtual(GP);
     return fTEF->ADM();
 }
 
