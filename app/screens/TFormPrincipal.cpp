@@ -1,44 +1,246 @@
 #include "app/screens/TFormPrincipal.h"
 
-#include "app/plugin/module/Config.h"
+#include "app/backend/Downloads.h"
+#include "app/backend/NFCe.h"
+#include "app/backend/Request.h"
 #include "app/backend/Routes.h"
+#include "app/plugin/module/Config.h"
 #include "app/plugin/module/HandShake.h"
 #include "app/plugin/module/ModuleState.h"
+#include "app/screens/DFeJobs.h"
+#include "app/screens/ScreenLinks.h"
+#include "fiscal/util/TulkUtil.h"
+#include "platform/Exception.h"
+#include "platform/Paths.h"
+#include "platform/RegionalSettings.h"
+#include "platform/memtable/MemTable.h"
+#include "platform/memtable/MemTableModel.h"
+#include "platform/process/Process.h"
 #include "platform/ui/Prompter.h"
+#include "printing/report/Report.h"
+#include "printing/report/qt/ReportPreview.h"
 
+#include <QCalendarWidget>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
 #include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTabWidget>
+#include <QTableView>
+#include <QToolButton>
 #include <QVBoxLayout>
 
-TFormPrincipal::TFormPrincipal(QWidget* parent) : QWidget(parent) {
+namespace {
+
+const QString kAutorizado = QStringLiteral("AUTORIZADO");
+const QString kCancelado = QStringLiteral("CANCELADO");
+const QString kDenegado = QStringLiteral("DENEGADO");
+const QString kTodos = QStringLiteral("TODOS");
+const QString kTotalMask = QStringLiteral("R$ ###,##0.00");
+const QString kValorMask = QStringLiteral("###,###,##0.00");
+const QString kCpfMask = QStringLiteral("000.000.000-00");
+
+QString formatMoney(const QString& mask, double value) {
+    const RegionalSettings& rs = regionalSettings();
+    return formatNumberMask(value, mask, rs.decimalSeparator, rs.thousandSeparator);
+}
+
+// An edit mask that keeps only the typed characters ("...;0;_"), as a grid shows a stored value:
+// the characters fill the mask's places from the left; literals follow only while characters do.
+QString applyEditMask(const QString& mask, const QString& value) {
+    QString out;
+    qsizetype next = 0;
+    for (QChar m : mask) {
+        if (next >= value.size()) break;
+        out += m == u'0' ? value[next++] : m;
+    }
+    return out + value.mid(next);
+}
+
+// A value in single quotes, quotes inside doubled: the filter reads it back as one text.
+QString quoted(const QString& value) {
+    return u'\'' + QString(value).replace(QStringLiteral("'"), QStringLiteral("''")) + u'\'';
+}
+
+QString dateText(TDateTime d) {
+    const RegionalSettings& rs = regionalSettings();
+    return formatDateTimeMask(d, rs.shortDateFormat, rs.dateSeparator, rs.timeSeparator);
+}
+
+}  // namespace
+
+bool (*TFormPrincipal::OpenDocument)(const QString& path) = &process::openDocument;
+
+TFormPrincipal::TFormPrincipal(QWidget* parent) : QWidget(parent), frxReport1(std::make_unique<Report>()) {
     setObjectName(QStringLiteral("FormPrincipal"));
+    auto named = [](auto* w, const char* name) {
+        w->setObjectName(QLatin1String(name));
+        return w;
+    };
 
-    eEmitente = new QComboBox;
-    eEmitente->setObjectName(QStringLiteral("eEmitente"));
-    eVendedor = new QComboBox;
-    eVendedor->setObjectName(QStringLiteral("eVendedor"));
-    eDe = new QDateEdit;
-    eDe->setObjectName(QStringLiteral("eDe"));
-    eAte = new QDateEdit;
-    eAte->setObjectName(QStringLiteral("eAte"));
+    // Header.
+    eEmitente = named(new QComboBox, "eEmitente");
+    eEmitente->setMinimumWidth(360);
+    btPDV = named(new QPushButton(QStringLiteral("PDV")), "btPDV");
+    auto* header = new QHBoxLayout;
+    header->addWidget(new QLabel(QStringLiteral("Emitente:")));
+    header->addWidget(eEmitente);
+    header->addWidget(btPDV);
+    header->addStretch();
 
-    auto* header = new QFormLayout;
-    header->addRow(QStringLiteral("Emitente:"), eEmitente);
-    auto* filter = new QHBoxLayout;
-    auto* dates = new QFormLayout;
-    dates->addRow(QStringLiteral("De:"), eDe);
-    dates->addRow(QStringLiteral("Até:"), eAte);
-    filter->addLayout(dates);
-    auto* saler = new QFormLayout;
-    saler->addRow(QStringLiteral("Vendedor:"), eVendedor);
-    filter->addLayout(saler);
+    // Filter group.
+    eDe = named(new QDateEdit, "eDe");
+    eAte = named(new QDateEdit, "eAte");
+    for (QDateEdit* d : {eDe, eAte}) {
+        d->setCalendarPopup(true);
+        d->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
+        d->installEventFilter(this);
+    }
+    eAutorizadas = named(new QCheckBox(QStringLiteral("Autorizadas")), "eAutorizadas");
+    eCanceladas = named(new QCheckBox(QStringLiteral("Canceladas")), "eCanceladas");
+    eAutorizadas->setChecked(true);
+    eCanceladas->setChecked(true);
+    lCliente = named(new QLineEdit, "lCliente");
+    btCliente = named(new QPushButton(QStringLiteral("...")), "btCliente");
+    eVendedor = named(new QComboBox, "eVendedor");
+    eVendedor->setMinimumWidth(200);
+    btConsultar = named(new QPushButton(QStringLiteral("Consultar")), "btConsultar");
+    btNFCe = named(new QToolButton, "btNFCe");
+    btNFCe->setText(QStringLiteral("NFC-e"));
+
+    auto* filterBox = new QGroupBox;
+    auto* filter = new QGridLayout(filterBox);
+    filter->addWidget(new QLabel(QStringLiteral("De:")), 0, 0);
+    filter->addWidget(eDe, 0, 1);
+    filter->addWidget(new QLabel(QStringLiteral("Até:")), 0, 2);
+    filter->addWidget(eAte, 0, 3);
+    filter->addWidget(eAutorizadas, 0, 4);
+    filter->addWidget(eCanceladas, 0, 5);
+    filter->addWidget(new QLabel(QStringLiteral("Cliente:")), 1, 0);
+    auto* cliente = new QHBoxLayout;
+    cliente->setSpacing(0);
+    cliente->addWidget(lCliente);
+    cliente->addWidget(btCliente);
+    filter->addLayout(cliente, 1, 1, 1, 3);
+    btCliente->setFixedHeight(lCliente->sizeHint().height());
+    filter->addWidget(new QLabel(QStringLiteral("Vendedor:")), 1, 4);
+    filter->addWidget(eVendedor, 1, 5);
+    filter->addWidget(btConsultar, 0, 6);
+    filter->addWidget(btNFCe, 1, 6);
+    filter->setColumnStretch(7, 1);
+
+    // The list.
+    CreateTable();
+    eGrade = named(new QTableView, "eGrade");
+    gradeModel = new MemTableModel(tbNFCe, this);
+    gradeModel->setColumns({QStringLiteral("Numero"), QStringLiteral("Data"), QStringLiteral("Vendedor"),
+                            QStringLiteral("CPF"), QStringLiteral("Cliente"), QStringLiteral("Valor"),
+                            QStringLiteral("Status"), QStringLiteral("clmtoMotivo"), QStringLiteral("Chave")},
+                           {QStringLiteral("Número"), QStringLiteral("Data"), QStringLiteral("Vendedor"),
+                            QStringLiteral("CPF"), QStringLiteral("Cliente"), QStringLiteral("Valor"),
+                            QStringLiteral("Status"), QStringLiteral("Motivo do Cancelamento"), QStringLiteral("Chave")});
+    gradeModel->setFormatter([](const FieldDef& def, const QVariant& v) -> QString {
+        if (!v.isValid() || v.isNull()) return QString();
+        if (def.type == FieldType::Float) return formatMoney(def.displayFormat, v.toDouble());
+        if (def.type == FieldType::Date) return dateText(v.toDouble());
+        if (!def.editMask.isEmpty()) return applyEditMask(kCpfMask, v.toString());
+        return v.toString();
+    });
+    eGrade->setModel(gradeModel);
+    eGrade->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    eGrade->setSelectionBehavior(QAbstractItemView::SelectRows);
+    eGrade->setSelectionMode(QAbstractItemView::SingleSelection);
+    eGrade->horizontalHeader()->setSectionsClickable(true);
+    eGrade->setContextMenuPolicy(Qt::CustomContextMenu);
+    eGrade->installEventFilter(this);
+    connect(eGrade->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& current) {
+                if (current.isValid()) gradeModel->setCurrentRow(current.row());
+            });
+    // The grid's current row follows the table's cursor.
+    auto followTable = [this] {
+        if (tbNFCe->active() && !tbNFCe->isEmpty() && eGrade->currentIndex().row() != tbNFCe->recNo() - 1)
+            eGrade->setCurrentIndex(gradeModel->index(tbNFCe->recNo() - 1, 0));
+    };
+    connect(gradeModel, &QAbstractItemModel::modelReset, this, followTable);
+    connect(tbNFCe, &MemTable::currentChanged, this, followTable);
+    connect(eGrade->horizontalHeader(), &QHeaderView::sectionClicked, this,
+            [this](int column) { gradeModel->sort(column); });
+    connect(eGrade, &QAbstractItemView::doubleClicked, this, [this] { Abrir1Click(); });
+
+    auto* tabs = named(new QTabWidget, "PageControl1");
+    auto* page = new QWidget;
+    auto* pageLayout = new QVBoxLayout(page);
+    pageLayout->addWidget(filterBox);
+    pageLayout->addWidget(eGrade, 1);
+    tabs->addTab(page, QStringLiteral("NFC-e"));
+
+    // Footer.
+    eQtd = named(new QLabel, "eQtd");
+    lAut = named(new QLabel, "lAut");
+    lCan = named(new QLabel, "lCan");
+    lDen = named(new QLabel, "lDen");
+    auto* footer = new QHBoxLayout;
+    footer->addWidget(eQtd);
+    footer->addStretch();
+    footer->addWidget(new QLabel(QStringLiteral("Autorizadas:")));
+    footer->addWidget(lAut);
+    footer->addWidget(new QLabel(QStringLiteral("Canceladas")));
+    footer->addWidget(lCan);
+    footer->addWidget(new QLabel(QStringLiteral("Denegadas:")));
+    footer->addWidget(lDen);
+
     auto* all = new QVBoxLayout(this);
     all->addLayout(header);
-    all->addLayout(filter);
-    all->addStretch();
+    all->addWidget(tabs, 1);
+    all->addLayout(footer);
+
+    // The list menu's items; the menu itself is made when first shown.
+    auto item = [this](const QString& caption, const char* name, void (TFormPrincipal::*handler)()) {
+        auto* a = new QAction(caption, this);
+        a->setObjectName(QLatin1String(name));
+        connect(a, &QAction::triggered, this, handler);
+        return a;
+    };
+    Abrir1 = item(QStringLiteral("Abrir"), "Abrir1", &TFormPrincipal::Abrir1Click);
+    Enviar1 = item(QStringLiteral("Enviar"), "Enviar1", &TFormPrincipal::Enviar1Click);
+    Cancelar1 = item(QStringLiteral("Cancelar"), "Cancelar1", &TFormPrincipal::Cancelar1Click);
+    Imprimir1 = item(QStringLiteral("Imprimir"), "Imprimir1", &TFormPrincipal::Imprimir1Click);
+    StatusdoServico1 = item(QStringLiteral("Status do Serviço"), "StatusdoServico1", &TFormPrincipal::StatusdoServico1Click);
+    Configuraes1 = item(QStringLiteral("Configurações"), "Configuraes1", &TFormPrincipal::Configuraes1Click);
+    Relatorio1 = item(QStringLiteral("Relatório"), "Relatorio1", &TFormPrincipal::Relatorio1Click);
+    btNFCe->setPopupMode(QToolButton::MenuButtonPopup);
+    btNFCe->installEventFilter(this);
+    connect(btNFCe, &QToolButton::clicked, this, [this] { NFCeMenu()->popup(btNFCe->mapToGlobal(QPoint(0, btNFCe->height()))); });
+    connect(eGrade, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& p) { NFCeMenu()->popup(eGrade->viewport()->mapToGlobal(p)); });
+
+    // The events of the filter.
+    connect(btPDV, &QPushButton::clicked, this, [this] { ui::guarded([this] { btPDVClick(); }); });
+    connect(btConsultar, &QPushButton::clicked, this, [this] { ui::guarded([this] { btConsultarClick(); }); });
+    connect(btCliente, &QPushButton::clicked, this, [this] { ui::guarded([this] { btClienteClick(); }); });
+    connect(eAutorizadas, &QCheckBox::clicked, this, [this] { ui::guarded([this] { ApplyFilter(); }); });
+    connect(eCanceladas, &QCheckBox::clicked, this, [this] { ui::guarded([this] { ApplyFilter(); }); });
+    connect(eVendedor, &QComboBox::activated, this, [this] { ui::guarded([this] { ApplyFilter(); }); });
+    connect(lCliente, &QLineEdit::returnPressed, this, [this] { ui::guarded([this] { ApplyFilter(); }); });
+    eVendedor->installEventFilter(this);
+
+    frxReport1->loadFromFile(QStringLiteral(":/screens/FormPrincipal.frxReport1.fr3"));
+    frxReport1->addDataset(QStringLiteral("frxDBDataset1"), tbNFCe);
 
     if (parent) {
         // Borderless and maximised inside the host's window.
@@ -47,8 +249,69 @@ TFormPrincipal::TFormPrincipal(QWidget* parent) : QWidget(parent) {
     }
 }
 
+TFormPrincipal::~TFormPrincipal() = default;
+
+void TFormPrincipal::CreateTable() {
+    tbNFCe = new MemTable(this);
+    tbNFCe->setObjectName(QStringLiteral("tbNFCe"));
+    tbNFCe->addField(QStringLiteral("ID"), FieldType::Integer);
+    tbNFCe->addField(QStringLiteral("Numero"), FieldType::Integer);
+    tbNFCe->addField(QStringLiteral("Chave"), FieldType::String, 44);
+    tbNFCe->addField(QStringLiteral("Operacao"), FieldType::String, 1);
+    tbNFCe->addField(QStringLiteral("Data"), FieldType::Date);
+    tbNFCe->addField(QStringLiteral("Valor"), FieldType::Float);
+    tbNFCe->addField(QStringLiteral("Status"), FieldType::String, 255);
+    tbNFCe->addField(QStringLiteral("Caixa"), FieldType::String, 50);
+    tbNFCe->addField(QStringLiteral("Cliente"), FieldType::String, 100);
+    tbNFCe->addField(QStringLiteral("CPF"), FieldType::String, 11);
+    tbNFCe->addField(QStringLiteral("Vendedor"), FieldType::String, 100);
+    tbNFCe->addField(QStringLiteral("Protocolo"), FieldType::String, 15);
+    tbNFCe->addField(QStringLiteral("clmtoMotivo"), FieldType::String, 255);
+    tbNFCe->fieldDef(tbNFCe->fieldIndex(QStringLiteral("Valor"))).displayFormat = kValorMask;
+    tbNFCe->fieldDef(tbNFCe->fieldIndex(QStringLiteral("CPF"))).editMask = QStringLiteral("000.000.000-00;0;_");
+    tbNFCe->addIndex(QStringLiteral("Sequencia"), QStringLiteral("ID"));
+    tbNFCe->addIndex(QStringLiteral("Relat"), QStringLiteral("Status;Caixa;Vendedor;Cliente;Data"));
+    tbNFCe->createDataSet();
+    tbNFCe->setIndexName(QStringLiteral("Sequencia"));
+}
+
+QMenu* TFormPrincipal::NFCeMenu() {
+    if (!pmNFCE) {
+        pmNFCE = new QMenu(this);
+        pmNFCE->setObjectName(QStringLiteral("pmNFCE"));
+        pmNFCE->addActions({Abrir1, Enviar1, Cancelar1, Imprimir1, StatusdoServico1});
+        pmNFCE->addSeparator();
+        pmNFCE->addActions({Configuraes1, Relatorio1});
+        btNFCe->setMenu(pmNFCE);
+    }
+    return pmNFCE;
+}
+
 bool TFormPrincipal::eventFilter(QObject* watched, QEvent* event) {
     if (watched == parentWidget() && event->type() == QEvent::Resize) setGeometry(parentWidget()->rect());
+    const QEvent::Type type = event->type();
+    // Popups are made on first use, so that the window alone is all CallProc adds.
+    if (type == QEvent::MouseButtonPress || type == QEvent::KeyPress || type == QEvent::Enter) {
+        if (watched == btNFCe) NFCeMenu();
+        for (QDateEdit* d : {eDe, eAte})
+            if (watched == d && calendarsWatched_.insert(d->calendarWidget()->window()).second)
+                d->calendarWidget()->window()->installEventFilter(this);
+    }
+    if (type == QEvent::Hide && calendarsWatched_.count(qobject_cast<QWidget*>(watched)))
+        ui::guarded([this] { eDataCloseUp(); });
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            if (watched == eVendedor) {
+                ui::guarded([this] { ApplyFilter(); });
+                return true;
+            }
+            if (watched == eGrade) {
+                Abrir1Click();
+                return true;
+            }
+        }
+    }
     return QWidget::eventFilter(watched, event);
 }
 
@@ -97,7 +360,7 @@ void TFormPrincipal::GetSalers() {
     if (!rs.GetValidDataModel(QStringLiteral("salers"))) return;
     eVendedor->clear();
     salers_.clear();
-    eVendedor->addItem(QStringLiteral("TODOS"));
+    eVendedor->addItem(kTodos);
     rs.First();
     while (!rs.Eof()) {
         auto saler = std::make_unique<TSaler>();
@@ -113,14 +376,245 @@ void TFormPrincipal::GetSalers() {
 
 void TFormPrincipal::GetNFCe() {
     ModuleState& m = moduleState();
+    TResultSet& rs = *m.resultSet;
     const QString format = QStringLiteral("yyyy-MM-dd");
-    // The list's table and its totals come with the rest of the window; this is its read.
-    m.resultSet->LoadData(m.db->Get(
+    rs.LoadData(m.db->Get(
         FormatRoute(Routes::ViewNFCe, {m.tenant, eDe->date().toString(format), eAte->date().toString(format)})));
+
+    tbNFCe->emptyDataSet();
+    double aut = 0, can = 0, den = 0;
+    rs.First();
+    while (!rs.Eof()) {
+        auto text = [&](const char* name) { return rs.FieldByName(QLatin1String(name)).AsString(); };
+        tbNFCe->append();
+        tbNFCe->field(QStringLiteral("ID")).setInteger(rs.FieldByName(QStringLiteral("id")).AsInteger());
+        tbNFCe->field(QStringLiteral("Numero")).setInteger(rs.FieldByName(QStringLiteral("number")).AsInteger());
+        tbNFCe->field(QStringLiteral("Chave")).setString(text("key"));
+        tbNFCe->field(QStringLiteral("Operacao")).setString(text("operation"));
+        tbNFCe->field(QStringLiteral("Data")).setDateTime(DateOf(rs.FieldByName(QStringLiteral("date")).AsDate()));
+        const double value = rs.FieldByName(QStringLiteral("value")).AsFloat();
+        tbNFCe->field(QStringLiteral("Valor")).setFloat(value);
+        const QString status = text("status");
+        tbNFCe->field(QStringLiteral("Status")).setString(status);
+        tbNFCe->field(QStringLiteral("Caixa")).setString(text("cashier"));
+        tbNFCe->field(QStringLiteral("Cliente")).setString(text("client"));
+        tbNFCe->field(QStringLiteral("CPF")).setString(text("socialCode"));
+        tbNFCe->field(QStringLiteral("Vendedor")).setString(text("saler"));
+        tbNFCe->field(QStringLiteral("Protocolo")).setString(text("protocol"));
+        tbNFCe->field(QStringLiteral("clmtoMotivo")).setString(text("cancelJustify"));
+        tbNFCe->post();
+        if (status == kAutorizado) aut += value;
+        else if (status == kCancelado) can += value;
+        else if (status == kDenegado) den += value;
+        rs.Next();
+    }
+    tbNFCe->first();
+    lAut->setText(formatMoney(kTotalMask, aut));
+    lCan->setText(formatMoney(kTotalMask, can));
+    lDen->setText(formatMoney(kTotalMask, den));
 }
 
+void TFormPrincipal::ApplyFilter() {
+    tbNFCe->setFiltered(false);
+    QStringList conditions;
+    if (eVendedor->currentIndex() >= 0 && eVendedor->currentText() != kTodos)
+        conditions << QStringLiteral("vendedor=") + quoted(eVendedor->currentText());
+    if (!lCliente->text().isEmpty()) conditions << QStringLiteral("cpf=") + quoted(lCliente->text());
+    QString status;
+    if (eAutorizadas->isChecked() && eCanceladas->isChecked()) {
+        status = QStringLiteral("status=") + quoted(kAutorizado) + QStringLiteral(" or status=") + quoted(kCancelado);
+        if (!conditions.isEmpty()) status = u'(' + status + u')';
+    } else if (eAutorizadas->isChecked()) {
+        status = QStringLiteral("status=") + quoted(kAutorizado);
+    } else {
+        status = QStringLiteral("status=") + quoted(kCancelado);
+    }
+    conditions << status;
+    tbNFCe->setFilter(conditions.join(QStringLiteral(" and ")));
+    tbNFCe->setFiltered(true);
+}
+
+void TFormPrincipal::eDataCloseUp() {
+    if (eAte->date() >= eDe->date()) GetNFCe();
+}
+
+void TFormPrincipal::btConsultarClick() {
+    GetNFCe();
+    eQtd->setText(QString::number(tbNFCe->recordCount()));
+}
+
+void TFormPrincipal::btClienteClick() {
+    if (!OpenCustomerDialog) return;
+    QString cpfCnpj;
+    if (!OpenCustomerDialog(this, cpfCnpj)) return;
+    lCliente->setText(cpfCnpj);
+    ApplyFilter();
+}
+
+TDFeIssuer* TFormPrincipal::CurrentIssuer() const {
+    return static_cast<TDFeIssuer*>(eEmitente->currentData().value<void*>());
+}
+
+void TFormPrincipal::btPDVClick() {
+    TDFeIssuer* issuer = CurrentIssuer();
+    if (!issuer) throw Exception(QStringLiteral("List index out of bounds (%1)").arg(eEmitente->currentIndex()));
+    if (!OpenSaleScreen) return;
+    SelectedIssuer = issuer;
+    OpenSaleScreen(this);
+    GetNFCe();
+}
+
+QString TFormPrincipal::RowText(const QString& field) { return tbNFCe->field(field).asString(); }
+
+TDateTime TFormPrincipal::RowDate() {
+    const MemField f = tbNFCe->field(QStringLiteral("Data"));
+    return f.isNull() ? 0 : f.asDateTime();
+}
+
+QString TFormPrincipal::DfeBaseUrl() const {
+    const ModuleState& m = moduleState();
+    return QStringLiteral("http://") + m.hostDFe + u':' + QString::number(m.port);
+}
+
+void TFormPrincipal::Abrir1Click() {
+    ui::guarded([this] {
+        const QString key = RowText(QStringLiteral("Chave"));
+        TDFeIssuer* issuer = CurrentIssuer();
+        const QString cnpj = issuer ? issuer->CorporateCode : QString();
+        const QString anoMes = GetAnoMes(RowDate());
+        if (!QDir().mkpath(mapWindowsPath(processImageDir() + QStringLiteral("..\\NFCe\\PDF")))) return;
+        const QString file = processImageDir() + QStringLiteral("..\\NFCe\\PDF\\") + key + QStringLiteral(".pdf");
+        if (!DownloadPDF(DfeBaseUrl(), key, file, anoMes, cnpj)) return;
+        if (!QFileInfo::exists(mapWindowsPath(file)))
+            ui::showMessage(QStringLiteral("O arquivo não foi localizado!\r") + file);
+        else if (!OpenDocument(mapWindowsPath(file)))
+            ui::showMessage(QStringLiteral("O Acrobat Reader não foi instalado"));
+    });
+}
+
+void TFormPrincipal::Enviar1Click() {
+    ui::guarded([this] {
+        if (RowText(QStringLiteral("Status")) != kAutorizado) {
+            ui::showMessage(QStringLiteral("NFC-e Cancelada, não pode ser enviada."));
+            return;
+        }
+        QString address;
+        if (!ui::inputQuery(QStringLiteral("Enviar NFC-e por e-mail"), QStringLiteral("e-Mail"), address)) return;
+        int year = 0, month = 0, day = 0;
+        DecodeDate(RowDate(), year, month, day);
+        ui::showMessage(SendMail(RowText(QStringLiteral("Chave")), address, year, month));
+    });
+}
+
+void TFormPrincipal::Cancelar1Click() {
+    ui::guarded([this] {
+        if (RowText(QStringLiteral("Status")) != kAutorizado) return;
+        QString justify;
+        do {
+            if (!ui::inputQuery(QStringLiteral("Cancelamento de NFC-e"), QStringLiteral("Justificativa"), justify))
+                return;
+        } while (justify.size() < 15);
+        justify = justify.toUpper();
+
+        ModuleState& m = moduleState();
+        TDFeCancelParam param;
+        param.Enterprise = m.tenant;
+        param.Key = RowText(QStringLiteral("Chave"));
+        param.Protocol = RowText(QStringLiteral("Protocolo"));
+        param.Justify = justify;
+        const auto reply = RunNFCeJob(QStringLiteral("Cancel"), param);
+        if (reply->Stat == 135) {
+            TCancelNFCe cancel;
+            cancel.Status = 2;
+            cancel.CancelJustify = justify;
+            TRequest request;
+            request.Message = QStringLiteral("Tentando Atualizar");
+            request.Data = {&cancel};
+            m.db->Patch(FormatRoute(Routes::PatchModel,
+                                    {m.tenant, "nfce", QString::number(tbNFCe->field(QStringLiteral("ID")).asInteger())}),
+                        request,
+                        {QStringLiteral("id"), QStringLiteral("number"), QStringLiteral("date"), QStringLiteral("cashier"),
+                         QStringLiteral("client"), QStringLiteral("value"), QStringLiteral("key"), QStringLiteral("saler"),
+                         QStringLiteral("operation"), QStringLiteral("issuer"), QStringLiteral("protocol")});
+        }
+        ui::showMessage(QStringLiteral("Código: ") + QString::number(reply->Stat) + QStringLiteral(" - ") + reply->Motive);
+        GetNFCe();
+    });
+}
+
+void TFormPrincipal::Imprimir1Click() {
+    ui::guarded([this] {
+        if (RowText(QStringLiteral("Status")) != kAutorizado) {
+            ui::showMessage(QStringLiteral("Esta NFC-e está cancelada e não pode ser impressa."));
+            return;
+        }
+        const QString key = RowText(QStringLiteral("Chave"));
+        TDFeIssuer* issuer = CurrentIssuer();
+        const QString cnpj = issuer ? issuer->CorporateCode : QString();
+        const QString anoMes = GetAnoMes(RowDate());
+        if (!QDir().mkpath(mapWindowsPath(processImageDir() + QStringLiteral("TempData")))) return;
+        const QString file = processImageDir() + QStringLiteral("TempData\\nfce.xml");
+        if (!DownloadXML(DfeBaseUrl(), key, file, anoMes, cnpj)) return;
+        const ModuleState& m = moduleState();
+        if (PrintDANFE) PrintDANFE(file, m.nfcePrinter, m.tenant);
+    });
+}
+
+void TFormPrincipal::StatusdoServico1Click() {
+    ui::guarded([] {
+        TBasicParam param;
+        param.Enterprise = moduleState().tenant;
+        ui::showMessage(RunNFCeJob(QStringLiteral("Status"), param)->Motive);
+    });
+}
 
 void TFormPrincipal::Configuraes1Click() { ui::guarded([] { ShowConfigDialog(); }); }
+
+void TFormPrincipal::Relatorio1Click() {
+    ui::guarded([this] {
+        tbNFCe->setIndexName(QStringLiteral("Relat"));
+        struct Restore {
+            MemTable* t;
+            ~Restore() { t->setIndexName(QStringLiteral("Sequencia")); }
+        } restore{tbNFCe};
+        frxReport1->prepare();
+        showReportPreview(*frxReport1, this);
+    });
+}
+
+QString TFormPrincipal::SendMail(const QString& key, const QString& address, int year, int month) {
+    TDFeMailParam param;
+    param.Enterprise = moduleState().tenant;
+    param.Key = key;
+    param.Address = address;
+    param.Month = month;
+    param.Year = year;
+    return RunNFCeJob(QStringLiteral("SendMail"), param)->Motive;
+}
+
+QString TFormPrincipal::GetAnoMes(TDateTime date) {
+    int year = 0, month = 0, day = 0;
+    DecodeDate(date, year, month, day);
+    return QString::number(year) + QStringLiteral("%1").arg(month, 2, 10, QLatin1Char('0'));
+}
+
+int TFormPrincipal::DotComma(const QString& text) {
+    QString t = text;
+    const qsizetype dot = t.indexOf(u'.');
+    if (dot >= 0) t[dot] = u',';
+    const QChar sep = regionalSettings().decimalSeparator;
+    // The class library's StrToFloat: blanks around, a sign, digits with the regional decimal
+    // separator, an exponent.
+    static const QString pattern = QStringLiteral("[+-]?(\\d+(%1\\d*)?|%1\\d+)([eE][+-]?\\d+)?");
+    const QString trimmed = t.trimmed();
+    const QRegularExpression re(QRegularExpression::anchoredPattern(pattern.arg(QRegularExpression::escape(sep))));
+    bool ok = re.match(trimmed).hasMatch();
+    double v = 0;
+    if (ok) v = QString(trimmed).replace(sep, u'.').toDouble(&ok);
+    if (!ok || v >= 2147483648.0 || v <= -2147483649.0)
+        throw EConvertError(QStringLiteral("'%1' is not a valid floating point value").arg(t));
+    return static_cast<int>(v);
+}
 
 void TFormPrincipal::closeEvent(QCloseEvent* event) {
     QWidget::closeEvent(event);

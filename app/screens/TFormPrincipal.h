@@ -1,12 +1,25 @@
 #pragma once
 #include "app/backend/DFeClasses.h"
+#include "platform/DateTime.h"
 
 #include <QWidget>
 #include <memory>
+#include <set>
 #include <vector>
 
+class MemTable;
+class MemTableModel;
+class QAction;
+class QCheckBox;
 class QComboBox;
 class QDateEdit;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class QTableView;
+class QToolButton;
+class Report;
 
 // The module's main window, the list of issued NFC-e. CallProc creates it inside a host
 // window; it fills that window and follows its size. Only the host closes it.
@@ -14,17 +27,75 @@ class TFormPrincipal : public QWidget {
     Q_OBJECT
 public:
     explicit TFormPrincipal(QWidget* parent = nullptr);
+    ~TFormPrincipal() override;
 
     void GetConfig();
     void PopulateIssuer();
     void GetSalers();
     void GetNFCe();
-    void Configuraes1Click();
+    void ApplyFilter();
 
+    // The buttons and the list menu.
+    void btPDVClick();
+    void btConsultarClick();
+    void btClienteClick();
+    void Abrir1Click();
+    void Enviar1Click();
+    void Cancelar1Click();
+    void Imprimir1Click();
+    void StatusdoServico1Click();
+    void Configuraes1Click();
+    void Relatorio1Click();
+    // Closing a date picker's calendar.
+    void eDataCloseUp();
+
+    // Routines the sale screen calls too.
+    // Job "nfce"/"SendMail"; the reply's motive.
+    static QString SendMail(const QString& key, const QString& address, int year, int month);
+    // "yyyymm".
+    static QString GetAnoMes(TDateTime date);
+    // The first "." becomes ",", the text is read with the regional decimal separator and
+    // truncated toward zero; a text that is no number raises EConvertError.
+    static int DotComma(const QString& text);
+
+    // Header.
     QComboBox* eEmitente;
-    QComboBox* eVendedor;
+    QPushButton* btPDV;
+    // Filter.
     QDateEdit* eDe;
     QDateEdit* eAte;
+    QCheckBox* eAutorizadas;
+    QCheckBox* eCanceladas;
+    QLineEdit* lCliente;
+    QPushButton* btCliente;
+    QComboBox* eVendedor;
+    QPushButton* btConsultar;
+    QToolButton* btNFCe;
+    // The list.
+    QTableView* eGrade;
+    MemTable* tbNFCe;
+    MemTableModel* gradeModel;
+    // Footer.
+    QLabel* eQtd;
+    QLabel* lAut;
+    QLabel* lCan;
+    QLabel* lDen;
+    // List menu: made when first shown (NFCeMenu).
+    QMenu* pmNFCE = nullptr;
+    QMenu* NFCeMenu();
+    QAction* Abrir1;
+    QAction* Enviar1;
+    QAction* Cancelar1;
+    QAction* Imprimir1;
+    QAction* StatusdoServico1;
+    QAction* Configuraes1;
+    QAction* Relatorio1;
+    // The list report.
+    std::unique_ptr<Report> frxReport1;
+
+    // Opens a file with the desktop's viewer; tests put their own in. False when no program
+    // takes it.
+    static bool (*OpenDocument)(const QString& path);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -32,8 +103,15 @@ protected:
 
 private:
     void FormClose();
+    void CreateTable();
+    TDFeIssuer* CurrentIssuer() const;
+    // A field of the grid's current row as text (empty without rows).
+    QString RowText(const QString& field);
+    TDateTime RowDate();
+    QString DfeBaseUrl() const;
 
     // The objects the drop-down items carry.
     std::vector<std::unique_ptr<TDFeIssuer>> issuers_;
     std::vector<std::unique_ptr<TSaler>> salers_;
+    std::set<QWidget*> calendarsWatched_;  // the date pickers' calendar popups
 };

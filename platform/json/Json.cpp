@@ -120,7 +120,7 @@ QString jsonAsText(const Json& value) {
     case Json::value_t::number_integer: return QString::number(value.get<int64_t>());
     case Json::value_t::number_unsigned: return QString::number(value.get<uint64_t>());
     case Json::value_t::number_float: return QString::fromStdString(formatJsonNumber(value.get<double>()));
-    case Json::value_t::null: return QStringLiteral("null");
+    case Json::value_t::null: return QString();
     default: return QString::fromLatin1(writeJson(value));
     }
 }

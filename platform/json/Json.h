@@ -32,8 +32,8 @@ inline const Json* findMember(const Json& object, const char* name) { return fin
 // Like findMember, raising EJSONException "Value '%s' not found" when it is missing.
 const Json& requireMember(const Json& object, const QString& name);
 
-// Typed reads. Text: a string's characters, a number's or a flag's text form, "null", or an
-// object's or array's JSON form. Integer: a JSON number, or a string holding a decimal integer.
+// Typed reads. Text: a string's characters, a number's or a flag's text form, empty text for
+// null, or an object's or array's JSON form. Integer: a JSON number, or a string holding a decimal integer.
 // Float: a JSON number, or a string holding a number with "." as separator. Boolean: true,
 // false, or a string "true"/"false" in any case. Date-time: a string in ISO 8601.
 // Wrong kinds raise EJSONException, unreadable strings EConvertError.

@@ -104,6 +104,7 @@ TEST(JsonReader, TypedReadsAndTheirFailures) {
     EXPECT_EQ(jsonAsText(v["f"]), QStringLiteral("2.5"));
     EXPECT_EQ(jsonAsText(v["t"]), QStringLiteral("true"));
     EXPECT_EQ(jsonAsText(v["o"]), QStringLiteral("{\"a\":1}"));
+    EXPECT_EQ(jsonAsText(v["n"]), QString());  // a column without a value reads as empty text
     EXPECT_DOUBLE_EQ(jsonAsDateTime(v["dt"]), EncodeDateTime(2018, 11, 29, 10, 20, 30, 500));
 
     EXPECT_THROW(jsonAsInteger(v["f"]), EConvertError);

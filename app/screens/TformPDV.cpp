@@ -1,0 +1,1148 @@
+#include "app/screens/TformPDV.h"
+
+#include "app/backend/DFeConfig.h"
+#include "app/backend/Downloads.h"
+#include "app/backend/NFCe.h"
+#include "app/backend/PreSaleNFCe.h"
+#include "app/backend/Request.h"
+#include "app/backend/Routes.h"
+#include "app/plugin/module/Config.h"
+#include "app/plugin/module/ModuleState.h"
+#include "app/screens/TEFAdapter.h"
+#include "app/screens/FormSupport.h"
+#include "app/screens/TFormClientes.h"
+#include "app/screens/TFormPOS.h"
+#include "app/screens/TFormPrevenda.h"
+#include "app/screens/TFormVendedores.h"
+#include "app/screens/Utils.h"
+#include "fiscal/codes/qznConversao.h"
+#include "fiscal/util/TulkUtil.h"
+#include "platform/DateTime.h"
+#include "platform/Paths.h"
+#include "platform/RegionalSettings.h"
+#include "platform/memtable/MemTable.h"
+#include "platform/memtable/MemTableModel.h"
+#include "platform/ui/Prompter.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDir>
+#include <QFocusEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QTableView>
+#include <QVBoxLayout>
+
+TEFAdapter::~TEFAdapter() = default;
+
+TEFAdapter* CurrentTEFAdapter() { return dynamic_cast<TEFAdapter*>(moduleState().tefAdapter.get()); }
+
+void TClickLabel::mouseReleaseEvent(QMouseEvent* event) {
+    QLabel::mouseReleaseEvent(event);
+    emit clicked();
+}
+
+namespace {
+const QString kItemPicture = QStringLiteral("###,###,##0.00");
+const QString kValuePicture = QStringLiteral("###,###,###,##0.00");
+const QString kDinheiro = QStringLiteral("DINHEIRO");
+const QString kCredito = QStringLiteral("CARTÃO DE CRÉDITO");
+const QString kDebito = QStringLiteral("CARTÃO DE DÉBITO");
+const QString kIntegrado = QStringLiteral("INTEGRADO");
+const QString kCustomerQuestion = QStringLiteral("Deseja identificar o Cliente?");
+const QString kCardAboveDue =
+    QStringLiteral("O valor digitado está superior ao valor do cupom para pagamento com cartão!");
+
+double Round2(double value) { return ArredondarPara(value, -2); }
+
+QString GetAnoMes(TDateTime date) { return FormatarDataBR(date, QStringLiteral("yyyymm")); }
+
+// The tenant's "nfce" job with its parameter, decoded.
+std::unique_ptr<TDFeBasicResponse> RunNFCeJob(const QString& proc, const TModel& param) {
+    const ModuleState& m = moduleState();
+    TJobRequest job;
+    job.Host = m.hostDFe;
+    job.Port = m.port;
+    job.Module->Name = QStringLiteral("nfce");
+    job.Module->Proc = proc;
+    job.Module->Param = param.ToJsonString();
+    return JsonToObject<TDFeBasicResponse>(job.Execute());
+}
+
+QString SendMail(const QString& key, const QString& address, int year, int month) {
+    TDFeMailParam param;
+    param.Enterprise = moduleState().tenant;
+    param.Key = key;
+    param.Address = address;
+    param.Month = month;
+    param.Year = year;
+    return RunNFCeJob(QStringLiteral("SendMail"), param)->Motive;
+}
+
+bool TefIntegratedAnyCase() { return moduleState().tef.toUpper() == kIntegrado; }
+
+QLineEdit* NewEdit(const char* name, int maxLength, bool digitsOnly) {
+    auto* e = new QLineEdit;
+    e->setObjectName(QString::fromLatin1(name));
+    if (maxLength > 0) e->setMaxLength(maxLength);
+    if (digitsOnly) e->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), e));
+    return e;
+}
+
+QWidget* Captioned(const QString& caption, QWidget* field) {
+    auto* box = new QWidget;
+    auto* l = new QVBoxLayout(box);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->addWidget(new QLabel(caption));
+    l->addWidget(field);
+    return box;
+}
+
+QPushButton* NewButton(const char* name, const QString& caption) {
+    auto* b = new QPushButton(caption);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setAutoDefault(false);
+    return b;
+}
+
+bool IsEnter(int key) { return key == Qt::Key_Return || key == Qt::Key_Enter; }
+
+// The keys of the price and value fields: digits, "," and Backspace (Enter is handled apart).
+bool AmountKey(const QKeyEvent* e) {
+    const int k = e->key();
+    if (k == Qt::Key_Backspace || IsEnter(k)) return true;
+    if (k == Qt::Key_Left || k == Qt::Key_Right || k == Qt::Key_Home || k == Qt::Key_End || k == Qt::Key_Delete ||
+        k == Qt::Key_Tab || k == Qt::Key_Backtab)
+        return true;
+    const QString t = e->text();
+    return t.size() == 1 && (t[0].isDigit() || t[0] == QLatin1Char(','));
+}
+}  // namespace
+
+void ShowSaleScreen(const TDFeIssuer& issuer, QWidget* parent) {
+    auto* form = new TformPDV(issuer, parent);
+    form->eDisplay->setText(QStringLiteral("CAIXA LIVRE"));
+    form->eDisplay->setAlignment(Qt::AlignCenter);
+    form->eTEF->setText(QStringLiteral("TEF ") + moduleState().tef);
+    form->setWindowState(Qt::WindowMaximized);
+    form->exec();
+}
+
+TformPDV::TformPDV(const TDFeIssuer& issuer, QWidget* parent) : QDialog(parent), issuer_(issuer) {
+    setObjectName(QStringLiteral("formPDV"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowFlag(Qt::FramelessWindowHint);
+    BuildLayout();
+
+    saleCustomer_ = std::make_unique<TCustomer>();
+    eCupom->clear();
+    ui::guarded([this] { LoadCardFlags(); });
+    HidePanels();
+    eTEF->setText(QStringLiteral("TEF ") + moduleState().tef);
+    if (TefIntegratedAnyCase() && QDir(mapWindowsPath(QStringLiteral("C:\\TEF_DIAL"))).exists()) {
+        bool prepared = false;
+        ui::guarded([&] {
+            PrepareTEF();
+            prepared = true;
+        });
+        mnTEFAdm->setEnabled(prepared);
+    }
+}
+
+TformPDV::~TformPDV() {
+    // The adapter outlives the screen.
+    if (TEFAdapter* tef = CurrentTEFAdapter()) {
+        tef->OnResponse = nullptr;
+        tef->OnMessageOp = nullptr;
+        tef->OnMessageCli = nullptr;
+    }
+}
+
+void TformPDV::BuildLayout() {
+    eDisplay = new QLabel(QStringLiteral("CAIXA LIVRE"));
+    eDisplay->setObjectName(QStringLiteral("eDisplay"));
+    eDisplay->setAlignment(Qt::AlignCenter);
+    QFont big = eDisplay->font();
+    big.setPointSize(24);
+    big.setBold(true);
+    eDisplay->setFont(big);
+
+    eCupom = new QPlainTextEdit;
+    eCupom->setObjectName(QStringLiteral("eCupom"));
+    eCupom->setReadOnly(true);
+    eCupom->setFocusPolicy(Qt::NoFocus);
+
+    pRight = new QWidget;
+    pRight->setObjectName(QStringLiteral("pRight"));
+    eItens = new QLabel;
+    eItens->setObjectName(QStringLiteral("eItens"));
+    eMsn = new QLabel;
+    eMsn->setObjectName(QStringLiteral("eMsn"));
+    eMsn->setWordWrap(true);
+    eTEF = new QLabel;
+    eTEF->setObjectName(QStringLiteral("eTEF"));
+    lVendedor = new QLabel;
+    lVendedor->setObjectName(QStringLiteral("lVendedor"));
+    lCliente = new QLabel;
+    lCliente->setObjectName(QStringLiteral("lCliente"));
+    auto* right = new QVBoxLayout(pRight);
+    auto* items = new QHBoxLayout;
+    items->addWidget(new QLabel(QStringLiteral("Quantidade Itens:")));
+    items->addWidget(eItens, 1);
+    right->addLayout(items);
+    right->addWidget(eMsn);
+    right->addWidget(eTEF);
+    right->addWidget(lVendedor);
+    right->addWidget(lCliente);
+    right->addStretch();
+
+    pmMenu = new QMenu(this);
+    mnStatus = pmMenu->addAction(QStringLiteral("Status do Serviço"));
+    mnTEFAdm = pmMenu->addAction(QStringLiteral("Funções Administrativas TEF"));
+    mnTEFAdm->setEnabled(false);
+    mnVendedor = pmMenu->addAction(QStringLiteral("Identificar Vendedor"));
+    mnCliente = pmMenu->addAction(QStringLiteral("Identificar Cliente"));
+    mnSair = pmMenu->addAction(QStringLiteral("Sair"));
+    connect(mnStatus, &QAction::triggered, this, [this] { ui::guarded([this] { ServiceStatus(); }); });
+    connect(mnTEFAdm, &QAction::triggered, this, [this] { ui::guarded([this] { TEFAdministration(); }); });
+    connect(mnVendedor, &QAction::triggered, this, [this] { ui::guarded([this] { IdentifySaler(); }); });
+    connect(mnCliente, &QAction::triggered, this, [this] { ui::guarded([this] { IdentifyCustomer(); }); });
+    connect(mnSair, &QAction::triggered, this, [this] { AskToLeave(); });
+    pRight->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(pRight, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& p) { pmMenu->popup(pRight->mapToGlobal(p)); });
+
+    pVenda = new QWidget;
+    pVenda->setObjectName(QStringLiteral("pVenda"));
+    eCodigo = NewEdit("eCodigo", 9, true);
+    ePreco = NewEdit("ePreco", 9, false);
+    eQuantidade = NewEdit("eQuantidade", 9, true);
+    eTotalCupom = NewEdit("eTotalCupom", 0, false);
+    eTotalCupom->setReadOnly(true);
+    eTotalItem = NewEdit("eTotalItem", 0, false);
+    eTotalItem->setReadOnly(true);
+    auto* venda = new QHBoxLayout(pVenda);
+    venda->addWidget(Captioned(QStringLiteral("Código / Código de Barras"), eCodigo), 2);
+    venda->addWidget(Captioned(QStringLiteral("Preço"), ePreco), 1);
+    venda->addWidget(Captioned(QStringLiteral("Quantidade"), eQuantidade), 1);
+    venda->addWidget(Captioned(QStringLiteral("Total do Cupom"), eTotalCupom), 1);
+    venda->addWidget(Captioned(QStringLiteral("Total do Item"), eTotalItem), 1);
+
+    auto* keys = new QHBoxLayout;
+    const struct {
+        const char* name;
+        const char* caption;
+        std::function<void()> action;
+    } keyList[] = {
+        {"lbF2", "F2 - Prevenda", [this] { ImportPreSale(); }},
+        {"lbF3", "F3 - Fechar Venda", [this] { CloseSale(); }},
+        {"lbF4", "F4 - Cancelar Venda", [this] { CancelSale(); }},
+        {"lbF5", "F5 - Identificar Vendedor", [this] { IdentifySaler(); }},
+        {"lbF6", "F6 - Identificar Cliente", [this] { IdentifyCustomer(); }},
+        {"lbF7", "F7 - Status do Serviço", [this] { ServiceStatus(); }},
+        {"lbF12", "F12 - Sair", {}},
+    };
+    for (const auto& k : keyList) {
+        auto* label = new TClickLabel(QString::fromUtf8(k.caption));
+        label->setObjectName(QString::fromLatin1(k.name));
+        label->setCursor(Qt::PointingHandCursor);
+        const std::function<void()> action = k.action;
+        if (action)
+            connect(label, &TClickLabel::clicked, this, [action] { ui::guarded(action); });
+        else
+            connect(label, &TClickLabel::clicked, this, [this] { AskToLeave(); });
+        keys->addWidget(label);
+        keyLabels.push_back(label);
+    }
+
+    pPagamento = BuildPaymentPanel();
+    pMensagem = BuildMessagePanel();
+
+    // The three panels share one place; the one brought to the front covers the others.
+    auto* panels = new QGridLayout;
+    panels->addWidget(pVenda, 0, 0);
+    panels->addWidget(pPagamento, 0, 0);
+    panels->addWidget(pMensagem, 0, 0);
+
+    auto* middle = new QHBoxLayout;
+    middle->addWidget(eCupom, 3);
+    middle->addWidget(pRight, 1);
+    auto* all = new QVBoxLayout(this);
+    all->addWidget(eDisplay);
+    all->addLayout(middle, 1);
+    all->addLayout(panels);
+    all->addLayout(keys);
+
+    // The form sees every key first, and the fields' leaving.
+    for (QWidget* w : findChildren<QWidget*>()) w->installEventFilter(this);
+}
+
+QWidget* TformPDV::BuildPaymentPanel() {
+    auto* panel = new QWidget;
+    panel->setObjectName(QStringLiteral("pPagamento"));
+    ePagamento = new QComboBox;
+    ePagamento->setObjectName(QStringLiteral("ePagamento"));
+    ePagamento->addItems({kDinheiro, kCredito, kDebito});
+    ePagamento->setCurrentIndex(-1);
+    eBandeira = new QComboBox;
+    eBandeira->setObjectName(QStringLiteral("eBandeira"));
+    eValor = NewEdit("eValor", 0, false);
+    eValor->setAlignment(Qt::AlignCenter);
+    eValor->setText(QStringLiteral("0,00"));
+    btObs = NewButton("btObs", QStringLiteral("Inserir OBS"));
+    btCancelar = NewButton("btCancelar", QStringLiteral("Cancelar"));
+    connect(btObs, &QPushButton::clicked, this, [this] { ui::guarded([this] { btObsClick(); }); });
+    connect(btCancelar, &QPushButton::clicked, this, [this] { ui::guarded([this] { btCancelarClick(); }); });
+
+    tbPagamentos = new MemTable(this);
+    tbPagamentos->setObjectName(QStringLiteral("tbPagamentos"));
+    tbPagamentos->addField(QStringLiteral("id"), FieldType::Integer);
+    tbPagamentos->addField(QStringLiteral("Nome"), FieldType::String, 30);
+    tbPagamentos->addField(QStringLiteral("Bandeira"), FieldType::String, 30);
+    tbPagamentos->addField(QStringLiteral("Valor"), FieldType::Float);
+    tbPagamentos->fieldDef(3).displayFormat = kItemPicture;
+    tbPagamentos->addField(QStringLiteral("Autorizacao"), FieldType::String, 20);
+    tbPagamentos->addField(QStringLiteral("NomeDFe"), FieldType::String, 16);
+    tbPagamentos->addField(QStringLiteral("Parcelas"), FieldType::Integer);
+    tbPagamentos->addField(QStringLiteral("Rede"), FieldType::String, 20);
+    tbPagamentos->addField(QStringLiteral("NumeroNFCE"), FieldType::Integer);
+    tbPagamentos->createDataSet();
+
+    auto* model = new MemTableModel(tbPagamentos, this);
+    model->setColumns({QStringLiteral("Nome"), QStringLiteral("Bandeira"), QStringLiteral("Valor")},
+                      {QStringLiteral("Forma de Pagto."), QStringLiteral("Bandeira"), QStringLiteral("Valor")});
+    model->setFormatter([](const FieldDef& def, const QVariant& v) {
+        if (!def.displayFormat.isEmpty() && !v.isNull()) return FormatFloat(def.displayFormat, v.toDouble());
+        return v.toString();
+    });
+    ePagamentos = new QTableView;
+    ePagamentos->setObjectName(QStringLiteral("ePagamentos"));
+    ePagamentos->setModel(model);
+    ePagamentos->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    ePagamentos->setSelectionBehavior(QAbstractItemView::SelectRows);
+    ePagamentos->horizontalHeader()->setStretchLastSection(true);
+    ePagamentos->setVisible(false);
+    // The grid's menu offers "Excluir", which removes nothing: a payment taken stays in the sale.
+    auto* gridMenu = new QMenu(ePagamentos);
+    gridMenu->addAction(QStringLiteral("Excluir"))->setEnabled(false);
+    ePagamentos->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(ePagamentos, &QWidget::customContextMenuRequested, this,
+            [this, gridMenu](const QPoint& p) { gridMenu->popup(ePagamentos->viewport()->mapToGlobal(p)); });
+
+    auto* fields = new QHBoxLayout;
+    fields->addWidget(Captioned(QStringLiteral("Forma de Pagamento"), ePagamento), 2);
+    fields->addWidget(Captioned(QStringLiteral("Bandeira"), eBandeira), 2);
+    fields->addWidget(Captioned(QStringLiteral("Valor"), eValor), 1);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(btObs);
+    buttons->addWidget(btCancelar);
+    buttons->addStretch();
+    auto* l = new QVBoxLayout(panel);
+    l->addLayout(fields);
+    l->addLayout(buttons);
+    l->addWidget(ePagamentos);
+    return panel;
+}
+
+QWidget* TformPDV::BuildMessagePanel() {
+    auto* panel = new QWidget;
+    panel->setObjectName(QStringLiteral("pMensagem"));
+    eMemo = new QPlainTextEdit;
+    eMemo->setObjectName(QStringLiteral("eMemo"));
+    eMemo->setReadOnly(true);
+    btMail = NewButton("btMail", QStringLiteral("Enviar e-Mail"));
+    btPrint = NewButton("btPrint", QStringLiteral("Imprimir"));
+    btClose = NewButton("btClose", QStringLiteral("Fechar"));
+    connect(btMail, &QPushButton::clicked, this, [this] { ui::guarded([this] { btMailClick(); }); });
+    connect(btPrint, &QPushButton::clicked, this, [this] { ui::guarded([this] { btPrintClick(); }); });
+    connect(btClose, &QPushButton::clicked, this, [this] { ui::guarded([this] { btCloseClick(); }); });
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(btMail);
+    buttons->addWidget(btPrint);
+    buttons->addWidget(btClose);
+    auto* l = new QVBoxLayout(panel);
+    l->addWidget(eMemo);
+    l->addLayout(buttons);
+    return panel;
+}
+
+// ---- Keys and fields --------------------------------------------------------------------
+
+bool TformPDV::FormKeyDown(int key) {
+    switch (key) {
+    case Qt::Key_F12: AskToLeave(); return true;
+    case Qt::Key_F2: ui::guarded([this] { ImportPreSale(); }); return true;
+    case Qt::Key_F3:
+        if (saleOpen_) ui::guarded([this] { CloseSale(); });
+        return true;
+    case Qt::Key_F4:
+        if (saleOpen_) ui::guarded([this] { CancelSale(); });
+        return true;
+    case Qt::Key_F5: ui::guarded([this] { IdentifySaler(); }); return true;
+    case Qt::Key_F6: ui::guarded([this] { IdentifyCustomer(); }); return true;
+    case Qt::Key_F7: ui::guarded([this] { ServiceStatus(); }); return true;
+    default: return false;
+    }
+}
+
+bool TformPDV::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress) {
+        auto* e = static_cast<QKeyEvent*>(event);
+        const int key = e->key();
+        if (FormKeyDown(key)) return true;
+        if (watched == eCodigo && IsEnter(key)) {
+            bool ok = false;
+            const int code = eCodigo->text().toInt(&ok);
+            if (ok && code != 0) {
+                ui::guarded([this] { eCodigoExit(); });
+                if (currentProduct_ && currentProduct_->Id != 0) eQuantidade->setFocus();
+            }
+            return true;
+        }
+        if (watched == eQuantidade) {
+            if (IsEnter(key)) {
+                ui::guarded([this] { eQuantidadeExit(); });
+                ePreco->setFocus();
+                return true;
+            }
+            if (key == Qt::Key_Escape) {
+                eCodigo->setFocus();
+                eCodigo->selectAll();
+                return true;
+            }
+        }
+        if (watched == ePreco) {
+            if (!AmountKey(e)) return true;
+            if (IsEnter(key)) {
+                ui::guarded([this] {
+                    if (TextToValue(ePreco->text()) != 0) eTotalItem->setFocus();
+                });
+                return true;
+            }
+        }
+        if (watched == eTotalItem && IsEnter(key)) {
+            ui::guarded([this] { eTotalItemEnter(); });
+            return true;
+        }
+        if (watched == ePagamento && IsEnter(key)) {
+            ePagamentoEnter();
+            return true;
+        }
+        if (watched == eBandeira && IsEnter(key)) {
+            eValor->setFocus();
+            return true;
+        }
+        if (watched == eValor) {
+            if (!AmountKey(e)) return true;
+            if (IsEnter(key)) {
+                ui::guarded([this] { eValorEnter(); });
+                return true;
+            }
+        }
+        // The screen is left with F12 only.
+        if (key == Qt::Key_Escape) return true;
+    } else if (event->type() == QEvent::FocusOut) {
+        const auto reason = static_cast<QFocusEvent*>(event)->reason();
+        // Another window taking the focus (a box, a menu) is no leaving of the field.
+        if (closing_ || reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason)
+            return QDialog::eventFilter(watched, event);
+        if (watched == eCodigo) ui::guarded([this] { eCodigoExit(); });
+        else if (watched == eQuantidade) ui::guarded([this] { eQuantidadeExit(); });
+        else if (watched == ePreco) ui::guarded([this] { ePrecoExit(); });
+        else if (watched == ePagamento) ePagamentoExit();
+        else if (watched == eValor) ui::guarded([this] { eValorExit(); });
+    } else if (event->type() == QEvent::FocusIn && watched == ePagamento) {
+        eDisplay->setText(QStringLiteral("EM PAGAMENTO"));
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void TformPDV::keyPressEvent(QKeyEvent* event) {
+    if (FormKeyDown(event->key()) || event->key() == Qt::Key_Escape) return;
+    QDialog::keyPressEvent(event);
+}
+
+void TformPDV::eCodigoExit() {
+    const QString text = eCodigo->text();
+    if (currentProduct_ && text == QString::number(currentProduct_->Id)) return;
+    if (text.isEmpty()) return;
+    currentProduct_ = std::make_unique<TDFeProduct>(GetProduct(text.toInt(), 1, 0));
+    if (currentProduct_->Id != 0) {
+        eDisplay->setText(currentProduct_->Name);
+        ePreco->setText(FormatFloat(kItemPicture, currentProduct_->Price));
+        eTotalItem->setText(FormatFloat(kItemPicture, ItemTotal(1, currentProduct_->Price)));
+        eQuantidade->setText(QStringLiteral("1"));
+        saleOpen_ = true;
+    } else {
+        eDisplay->setText(QStringLiteral("PRODUTO NÃO LOCALIZADO!"));
+        eQuantidade->clear();
+        ePreco->clear();
+        eTotalItem->clear();
+        eTotalCupom->clear();
+        eCodigo->setFocus();
+        eCodigo->selectAll();
+    }
+}
+
+void TformPDV::eQuantidadeExit() {
+    const QString text = eQuantidade->text();
+    if (text.isEmpty() || text == QStringLiteral("0")) return;
+    const int quantity = text.toInt();
+    eTotalItem->setText(FormatFloat(kItemPicture, ItemTotal(quantity, TextToValue(ePreco->text()))));
+    if (currentProduct_) currentProduct_->Ammount = quantity;
+}
+
+void TformPDV::ePrecoExit() {
+    const double typed = TextToValue(ePreco->text());
+    ePreco->setText(FormatFloat(kValuePicture, typed));
+    const int quantity = eQuantidade->text().toInt();
+    if (quantity == 0 || typed == 0) return;
+    eTotalItem->setText(FormatFloat(kItemPicture, ItemTotal(quantity, typed)));
+    if (!currentProduct_) return;
+    const double catalogue = currentProduct_->Price;
+    if (catalogue - catalogue * 0.2 > typed &&
+        !ui::confirm(QStringLiteral("Desconto acima de 20%! Deseja incluir assim mesmo?"))) {
+        ePreco->setText(FormatFloat(kItemPicture, catalogue));
+        eTotalItem->setText(FormatFloat(kItemPicture, ItemTotal(quantity, catalogue)));
+        ePreco->setFocus();
+        ePreco->selectAll();
+    }
+}
+
+void TformPDV::eTotalItemEnter() {
+    // A code the catalogue did not know leaves an empty product: it is no item of the sale.
+    if (!currentProduct_ || currentProduct_->Id == 0) return;
+    currentProduct_->Price = TextToValue(ePreco->text());
+    AddItem(*currentProduct_);
+    ResetSale();
+}
+
+// ---- Item entry ---------------------------------------------------------------------------
+
+TDFeProduct TformPDV::GetProduct(int productId, int quantity, double price) {
+    ModuleState& m = moduleState();
+    TDFeProduct product;
+    TResultSet& rs = *m.resultSet;
+    rs.LoadData(m.db->Get(FormatRoute(Routes::ViewDFeProduct, {m.tenant, QString::number(productId)})));
+    if (!rs.GetValidDataModel(QStringLiteral("viewdfeproduct")) || rs.Count() == 0) return product;
+    rs.First();
+    product.Id = rs.FieldByName(QStringLiteral("id")).AsInteger();
+    product.EAN = rs.FieldByName(QStringLiteral("barcode")).AsString();
+    product.Name = rs.FieldByName(QStringLiteral("description")).AsString();
+    product.NCM = rs.FieldByName(QStringLiteral("ncm")).AsString();
+    product.CFOP = rs.FieldByName(QStringLiteral("cfop")).AsString();
+    product.Unity = rs.FieldByName(QStringLiteral("unity")).AsString();
+    product.Ammount = quantity;
+    product.Price = price != 0 ? Round2(price) : Round2(rs.FieldByName(QStringLiteral("price")).AsFloat());
+    product.CEST = rs.FieldByName(QStringLiteral("cest")).AsString();
+    product.CST = rs.FieldByName(QStringLiteral("cst")).AsString();
+    product.ICMS = rs.FieldByName(QStringLiteral("icms")).AsFloat();
+    product.Origin = rs.FieldByName(QStringLiteral("origin")).AsInteger();
+    return product;
+}
+
+double TformPDV::ItemTotal(int quantity, double price) { return quantity * price; }
+
+double TformPDV::TextToValue(const QString& text) {
+    QString kept;
+    for (QChar c : text)
+        if ((c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char(',')) kept += c;
+    // The comma stands for the regional decimal separator.
+    kept.replace(QLatin1Char(','), regionalSettings().decimalSeparator);
+    return StrToFloat(kept);
+}
+
+void TformPDV::AddItem(const TDFeProduct& product) {
+    saleOpen_ = true;
+    saleProducts_.push_back(product);
+    saleTotal_ += product.Ammount * product.Price;
+    eTotalCupom->setText(FormatFloat(kItemPicture, saleTotal_));
+    if (eCupom->document()->isEmpty())
+        eCupom->appendPlainText(QStringLiteral("Item | Código | Descrição | Qtd. | Preço | Valor"));
+    ++itemCounter_;
+    QString number = QString::number(itemCounter_);
+    if (number.size() < 3) number = QString(3 - number.size(), QLatin1Char('0')) + number;
+    eCupom->appendPlainText(number + QLatin1Char(' ') + QString::number(product.Id) + QLatin1Char(' ') + product.Name +
+                            QLatin1Char(' ') + QString::number(product.Ammount) + QLatin1Char(' ') +
+                            FormatFloat(kItemPicture, product.Price) + QLatin1Char(' ') +
+                            FormatFloat(kItemPicture, product.Ammount * product.Price));
+    eItens->setText(QString::number(saleProducts_.size()));
+    ResetSale();
+}
+
+void TformPDV::ClearItemFields() {
+    eTotalItem->clear();
+    ePreco->clear();
+    eQuantidade->clear();
+    eCodigo->clear();
+    eCodigo->setFocus();
+}
+
+void TformPDV::ResetSale() {
+    if (!saleOpen_) {
+        eCupom->clear();
+        eTotalCupom->clear();
+        saleProducts_.clear();
+        preSaleIds_.clear();
+        saleTotal_ = 0;
+        amountDue_ = 0;
+        salerId_ = 0;
+        itemCounter_ = 0;
+        nfceNumber_ = 0;
+        counterRecordId_ = 0;
+        tbPagamentos->emptyDataSet();
+        ePagamentos->setVisible(false);
+        saleCustomer_ = std::make_unique<TCustomer>();
+        eDisplay->setText(QStringLiteral("CAIXA LIVRE"));
+        observation_.clear();
+        lastNFCeKey_.clear();
+        eItens->clear();
+        lVendedor->clear();
+        lCliente->clear();
+        HidePanels();
+        pVenda->raise();
+        pVenda->setVisible(true);
+        pVenda->setEnabled(true);
+    } else {
+        eDisplay->clear();
+    }
+    ClearItemFields();
+}
+
+void TformPDV::HidePanels() {
+    pMensagem->setVisible(false);
+    pMensagem->setEnabled(false);
+    pPagamento->setVisible(false);
+    pPagamento->setEnabled(false);
+}
+
+// ---- The keys' actions ----------------------------------------------------------------------
+
+void TformPDV::ImportPreSale() {
+    const QDate today = toQDateTime(Now()).date();
+    TFormPrevenda dialog(this);
+    dialog.eDate1->setDate(today);
+    dialog.eDate2->setDate(today);
+    dialog.GetPreSale(*dialog.tbPrevenda, Date(), Date());
+    if (dialog.exec() != QDialog::Accepted) return;
+
+    MemTable& head = *dialog.tbPrevenda;
+    MemTable& items = *dialog.tbPrevendaItens;
+    dialog.GetPreSaleItens(items, head[QStringLiteral("ID")].asInteger());
+    if (!items.isEmpty()) {
+        items.first();
+        preSaleIds_.append(items[QStringLiteral("Id")].asString());
+    }
+    items.first();
+    while (!items.eof()) {
+        const int quantity = items[QStringLiteral("Amount")].asInteger();
+        const double price = items[QStringLiteral("Price")].asFloat();
+        currentProduct_ = std::make_unique<TDFeProduct>(
+            GetProduct(items[QStringLiteral("ProductId")].asInteger(), quantity, price));
+        if (currentProduct_->Id != 0) AddItem(*currentProduct_);
+        items.next();
+    }
+
+    const int salerCode = head[QStringLiteral("CodVendedor")].asInteger();
+    if (salerCode <= 0) {
+        salerId_ = 1;
+    } else {
+        salerId_ = salerCode;
+        lVendedor->setText(QStringLiteral("VENDEDOR: ") + QString::number(salerCode) + QStringLiteral(" - ") +
+                           head[QStringLiteral("Vendedor")].asString());
+    }
+
+    const QString customerCode = head[QStringLiteral("clienteCodigo")].asString();
+    if (customerCode != moduleState().clientePadrao && !customerCode.isEmpty() && customerCode != QStringLiteral("0")) {
+        dialog.GetCustomer(dialog.Customer(), head[QStringLiteral("clienteCPFCNPJ")].asString());
+        lCliente->setText(QStringLiteral("CLIENTE: ") + dialog.Customer().Name);
+        *saleCustomer_ = dialog.Customer();
+        return;
+    }
+    if (ui::confirm(kCustomerQuestion)) IdentifyCustomer();
+}
+
+void TformPDV::IdentifySaler() {
+    TFormVendedores dialog(this);
+    if (dialog.exec() != QDialog::Accepted || dialog.tbVendedores->isEmpty()) return;
+    const int id = (*dialog.tbVendedores)[QStringLiteral("ID")].asInteger();
+    if (id > 0) {
+        salerId_ = id;
+        lVendedor->setText(QStringLiteral("VENDEDOR: ") + (*dialog.tbVendedores)[QStringLiteral("Nome")].asString());
+    }
+}
+
+void TformPDV::IdentifyCustomer() {
+    TFormClientes dialog(this);
+    if (dialog.exec() != QDialog::Accepted) return;
+    TCustomer& record = dialog.Customer();
+    if (NewCustomer) {
+        dialog.ReadFields(record);
+        if (dialog.PostCustomer(record)) {
+            NewCustomer = false;
+            ui::showMessage(QStringLiteral("CLIENTE CADASTRADO COM SUCESSO!"));
+        }
+    } else if (dialog.btEditar->text() == QStringLiteral("Salvar")) {
+        dialog.ReadFields(record);
+        if (dialog.PatchCustomer(record)) ui::showMessage(QStringLiteral("CADASTRADO ALTERADO COM SUCESSO!"));
+    }
+    dialog.GetCustomer(*saleCustomer_, dialog.eCPFCNPJ->text());
+    MemTable& cities = *dialog.tbCidades;
+    if (cities.active() && cities.locate(QStringLiteral("Nome"), dialog.eCidade->currentText())) {
+        saleCustomer_->City = cities[QStringLiteral("Nome")].asString();
+        saleCustomer_->CityCode = cities[QStringLiteral("Codigo")].asInteger();
+        saleCustomer_->State = cities[QStringLiteral("UF")].asString();
+    }
+    lCliente->setText(QStringLiteral("CLIENTE: ") + QString::number(saleCustomer_->ID) + saleCustomer_->Name);
+}
+
+bool TformPDV::CustomerIdentified() const {
+    const QString digits = OnlyDigits(saleCustomer_->CPFCNPJ);
+    return (digits.size() == 11 && IsValidCPF(digits)) || (digits.size() == 14 && IsValidCNPJ(digits));
+}
+
+double TformPDV::PaidSoFar() const {
+    double paid = 0;
+    MemTable& t = *tbPagamentos;
+    for (int row = 0; row < t.recordCount(); ++row) paid += t.valueAt(row, t.fieldIndex(QStringLiteral("Valor"))).toDouble();
+    return Round2(paid);
+}
+
+bool TformPDV::HasCardPayments() const {
+    MemTable& t = *tbPagamentos;
+    for (int row = 0; row < t.recordCount(); ++row)
+        if (t.valueAt(row, t.fieldIndex(QStringLiteral("Nome"))).toString() != kDinheiro) return true;
+    return false;
+}
+
+// A card payment taken is final: the sale holding it ends only when the operator says so
+// knowing it.
+bool TformPDV::ConfirmDroppingCardPayments() {
+    if (nfceIssued_ || !HasCardPayments()) return true;
+    return ui::confirm(QStringLiteral("Esta venda tem pagamento com cartão já aprovado, que não será desfeito. "
+                                      "Deseja abandonar a venda assim mesmo?"));
+}
+
+void TformPDV::CloseSale() {
+    if (salerId_ <= 1) {
+        salerId_ = 1;
+        if (ui::confirm(QStringLiteral("Deseja identificar o vendedor?"))) IdentifySaler();
+    }
+    if (!CustomerIdentified() && ui::confirm(kCustomerQuestion)) IdentifyCustomer();
+    if (nfceNumber_ < 1) nfceNumber_ = GetNFCeNumber();
+    ShowPaymentPanel();
+}
+
+void TformPDV::ShowPaymentPanel() {
+    eDisplay->setText(QStringLiteral("EM PAGAMENTO"));
+    pPagamento->raise();
+    pPagamento->setEnabled(true);
+    // Payments taken before a "Cancelar" still count: only the rest is due.
+    amountDue_ = Round2(saleTotal_ - PaidSoFar());
+    eValor->setText(FormatFloat(kValuePicture, amountDue_));
+    ePagamentos->setVisible(!tbPagamentos->isEmpty());
+    pPagamento->setVisible(true);
+    ePagamento->setFocus();
+}
+
+int TformPDV::GetNFCeNumber() {
+    ModuleState& m = moduleState();
+    TResultSet& rs = *m.resultSet;
+    rs.LoadData(m.db->Get(FormatRoute(Routes::DFeConfig, {issuer_.CorporateCode})));
+    if (!rs.GetValidDataModel(QStringLiteral("dfeconfig")) || rs.Count() < 1) return 1;
+    rs.First();
+    counterRecordId_ = rs.FieldByName(QStringLiteral("id")).AsInteger();
+    return rs.FieldByName(QStringLiteral("nfce")).AsInteger() + 1;
+}
+
+void TformPDV::CancelSale() {
+    if (!ui::confirm(QStringLiteral("Deseja desistir da venda?"))) return;
+    if (!ConfirmDroppingCardPayments()) return;
+    HidePanels();
+    pVenda->setVisible(true);
+    pVenda->setEnabled(true);
+    currentProduct_.reset();
+    saleOpen_ = false;
+    saleProducts_.clear();
+    ResetSale();
+    eItens->setText(QStringLiteral("0"));
+}
+
+void TformPDV::ServiceStatus() {
+    TBasicParam param;
+    param.Enterprise = moduleState().tenant;
+    ui::showMessage(RunNFCeJob(QStringLiteral("Status"), param)->Motive);
+}
+
+void TformPDV::AskToLeave() {
+    if (!ui::confirm(QStringLiteral("Deseja sair do PDV?"))) return;
+    if (saleOpen_ && !ConfirmDroppingCardPayments()) return;
+    close();
+}
+
+void TformPDV::TEFAdministration() {
+    TEFAdapter* tef = CurrentTEFAdapter();
+    if (!tef) return;
+    const QString display = eDisplay->text();
+    tef->Administration(moduleState().tenant);
+    eDisplay->setText(display);
+}
+
+void TformPDV::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    ResetSale();
+}
+
+void TformPDV::closeEvent(QCloseEvent* event) {
+    closing_ = true;
+    if (TEFAdapter* tef = CurrentTEFAdapter()) ui::guarded([tef] { tef->EndTEF(moduleState().tenant); });
+    currentProduct_.reset();
+    QDialog::closeEvent(event);
+}
+
+// ---- Payments ------------------------------------------------------------------------------
+
+void TformPDV::LoadCardFlags() {
+    ModuleState& m = moduleState();
+    TResultSet& rs = *m.resultSet;
+    rs.LoadData(m.db->Get(FormatRoute(Routes::CreditCardFlag, {m.tenant})));
+    eBandeira->clear();
+    cardFlags_.clear();
+    rs.First();
+    while (!rs.Eof()) {
+        auto flag = std::make_unique<TCreditCardFlag>();
+        flag->ID = rs.FieldByName(QStringLiteral("id")).AsInteger();
+        flag->Code = rs.FieldByName(QStringLiteral("code")).AsString();
+        flag->Name = rs.FieldByName(QStringLiteral("name")).AsString();
+        eBandeira->addItem(flag->Name, QVariant::fromValue(static_cast<void*>(flag.get())));
+        cardFlags_.push_back(std::move(flag));
+        rs.Next();
+    }
+    eBandeira->setCurrentIndex(-1);
+    rs.LoadData(m.db->Get(FormatRoute(Routes::CreditCardIssuer, {m.tenant})));
+    if (rs.Count() > 0) {
+        rs.First();
+        acquirerCNPJ_ = rs.FieldByName(QStringLiteral("corporateCode")).AsString();
+    }
+}
+
+bool TformPDV::CardMeans() const {
+    const QString means = ePagamento->currentText();
+    return ePagamento->currentIndex() >= 0 && means != kDinheiro;
+}
+
+void TformPDV::ePagamentoExit() {
+    if (ePagamento->currentIndex() < 0) return;
+    if (ePagamento->currentText() == kDinheiro) {
+        eBandeira->setCurrentIndex(-1);
+        eBandeira->setEnabled(false);
+    } else {
+        eBandeira->setEnabled(true);
+    }
+}
+
+void TformPDV::ePagamentoEnter() {
+    if (ePagamento->currentIndex() < 0) return;
+    if (ePagamento->currentText() == kDinheiro) {
+        eValor->setFocus();
+    } else {
+        eBandeira->setEnabled(true);
+        eBandeira->setFocus();
+    }
+}
+
+bool TformPDV::eValorExit() {
+    const double amount = TextToValue(eValor->text());
+    eValor->setText(FormatFloat(kValuePicture, amount));
+    if (CardMeans() && amount > amountDue_) {
+        ui::showMessage(kCardAboveDue);
+        eValor->setText(FormatFloat(kValuePicture, amountDue_));
+        eValor->selectAll();
+        return false;
+    }
+    if (amount < saleTotal_ && amountDue_ > 0) ePagamentos->setVisible(true);
+    else if (amount >= saleTotal_) ePagamentos->setVisible(!tbPagamentos->isEmpty() && HasCardPayments());
+    return true;
+}
+
+void TformPDV::eValorEnter() {
+    // The sale's NFC-e is authorised: nothing more is paid or issued for it.
+    if (nfceIssued_) return;
+    const double amount = Round2(TextToValue(eValor->text()));
+    if (CardMeans()) {
+        if (amount > amountDue_) {
+            ui::showMessage(kCardAboveDue);
+            eValor->setText(FormatFloat(kValuePicture, amountDue_));
+            eValor->selectAll();
+            return;
+        }
+        if (eBandeira->currentIndex() < 0) {
+            ui::showMessage(QStringLiteral("Favor selecionar a bandeira do cartão!"));
+            eBandeira->setFocus();
+            return;
+        }
+        if (!CardPayment(amount)) return;
+    } else if (ePagamento->currentIndex() >= 0) {
+        AddPayment(QString(), QString(), 0, amount);
+    }
+    if (amountDue_ <= 0) {
+        if (amountDue_ < 0)
+            ui::showMessage(QStringLiteral("Valor do troco: ") + FormatFloat(QStringLiteral("R$ ###,###,###,##0.00"), -amountDue_));
+        IssueNFCe();
+    } else {
+        eValor->selectAll();
+    }
+}
+
+void TformPDV::AddPayment(const QString& autorizacao, const QString& rede, int parcelas, double amount) {
+    MemTable& t = *tbPagamentos;
+    const int id = t.recordCount() + 1;
+    t.append();
+    t[QStringLiteral("id")].setInteger(id);
+    t[QStringLiteral("Nome")].setString(ePagamento->currentText());
+    t[QStringLiteral("Bandeira")].setString(eBandeira->currentText());
+    t[QStringLiteral("Valor")].setFloat(amount > amountDue_ ? amountDue_ : amount);
+    t[QStringLiteral("Autorizacao")].setString(autorizacao);
+    t[QStringLiteral("Parcelas")].setInteger(parcelas);
+    t[QStringLiteral("NumeroNFCE")].setInteger(nfceNumber_);
+    t[QStringLiteral("Rede")].setString(rede);
+    t.post();
+    amountDue_ = Round2(amountDue_ - amount);
+    eValor->setText(amountDue_ < 0 ? QStringLiteral("0,00") : FormatFloat(kValuePicture, amountDue_));
+    ePagamento->setCurrentIndex(-1);
+    eBandeira->setCurrentIndex(-1);
+    if (ePagamentos->isHidden() && HasCardPayments()) ePagamentos->setVisible(true);
+    ePagamento->setFocus();
+}
+
+bool TformPDV::CardPayment(double amount) {
+    if (!TefIntegratedAnyCase()) {
+        TFormPOS dialog(this);
+        if (dialog.exec() != QDialog::Accepted) return false;
+        const TCreditCardIssuer* acquirer = dialog.SelectedIssuer();
+        AddPayment(dialog.eAutorizacao->text(), acquirer ? acquirer->SocialCode : QString(),
+                   StrToInt(dialog.eParcelas->text()), amount);
+        return true;
+    }
+    TEFAdapter* tef = CurrentTEFAdapter();
+    if (!tef) throw Exception(QStringLiteral("TEF não inicializado."));
+    const auto* flag = static_cast<const TCreditCardFlag*>(eBandeira->currentData().value<void*>());
+    TAutorization autorization;
+    tef->Payment(moduleState().tenant, flag ? flag->Code : QString(), autorization, QString::number(nfceNumber_),
+                 amount);
+    if (!autorization.Success) return false;
+    AddPayment(autorization.Code, autorization.Rede, autorization.Parcela, amount);
+    return true;
+}
+
+void TformPDV::btObsClick() {
+    ui::inputQuery(QStringLiteral("Inserir Observações"), QStringLiteral("Observações"), observation_);
+    if (amountDue_ > 0) eValor->selectAll();
+}
+
+void TformPDV::btCancelarClick() {
+    HidePanels();
+    eDisplay->clear();
+    ClearItemFields();
+}
+
+// ---- The issue ----------------------------------------------------------------------------
+
+int TformPDV::IssueNFCe() {
+    // Each number the service says is taken gives way to the next one.
+    for (;;) {
+        const int stat = IssueOnce();
+        if (stat != 204) return stat;
+    }
+}
+
+int TformPDV::IssueOnce() {
+    ModuleState& m = moduleState();
+    nfceIssued_ = false;
+    eDisplay->setText(QStringLiteral("EMITINDO NFC-e Nº ") + QString::number(nfceNumber_) + QStringLiteral(" AGUARDE!"));
+    eDisplay->repaint();
+    QCoreApplication::processEvents();
+
+    TDFeParam param;
+    param.Enterprise = m.tenant;
+    param.Number = nfceNumber_;
+    param.Lot = 0;
+    param.NatureOperation = std::make_unique<TDFeNatureOperation>();
+    param.NatureOperation->Name = QStringLiteral("VENDA");
+    param.Issuer = std::make_unique<TDFeIssuer>(issuer_);
+
+    MemTable& t = *tbPagamentos;
+    t.first();
+    while (!t.eof()) {
+        auto pay = std::make_unique<TPaymentForm>();
+        const QString nome = t[QStringLiteral("Nome")].asString();
+        pay->Payment = nome == kDinheiro ? fpDinheiro : nome == kCredito ? fpCartaoCredito : fpCartaoDebito;
+        pay->Value = t[QStringLiteral("Valor")].asFloat();
+        if (nome != kDinheiro) {
+            pay->Int = m.tef == kIntegrado ? tiPagIntegrado : tiPagNaoIntegrado;
+            // A card-machine row names the acquirer the operator chose.
+            const QString rede = t[QStringLiteral("Rede")].asString();
+            pay->CNPJ = pay->Int == tiPagNaoIntegrado && OnlyDigits(rede).size() == 14 && rede.size() == 14
+                            ? rede
+                            : acquirerCNPJ_;
+            // The row holds the flag's name; its brand is the flag's layout code.
+            QString band = t[QStringLiteral("Bandeira")].asString();
+            for (const auto& flag : cardFlags_)
+                if (flag->Name == band) {
+                    band = flag->Code;
+                    break;
+                }
+            bool ok = false;
+            pay->Band = CodigoParaBandeiraCartao(ok, band);
+            pay->Aut = QString::number(StrToInt(t[QStringLiteral("Autorizacao")].asString()));
+        }
+        param.Payment.push_back(std::move(pay));
+        t.next();
+    }
+
+    param.Customer = std::make_unique<TDFeCustomer>();
+    if (CustomerIdentified()) {
+        param.Customer->CorporateCode = saleCustomer_->CPFCNPJ;
+        param.Customer->Name = saleCustomer_->Name;
+    }
+    for (const TDFeProduct& p : saleProducts_) param.Products.push_back(std::make_unique<TDFeProduct>(p));
+    param.Obs = observation_;
+
+    const auto reply = RunNFCeJob(QStringLiteral("CreateNFCe"), param);
+    if (reply->Stat == 204) {
+        eDisplay->setText(QStringLiteral("NFC-e Nº ") + QString::number(nfceNumber_) +
+                          QStringLiteral(" NÃO DISPONÍVEL! TENTANDO PRÓXIMO NÚMERO!"));
+        ++nfceNumber_;
+        return 204;
+    }
+
+    pMensagem->raise();
+    pMensagem->setEnabled(true);
+    QString display = QStringLiteral("ERRO NA EMISSÃO DA NFC-e!  CÓDIGO DO ERRO: ") + QString::number(reply->Stat);
+    QString memo = reply->Motive;
+    if (reply->Stat == 100 || reply->Stat == 101 || reply->Stat == 110) {
+        TDFeConfig counter;
+        counter.CNPJ = issuer_.CorporateCode;
+        counter.NFCe = nfceNumber_;
+        TRequest counterRequest;
+        counterRequest.Message = QStringLiteral("Gravando Numero de NFC-e");
+        counterRequest.Data = {&counter};
+        m.db->Patch(FormatRoute(Routes::PatchModel, {Routes::SupportTenant, "DFeConfig", QString::number(counterRecordId_)}),
+                    counterRequest, {QStringLiteral("id"), QStringLiteral("nfe"), QStringLiteral("mdfe")});
+
+        TNFCe record;
+        record.Number = nfceNumber_;
+        record.Date = Now();
+        record.Cashier = m.tenant == QStringLiteral("brenvola") ? 2 : 1;
+        record.Client = saleCustomer_->ID;
+        record.Value = reply->Total;
+        record.Key = reply->Key;
+        record.Saler = salerId_;
+        record.Status = reply->Stat == 100 ? 1 : reply->Stat == 101 ? 2 : 3;
+        record.Operation = QStringLiteral("S");
+        record.Issuer = issuer_.ID;
+        record.Protocol = reply->Protocol;
+        TRequest nfceRequest;
+        nfceRequest.Message = QStringLiteral("Gravando NFC-e");
+        nfceRequest.Data = {&record};
+        m.db->Post(FormatRoute(Routes::PostNFCe, {m.tenant}), nfceRequest, {QStringLiteral("id")});
+
+        if (reply->Stat == 100) {
+            display = QStringLiteral("NFC-e ") + QString::number(nfceNumber_) + QStringLiteral(" AUTORIZADA COM SUCESSO!");
+            memo = QStringLiteral("\rProtocolo: ") + reply->Protocol;
+            for (const QString& id : preSaleIds_) UpdatePreSale(id.toInt(), nfceNumber_, salerId_);
+            lastNFCeKey_ = reply->Key;
+            nfceIssued_ = true;
+            // The NFC-e is authorised and recorded whatever the e-mail or the print does next.
+            if (!param.Customer->CorporateCode.isEmpty()) ui::guarded([&] { OfferMail(reply->Key); });
+            ui::guarded([&] { PrintNFCe(reply->Key); });
+            btMail->setEnabled(true);
+            btPrint->setText(QStringLiteral("Imprimir"));
+        }
+    }
+
+    lastNFCeKey_ = reply->Key;
+    eDisplay->setText(display);
+    eMemo->setPlainText(memo);
+    if (!nfceIssued_) {
+        btMail->setEnabled(false);
+        btPrint->setText(QStringLiteral("Tentar Novamente"));
+    }
+    pMensagem->setVisible(true);
+    return reply->Stat;
+}
+
+void TformPDV::OfferMail(const QString& key) {
+    QString address = saleCustomer_->EMail;
+    if (!ui::inputQuery(QStringLiteral("Enviar NFC-e por e-mail"), QStringLiteral("e-Mail"), address)) return;
+    const QDate today = toQDateTime(Now()).date();
+    ui::showMessage(SendMail(key, address, today.year(), today.month()));
+}
+
+void TformPDV::UpdatePreSale(int preSaleId, int nfceNumber, int salerId) {
+    ModuleState& m = moduleState();
+    TPreSaleNFCe record;
+    record.IdNFCe = nfceNumber;
+    record.Date = Now();
+    record.User = m.hostUser;
+    record.Saler = QString::number(salerId);
+    TRequest request;
+    request.Message = QStringLiteral("Atualizando Tabela BR_Prevenda");
+    request.Data = {&record};
+    QStringList ignore{QStringLiteral("id"), QStringLiteral("canceled")};
+    if (salerId == 0) ignore.insert(1, QStringLiteral("saler"));
+    m.db->Patch(FormatRoute(Routes::PatchModel, {m.tenant, "PreSaleNFCe", QString::number(preSaleId)}), request, ignore);
+}
+
+void TformPDV::PrintNFCe(const QString& key) {
+    ModuleState& m = moduleState();
+    const QString yearMonth = GetAnoMes(Date());
+    if (!nfceIssued_) return;
+    eDisplay->setText(QStringLiteral("IMPRIMINDO NFC-e"));
+    if (!QDir().mkpath(processImageDir() + QStringLiteral("TempData"))) return;
+    const QString file = mapWindowsPath(processImageDir() + QStringLiteral("TempData\\nfce.xml"));
+    const QString base = QStringLiteral("http://") + m.hostDFe + QLatin1Char(':') + QString::number(m.port);
+    if (!DownloadXML(base, key, file, yearMonth, issuer_.CorporateCode)) return;
+    // The DANFE and the card vouchers print from this file once the receipt printing is in place.
+}
+
+void TformPDV::btMailClick() {
+    if (nfceIssued_) OfferMail(lastNFCeKey_);
+}
+
+void TformPDV::btPrintClick() {
+    if (nfceIssued_) PrintNFCe(lastNFCeKey_);
+    else IssueNFCe();
+}
+
+void TformPDV::btCloseClick() {
+    HidePanels();
+    saleOpen_ = false;
+    ResetSale();
+}
+
+// ---- TEF ----------------------------------------------------------------------------------
+
+void TformPDV::PrepareTEF() {
+    ModuleState& m = moduleState();
+    TEFAdapter* tef = CurrentTEFAdapter();
+    if (!tef) throw Exception(QStringLiteral("TEF não inicializado."));
+    tef->ServiceHost = m.hostDFe;
+    tef->ServicePort = m.port;
+    tef->OnResponse = [this](TEFAdapter& s, const QString& t) { DoTEFResponse(s, t); };
+    tef->OnMessageOp = [this](TEFAdapter& s, const QString& t) { DoTEFMessageOp(s, t); };
+    tef->OnMessageCli = [this](TEFAdapter& s, const QString& t) { DoTEFMessageCli(s, t); };
+    tef->PrepareTEFConp(m.tenant);
+}
+
+void TformPDV::DoTEFResponse(TEFAdapter&, const QString& message) { eDisplay->setText(message); }
+void TformPDV::DoTEFMessageOp(TEFAdapter&, const QString& message) { eMsn->setText(message); }
+void TformPDV::DoTEFMessageCli(TEFAdapter&, const QString& message) { eMsn->setText(message); }

@@ -1,0 +1,35 @@
+#pragma once
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+namespace tef {
+
+// Every file the payment components touch goes through this layer, so that tests can make
+// a delete, a rename or a write fail (as root, permissions would not). Names are given in
+// the Windows form the settings use; the layer maps them to local paths.
+class FileSystem {
+public:
+    virtual ~FileSystem();
+    virtual bool exists(const QString& name);
+    // False when the file exists and could not be deleted; a missing file counts as deleted.
+    virtual bool remove(const QString& name);
+    // Never replaces an existing target.
+    virtual bool rename(const QString& from, const QString& to);
+    // Creates or truncates the file; raises EFCreateError / EWriteError of TulkUtil.
+    virtual void write(const QString& name, const QByteArray& bytes);
+    // Forces the file's data to the disk; false when that failed.
+    virtual bool flush(const QString& name);
+    virtual bool read(const QString& name, QByteArray& bytes);
+    // Appends; false on any failure (the folder is not created).
+    virtual bool append(const QString& name, const QByteArray& bytes);
+    virtual bool makePath(const QString& folder);
+    // Names (with the mask's folder as written) of the files matching "folder\pattern", sorted.
+    virtual QStringList list(const QString& mask);
+};
+
+FileSystem& fileSystem();
+// Installs a file layer (not owned); nullptr restores the real one.
+void setFileSystem(FileSystem* files);
+
+}  // namespace tef

@@ -1,0 +1,373 @@
+#include "tef/core/TulkTEFD.h"
+
+#include "fiscal/util/TulkUtil.h"
+#include "platform/input/InputLock.h"
+#include "tef/core/TefFiles.h"
+#include "tef/core/TulkTEFDPresets.h"
+
+#include "platform/Paths.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+
+#include <cmath>
+#include <map>
+
+namespace {
+
+const QString CRLF = QStringLiteral("\r\n");
+constexpr int kTentativas = 3;
+
+std::map<TTulkTEFDTipo, TTulkTEFD::FabricaCliente>& fabricas() {
+    static std::map<TTulkTEFDTipo, TTulkTEFD::FabricaCliente> f;
+    return f;
+}
+
+QString naoProgramado(const char* evento) {
+    return QStringLiteral("Evento \"%1\" não programado").arg(QLatin1String(evento));
+}
+
+}  // namespace
+
+void TTulkTEFDIdentificacao::setNomeAplicacao(const QString& v) { fNomeAplicacao = trimBlanksAndControls(v); }
+void TTulkTEFDIdentificacao::setVersaoAplicacao(const QString& v) { fVersaoAplicacao = trimBlanksAndControls(v); }
+void TTulkTEFDIdentificacao::setSoftwareHouse(const QString& v) { fSoftwareHouse = trimBlanksAndControls(v).left(8); }
+void TTulkTEFDIdentificacao::setRazaoSocial(const QString& v) { fRazaoSocial = trimBlanksAndControls(v); }
+void TTulkTEFDIdentificacao::setRegistroCertificacao(const QString& v) {
+    fRegistroCertificacao = trimBlanksAndControls(v);
+}
+
+void TTulkTEFD::RegistrarCliente(TTulkTEFDTipo tipo, FabricaCliente fabrica) { fabricas()[tipo] = std::move(fabrica); }
+
+TTulkTEFD::TTulkTEFD(QObject* AOwner) : TTulkComponent(AOwner) {
+    const TTulkTEFDTipo ordem[] = {gpTefDial,  gpTefAuttar, gpTefDisc,   gpHiperTef,  gpCliSiTef,
+                                   gpVeSPague, gpTefGpu,    gpBanese,    gpGoodCard,  gpFoxWin,
+                                   gpCliDTEF,  gpPetrocard, gpCrediShop, gpTicketCar, gpConvCard};
+    for (TTulkTEFDTipo tipo : ordem) {
+        TTulkTEFDClass* c = nullptr;
+        const auto f = fabricas().find(tipo);
+        if (f != fabricas().end()) c = f->second(this);
+        else switch (tipo) {
+            case gpTefDial: c = new TTulkTEFDDial(this); break;
+            case gpTefAuttar: c = new TTulkTEFDAuttar(this); break;
+            case gpTefDisc: c = new TTulkTEFDDisc(this); break;
+            case gpHiperTef: c = new TTulkTEFDHiper(this); break;
+            case gpTefGpu: c = new TTulkTEFDGpu(this); break;
+            case gpGoodCard: c = new TTulkTEFDGoodCard(this); break;
+            case gpFoxWin: c = new TTulkTEFDFoxWin(this); break;
+            case gpPetrocard: c = new TTulkTEFDPetroCard(this); break;
+            case gpCrediShop: c = new TTulkTEFDCrediShop(this); break;
+            case gpConvCard: c = new TTulkTEFDConvCard(this); break;
+            default: c = new TTulkTEFDNaoSuportado(this, tipo); break;
+            }
+        fClientes.push_back(c);
+        fPorTipo[tipo] = c;
+    }
+    fTEF = fPorTipo[gpTefDial];
+    setGPAtual(gpTefDial);
+}
+
+TTulkTEFD::~TTulkTEFD() {
+    fRespostasPendentes.Clear();
+}
+
+TTulkTEFDClass* TTulkTEFD::Cliente(TTulkTEFDTipo tipo) const { return fPorTipo[tipo]; }
+
+// ---- Settings -------------------------------------------------------------------------
+
+namespace {
+void recusarComPendentes(bool pendentes, const char* nome) {
+    if (pendentes)
+        throw ETulkTEFDErro(QStringLiteral("Existem Respostas Pendentes. Não é possível alterar \"%1\"")
+                                .arg(QLatin1String(nome)));
+}
+}  // namespace
+
+void TTulkTEFD::setMultiplosCartoes(bool v) {
+    if (v != fMultiplosCartoes) recusarComPendentes(!fRespostasPendentes.isEmpty(), "MultiplosCartoes");
+    fMultiplosCartoes = v;
+}
+void TTulkTEFD::setAutoEfetuarPagamento(bool v) {
+    if (v != fAutoEfetuarPagamento) recusarComPendentes(!fRespostasPendentes.isEmpty(), "AutoEfetuarPagamento");
+    fAutoEfetuarPagamento = v;
+}
+void TTulkTEFD::setAutoFinalizarCupom(bool v) {
+    if (v != fAutoFinalizarCupom) recusarComPendentes(!fRespostasPendentes.isEmpty(), "AutoFinalizarCupom");
+    fAutoFinalizarCupom = v;
+}
+
+void TTulkTEFD::setNumVias(int v) {
+    for (TTulkTEFDClass* c : fClientes)
+        if (c->TrocaArquivos() && c->NumVias() == fNumVias) c->SetNumVias(v);
+    fNumVias = v;
+}
+
+void TTulkTEFD::setEsperaSTS(int v) {
+    for (TTulkTEFDClass* c : fClientes)
+        if (c->TrocaArquivos() && c->EsperaSTS == fEsperaSTS) c->EsperaSTS = v;
+    fEsperaSTS = v;
+}
+
+void TTulkTEFD::setEsperaSleep(int v) {
+    if (v == fEsperaSleep) return;
+    if (v < 10) throw ETulkTEFDErro(QStringLiteral("Valor mínimo de EsperaSleep deve ser: 10"));
+    if (v > 500) throw ETulkTEFDErro(QStringLiteral("Valor máximo de EsperaSleep deve ser: 500"));
+    fEsperaSleep = v;
+}
+
+QString TTulkTEFD::PathBackup() {
+    if (fPathBackup.isEmpty()) fPathBackup = PastaDoExecutavel() + QStringLiteral("TEF");
+    return fPathBackup;
+}
+
+void TTulkTEFD::setPathBackup(const QString& v) {
+    if (v == fPathBackup) return;
+    if (fTEF && fTEF->Inicializado())
+        throw ETulkTEFDErro(QStringLiteral("PathBackup não pode ser modificado com o TulkTEFD Inicializado"));
+    QString p = trimBlanksAndControls(v);
+    if (p.endsWith(QLatin1Char('\\'))) p.chop(1);
+    fPathBackup = p;
+}
+
+void TTulkTEFD::setArqLOG(const QString& v) {
+    for (TTulkTEFDClass* c : fClientes)
+        if (c->ArqLOG == fArqLOG) c->ArqLOG = v;
+    fArqLOG = v;
+}
+
+void TTulkTEFD::setGPAtual(TTulkTEFDTipo v) {
+    fGPAtual = v;
+    if (v != gpNenhum) fTEF = fPorTipo[v];
+}
+
+void TTulkTEFD::setEstadoReq(TTulkTEFDReqEstado v) {
+    if (v == fEstadoReq) return;
+    fEstadoReq = v;
+    if (OnMudaEstadoReq) OnMudaEstadoReq(v);
+}
+
+void TTulkTEFD::setEstadoResp(TTulkTEFDRespEstado v) {
+    if (v == fEstadoResp) return;
+    fEstadoResp = v;
+    if (OnMudaEstadoResp) OnMudaEstadoResp(v);
+}
+
+// ---- Operations -----------------------------------------------------------------------
+
+void TTulkTEFD::Inicializar(TTulkTEFDTipo GP) {
+    if (!OnExibeMsg) throw ETulkTEFDErro(naoProgramado("OnExibeMsg"));
+    if (!OnComandaECF) throw ETulkTEFDErro(naoProgramado("OnComandaECF"));
+    if (GP == gpCliSiTef && !OnAguardaResp) throw ETulkTEFDErro(naoProgramado("OnAguardaResp"));
+    if (!OnComandaECFAbreVinculado) throw ETulkTEFDErro(naoProgramado("OnComandaECFAbreVinculado"));
+    if (!OnComandaECFImprimeVia) throw ETulkTEFDErro(naoProgramado("OnComandaECFImprimeVia"));
+    if (!OnInfoECF) throw ETulkTEFDErro(naoProgramado("OnInfoECF"));
+    const QString pasta = PathBackup();
+    tef::fileSystem().makePath(pasta);
+    if (!QFileInfo(mapWindowsPath(pasta)).isDir())
+        throw ETulkTEFDErro(QStringLiteral("Diretório de Backup não existente:") + CRLF + pasta);
+    if (GP != gpNenhum) {
+        setGPAtual(GP);
+        try {
+            fTEF->setInicializado(true);
+            fTEF->Habilitado = true;
+        } catch (...) {
+            fTEF->DesInicializar();
+            throw;
+        }
+        return;
+    }
+    QString erros;
+    for (TTulkTEFDClass* c : fClientes) {
+        if (!c->Habilitado) continue;
+        try {
+            setGPAtual(c->Tipo());
+            c->setInicializado(true);
+        } catch (const Exception& e) {
+            erros += e.message() + CRLF;
+            c->DesInicializar();
+        }
+    }
+    if (!erros.isEmpty()) throw ETulkTEFDErro(erros);
+}
+
+void TTulkTEFD::DesInicializar(TTulkTEFDTipo GP) {
+    if (GP != gpNenhum) {
+        setGPAtual(GP);
+        fTEF->setInicializado(false);
+        return;
+    }
+    for (TTulkTEFDClass* c : fClientes)
+        if (c->Habilitado) c->setInicializado(false);
+}
+
+bool TTulkTEFD::Inicializado(TTulkTEFDTipo GP) {
+    setGPAtual(GP);
+    return fTEF->Inicializado();
+}
+
+void TTulkTEFD::AtivarGP(TTulkTEFDTipo GP) {
+    if (GP != gpNenhum) {
+        setGPAtual(GP);
+        fTEF->AtivarGP();
+        return;
+    }
+    for (TTulkTEFDClass* c : fClientes)
+        if (c->Habilitado) {
+            setGPAtual(c->Tipo());
+            c->AtivarGP();
+        }
+}
+
+void TTulkTEFD::ATV(TTulkTEFDTipo GP) {
+    setGPAtual(GP);
+    fTEF->ATV();
+}
+
+bool TTulkTEFD::ADM(TTulkTEFDTipo GP) {
+    setGPAtual(GP);
+    return fTEF->ADM();
+}
+
+bool TTulkTEFD::CRT(double Valor, const QString& IndiceFPG_ECF, const QString& DocumentoVinculado, int Moeda) {
+    return fTEF->CRT(Valor, IndiceFPG_ECF, DocumentoVinculado, Moeda);
+}
+
+bool TTulkTEFD::CHQ(double Valor, const QString& IndiceFPG_ECF, const QString& DocumentoVinculado, const QString& CMC7,
+                    char TipoPessoa, const QString& DocumentoPessoa, TDateTime DataCheque, const QString& Banco,
+                    const QString& Agencia, const QString& AgenciaDC, const QString& Conta, const QString& ContaDC,
+                    const QString& Cheque, const QString& ChequeDC, const QString& Compensacao) {
+    return fTEF->CHQ(Valor, IndiceFPG_ECF, DocumentoVinculado, CMC7, TipoPessoa, DocumentoPessoa, DataCheque, Banco,
+                     Agencia, AgenciaDC, Conta, ContaDC, Cheque, ChequeDC, Compensacao);
+}
+
+bool TTulkTEFD::CNC(const QString& Rede, const QString& NSU, TDateTime DataHoraTransacao, double Valor) {
+    return fTEF->CNC(Rede, NSU, DataHoraTransacao, Valor);
+}
+
+void TTulkTEFD::CNF(const QString& Rede, const QString& NSU, const QString& Finalizacao,
+                    const QString& DocumentoVinculado) {
+    fTEF->CNF(Rede, NSU, Finalizacao, DocumentoVinculado);
+}
+
+void TTulkTEFD::NCN(const QString& Rede, const QString& NSU, const QString& Finalizacao, double Valor,
+                    const QString& DocumentoVinculado) {
+    fTEF->NCN(Rede, NSU, Finalizacao, Valor, DocumentoVinculado);
+}
+
+bool TTulkTEFD::PRE(double Valor, const QString& DocumentoVinculado, int Moeda) {
+    return fTEF->PRE(Valor, DocumentoVinculado, Moeda);
+}
+
+void TTulkTEFD::ConfirmarTransacoesPendentes(bool ApagarRespostasPendentes) {
+    log(QStringLiteral("ConfirmarTransacoesPendentes"));
+    bool enviado = false;
+    for (int i = 0; i < fRespostasPendentes.Count(); ++i) {
+        TTulkTEFDResp* r = fRespostasPendentes.Objects(i);
+        for (int tentativa = 1;; ++tentativa) {
+            try {
+                setGPAtual(r->TipoGP);
+                if (!r->CNFEnviado()) {
+                    CNF(r->Rede, r->NSU, r->Finalizacao, r->DocumentoVinculado);
+                    r->setCNFEnviado(true);
+                    enviado = true;
+                }
+                if (ApagarRespostasPendentes) {
+                    for (const QString& f : {r->ArqRespPendente, r->ArqBackup()})
+                        if (!tef::fileSystem().remove(f))
+                            throw ETulkTEFDArquivo(QStringLiteral("Erro ao apagar o arquivo:") + CRLF + f);
+                }
+                break;
+            } catch (...) {
+                // Tried again a few times; the backup stays in place for the recovery.
+                if (tentativa >= kTentativas) break;
+            }
+        }
+    }
+    if (enviado && OnDepoisConfirmarTransacoes) {
+        try {
+            OnDepoisConfirmarTransacoes(fRespostasPendentes);
+        } catch (...) {
+            if (ApagarRespostasPendentes) fRespostasPendentes.Clear();
+            throw;
+        }
+    }
+    if (ApagarRespostasPendentes) fRespostasPendentes.Clear();
+}
+
+void TTulkTEFD::CancelarTransacoesPendentes() {
+    for (TTulkTEFDClass* c : fClientes)
+        if (c->Habilitado) c->CancelarTransacoesPendentesClass();
+    try {
+        if (OnDepoisCancelarTransacoes) OnDepoisCancelarTransacoes(fRespostasPendentes);
+    } catch (...) {
+        fRespostasPendentes.Clear();
+        throw;
+    }
+    fRespostasPendentes.Clear();
+}
+
+// ---- Messages, keyboard, focus --------------------------------------------------------
+
+int TTulkTEFD::DoExibeMsg(TTulkTEFDOperacaoMensagem Operacao, const QString& Mensagem, bool ManterTempoMinimo) {
+    log(fTEF->Name() + QStringLiteral(" DoExibeMsg: Oper: ") + IdentificadorOperacaoMensagem(Operacao) +
+        QStringLiteral(" Mensagem: ") + Mensagem);
+    TDateTime& tempo = Operacao == opmExibirMsgCliente ? fTempoMsgCliente : fTempoMsgOperador;
+    if (tempo != 0) AguardarTempoMinimoDeExibicao(tempo);
+    if (Operacao == opmOK || Operacao == opmYesNo || Operacao == opmDestaqueVia) RestaurarFocoAplicacao();
+    const bool destravar = (Operacao == opmOK || Operacao == opmYesNo) && fTecladoBloqueado;
+    if (destravar) BloquearMouseTeclado(false);
+    int resultado = 0;
+    try {
+        OnExibeMsg(Operacao, Mensagem, resultado);
+    } catch (...) {
+        if (destravar) BloquearMouseTeclado(true);
+        throw;
+    }
+    if (destravar) BloquearMouseTeclado(true);
+    tempo = ManterTempoMinimo ? Now() : 0;
+    return resultado;
+}
+
+void TTulkTEFD::BloquearMouseTeclado(bool Bloqueia) {
+    fTecladoBloqueado = Bloqueia;
+    log(QStringLiteral("BloquearMouseTeclado: ") + (Bloqueia ? QStringLiteral("SIM") : QStringLiteral("NAO")));
+    bool tratado = false;
+    if (OnBloqueiaMouseTeclado) OnBloqueiaMouseTeclado(Bloqueia, tratado);
+    if (!Bloqueia) LimparTeclado();
+    if (!tratado) inputLock().setBlocked(Bloqueia);
+}
+
+void TTulkTEFD::LimparTeclado() {
+    bool tratado = false;
+    if (OnLimpaTeclado) OnLimpaTeclado(tratado);
+    if (!tratado) {
+        try {
+            inputLock().drainKeyboard();
+        } catch (...) {
+        }
+    }
+}
+
+void TTulkTEFD::RestaurarFocoAplicacao() {
+    bool tratado = false;
+    if (OnRestauraFocoAplicacao) OnRestauraFocoAplicacao(tratado);
+    if (!tratado) inputLock().restoreFocus();
+}
+
+void TTulkTEFD::ProcessarMensagens() {
+    if (QCoreApplication::instance()) QCoreApplication::processEvents();
+}
+
+void TTulkTEFD::AguardarTempoMinimoDeExibicao(TDateTime TempoInicio) {
+    for (;;) {
+        const double passados = (Now() - TempoInicio) * 86400.0;
+        if (static_cast<int>(std::trunc(passados + 1e-6)) >= EsperaMinimaMensagemFinal) break;
+        log(fTEF->Name() + QStringLiteral(" AguardarTempoMinimoDeExibicao: ") +
+            FormatarNumeroBR(passados, QStringLiteral("###.##")) + QStringLiteral(" segundos"));
+        bool interromper = false;
+        if (OnAguardaResp)
+            OnAguardaResp(QStringLiteral("TempoMinimoMensagemFinal"), static_cast<int>(std::trunc(passados)), interromper);
+        Sleep(fEsperaSleep);
+        ProcessarMensagens();
+    }
+}

@@ -1,0 +1,854 @@
+#include "fiscal/util/TulkUtil.h"
+#include "platform/Codec.h"
+#include "platform/input/InputLock.h"
+#include "platform/process/Process.h"
+#include "platform/Paths.h"
+#include "tef/core/TefFiles.h"
+#include "tef/core/TulkTEFD.h"
+
+#include <cmath>
+
+namespace {
+
+const QString CRLF = QStringLiteral("\r\n");
+
+QString valor2(double v) { return FormatarNumeroBR(v, QStringLiteral("0.00")); }
+
+int segundosEntre(TDateTime a, TDateTime b) { return static_cast<int>(std::trunc((b - a) * 86400.0 + 1e-6)); }
+
+void apagarSilencioso(const QString& name) { tef::fileSystem().remove(name); }
+
+// Attempts at confirming or undoing one backup before it is left for the next start.
+constexpr int kTentativas = 3;
+
+}  // namespace
+
+TTulkTEFDClass::TTulkTEFDClass(QObject* AOwner) : TTulkComponent(AOwner) {
+    fTEFD = dynamic_cast<TTulkTEFD*>(AOwner);
+    if (!fTEFD) throw ETulkTEFDErro(QStringLiteral("TTulkTEFDClass deve ser criado por TTulkTEFD"));
+    fResp = std::make_unique<TTulkTEFDResp>();
+    int h, m, s, ms;
+    DecodeTime(Now(), h, m, s, ms);
+    fSequencia = h * 3600 + m * 60 + s;
+    fTEFD->setEstadoReq(reqNenhum);
+    fTEFD->setEstadoResp(respNenhum);
+}
+
+TTulkTEFDClass::~TTulkTEFDClass() = default;
+
+void TTulkTEFDClass::setArqReq(const QString& v) { fArqReq = trimBlanksAndControls(v); }
+void TTulkTEFDClass::setArqResp(const QString& v) { fArqResp = trimBlanksAndControls(v); }
+void TTulkTEFDClass::setArqSTS(const QString& v) { fArqSTS = trimBlanksAndControls(v); }
+void TTulkTEFDClass::setArqTemp(const QString& v) { fArqTemp = trimBlanksAndControls(v); }
+void TTulkTEFDClass::setGPExeName(const QString& v) { fGPExeName = trimBlanksAndControls(v); }
+void TTulkTEFDClass::setTipo(TTulkTEFDTipo v) {
+    fTipo = v;
+    fResp->TipoGP = v;
+}
+void TTulkTEFDClass::replaceResp(std::unique_ptr<TTulkTEFDResp> resp) {
+    fResp = std::move(resp);
+    fResp->TipoGP = fTipo;
+}
+
+void TTulkTEFDClass::setInicializado(bool v) {
+    if (v) Inicializar();
+    else DesInicializar();
+}
+
+void TTulkTEFDClass::VerificaInicializado() const {
+    if (!fInicializado)
+        throw ETulkTEFDGPNaoInicializado(QStringLiteral("Gerenciador Padrão: ") + Name() +
+                                         QStringLiteral(" não foi inicializado"));
+}
+
+void TTulkTEFDClass::GravaLog(const QString& AString, bool Traduz) {
+    const QString text = Traduz ? TraduzirControles(codec::toAnsi(AString)) : AString;
+    bool tratado = false;
+    if (fTEFD->OnGravarLog) fTEFD->OnGravarLog(fTEFD->GPAtual(), text, tratado);
+    if (tratado || ArqLOG.isEmpty()) return;
+    const QString line = QStringLiteral("-- ") + FormatarDataHoraBR(Now(), QStringLiteral("dd/mm hh:nn:ss:zzz")) +
+                         QStringLiteral(" - ") + text + CRLF;
+    tef::fileSystem().append(ArqLOG, codec::toAnsi(line));
+}
+
+bool TTulkTEFDClass::HeaderEhPagamento(const QString& Header) {
+    return !Header.isEmpty() && QStringLiteral("CRT|CHQ").contains(Header);
+}
+
+void TTulkTEFDClass::apagarArquivo(const QString& name) {
+    if (!tef::fileSystem().remove(name))
+        throw ETulkTEFDArquivo(QStringLiteral("Erro ao apagar o arquivo:") + CRLF + name);
+}
+
+QStringList TTulkTEFDClass::listarBackups() const {
+    return tef::fileSystem().list(fTEFD->PathBackup() + QStringLiteral("\\Tulk_") + Name() + QStringLiteral("_*.tef"));
+}
+
+// ---- One cycle ------------------------------------------------------------------------
+
+void TTulkTEFDClass::IniciarRequisicao(const QString& AHeader, int AID) {
+    if (fAguardandoResposta) throw ETulkTEFDErro(QStringLiteral("Requisição anterior não concluida"));
+    GravaLog(Name() + QStringLiteral(" IniciarRequisicao: ") + AHeader);
+    VerificaInicializado();
+    if (HeaderEhPagamento(AHeader) && fTEFD->MultiplosCartoes()) ConfirmarTransacoesAnteriores();
+    if (AHeader != QLatin1String("ATV")) VerificaAtivo();
+    fTEFD->setEstadoReq(reqIniciando);
+    fReq.Clear();
+    fResp->Clear();
+    for (const QString& name : {fArqTemp, fArqReq, fArqResp, fArqSTS}) apagarArquivo(name);
+    fSequencia = AID > 0 ? AID : fSequencia + 1;
+    fReq.setHeader(AHeader);
+    fReq.setID(fSequencia);
+    fReq.Conteudo().GravarArquivo(fArqTemp);
+}
+
+void TTulkTEFDClass::IncluirIdentificacaoAutomacao() {
+    TTulkTEFDIdentificacao& id = fTEFD->Identificacao();
+    bool escreveu = false;
+    const QString app = trimBlanksAndControls(id.NomeAplicacao() + QLatin1Char(' ') + id.VersaoAplicacao());
+    if (!app.isEmpty()) {
+        fReq.GravaInformacao(701, 0, app);
+        escreveu = true;
+    }
+    if (!id.RazaoSocial().isEmpty()) {
+        fReq.GravaInformacao(716, 0, id.RazaoSocial());
+        escreveu = true;
+    }
+    if (!id.RegistroCertificacao().isEmpty()) {
+        fReq.GravaInformacao(738, 0, id.RegistroCertificacao());
+        escreveu = true;
+    }
+    int cap = 0;
+    const bool saque = fTEFD->SuportaSaque, desconto = fTEFD->SuportaDesconto;
+    if (!fTEFD->AutoEfetuarPagamento()) {
+        cap = (saque ? 1 : 0) + (desconto ? 2 : 0) + (fTEFD->SuportaReajusteValor ? 64 : 0);
+    } else {
+        cap = saque && !desconto ? 1 : desconto && !saque ? 2 : 0;
+    }
+    if (cap > 0 && escreveu) fReq.GravaInformacao(706, 0, QString::number(cap));
+}
+
+void TTulkTEFDClass::esperarSTS() {
+    const QString header = fReq.Header();
+    const TDateTime limite = Now() + EsperaSTS / 86400.0;
+    fAguardandoResposta = true;
+    bool interromper = false;
+    GravaLog(Name() + QStringLiteral(" FinalizarRequisicao: ") + header + QStringLiteral(", Aguardando: ") + fArqSTS);
+    try {
+        bool recebido = false;
+        do {
+            Sleep(fTEFD->EsperaSleep());
+            if (fTEFD->OnAguardaResp) fTEFD->OnAguardaResp(fArqSTS, segundosEntre(Now(), limite), interromper);
+            recebido = tef::fileSystem().exists(fArqSTS);
+        } while (!recebido && Now() <= limite && !interromper);
+        GravaLog(Name() + QStringLiteral(" FinalizarRequisicao: ") + header + QStringLiteral(", Fim da Espera de: ") +
+                 fArqSTS + QLatin1Char(' ') + (recebido ? QStringLiteral("Recebido") : QStringLiteral("Não recebido")));
+    } catch (...) {
+        fAguardandoResposta = false;
+        if (fTEFD->OnAguardaResp) fTEFD->OnAguardaResp(fArqSTS, -1, interromper);
+        throw;
+    }
+    fAguardandoResposta = false;
+    if (fTEFD->OnAguardaResp) fTEFD->OnAguardaResp(fArqSTS, -1, interromper);
+}
+
+void TTulkTEFDClass::FinalizarRequisicao() {
+    ExigirRequisicaoIniciada();
+    const QString header = fReq.Header();
+    fTEFD->setEstadoReq(reqCriandoArquivo);
+    if (fTEFD->OnAntesFinalizarRequisicao) fTEFD->OnAntesFinalizarRequisicao(fReq);
+    GravaLog(Name() + QStringLiteral(" FinalizarRequisicao: ") + header + QStringLiteral(", Fechando arquivo: ") + fArqTemp);
+    fReq.GravaInformacao(999, 999, QStringLiteral("0"));
+    fReq.Conteudo().GravarArquivo(fArqTemp, true);
+    if (LogDebug) GravaLog(codec::fromAnsi(fReq.Conteudo().Texto()));
+    GravaLog(Name() + QStringLiteral(" FinalizarRequisicao: ") + header + QStringLiteral(", Renomeando: ") + fArqTemp +
+             QStringLiteral(" para: ") + fArqReq);
+    if (!tef::fileSystem().rename(fArqTemp, fArqReq))
+        throw ETulkTEFDArquivo(QStringLiteral("Erro ao Renomear:") + CRLF + fArqTemp + QStringLiteral("para:") + CRLF +
+                               fArqReq);
+    fTEFD->setEstadoReq(reqAguardandoResposta);
+    esperarSTS();
+    if (!tef::fileSystem().exists(fArqSTS))
+        throw ETulkTEFDGPNaoResponde(QStringLiteral("O gerenciador padrão %1 não está ativo !").arg(Name()));
+    fTEFD->setEstadoReq(reqConferindoResposta);
+    GravaLog(Name() + QStringLiteral(" FinalizarRequisicao: ") + header + QStringLiteral(", Verificando conteudo de: ") +
+             fArqSTS);
+    fResp->LeArquivo(fArqSTS);
+    apagarSilencioso(fArqTemp);
+    apagarSilencioso(fArqSTS);
+    if (!RespostaConfere()) {
+        apagarSilencioso(fArqResp);
+        fReq.Clear();
+        fResp->Clear();
+        throw ETulkTEFDSTSInvalido(QStringLiteral("Falha na comunicação com o Gereciador Padrão: ") + Name());
+    }
+    fTEFD->setEstadoReq(reqFinalizada);
+}
+
+bool TTulkTEFDClass::RespostaConfere() {
+    const auto* txt = dynamic_cast<const TTulkTEFDRespTXT*>(fResp.get());
+    if (!txt) return true;
+    return txt->Header == fReq.Header() && txt->ID == fReq.ID() && txt->TrailerOk();
+}
+
+void TTulkTEFDClass::LerRespostaRequisicao() {
+    ExigirRequisicaoIniciada();
+    fResp->Clear();
+    const QString header = fReq.Header();
+    if (!QStringLiteral("CNF|ATV").contains(header) && fTEFD->TecladoBloqueado()) fTEFD->BloquearMouseTeclado(false);
+    fTEFD->setEstadoResp(respAguardandoResposta);
+    bool interromper = false;
+    try {
+        bool valida = false;
+        while (!valida && !interromper) {
+            const TDateTime inicio = Now();
+            fAguardandoResposta = true;
+            GravaLog(Name() + QStringLiteral(" LerRespostaRequisicao: ") + header + QStringLiteral(", Aguardando: ") +
+                     fArqResp);
+            bool recebido = false;
+            try {
+                do {
+                    Sleep(fTEFD->EsperaSleep());
+                    if (fTEFD->OnAguardaResp)
+                        fTEFD->OnAguardaResp(fArqResp, segundosEntre(inicio, Now()), interromper);
+                    recebido = tef::fileSystem().exists(fArqResp);
+                } while (!recebido && !interromper);
+                GravaLog(Name() + QStringLiteral(" LerRespostaRequisicao: ") + header +
+                         QStringLiteral(", Fim da Espera de: ") + fArqResp + QLatin1Char(' ') +
+                         (recebido ? QStringLiteral("Recebido") : QStringLiteral("Não recebido")));
+            } catch (...) {
+                fAguardandoResposta = false;
+                if (fTEFD->OnAguardaResp) fTEFD->OnAguardaResp(fArqResp, -1, interromper);
+                throw;
+            }
+            fAguardandoResposta = false;
+            if (fTEFD->OnAguardaResp) fTEFD->OnAguardaResp(fArqResp, -1, interromper);
+            GravaLog(Name() + QStringLiteral(" LerRespostaRequisicao: ") + header +
+                     QStringLiteral(", Verificando conteudo de: ") + fArqResp);
+            fResp->LeArquivo(fArqResp);
+            if (!RespostaConfere()) {
+                GravaLog(Name() + QStringLiteral(" LerRespostaRequisicao: ") + header +
+                         QStringLiteral(", Arquivo inválido desprezado: \"") + fArqResp + QStringLiteral("\"") + CRLF +
+                         codec::fromAnsi(fResp->Conteudo().Texto()));
+                fResp->Clear();
+                apagarSilencioso(fArqResp);
+                continue;
+            }
+            valida = true;
+            if (LogDebug) GravaLog(codec::fromAnsi(fResp->Conteudo().Texto()));
+        }
+    } catch (...) {
+        fResp->TipoGP = fTipo;
+        fTEFD->setEstadoResp(respNenhum);
+        apagarSilencioso(fArqReq);
+        throw;
+    }
+    fResp->TipoGP = fTipo;
+    fTEFD->setEstadoResp(respNenhum);
+    apagarSilencioso(fArqReq);
+}
+
+void TTulkTEFDClass::FinalizarResposta(bool ApagarArqResp) {
+    fTEFD->setEstadoResp(respConcluida);
+    GravaLog(Name() + QStringLiteral(" FinalizarResposta: ") + fReq.Header());
+    if (ApagarArqResp) apagarArquivo(fArqResp);
+    fReq.Clear();
+    fResp->Clear();
+}
+
+void TTulkTEFDClass::ExigirRequisicaoIniciada() {
+    if (fReq.Header().isEmpty()) throw ETulkTEFDErro(QStringLiteral("Nenhuma Requisição Iniciada"));
+}
+
+void TTulkTEFDClass::ProcessarResposta() {
+    ExigirRequisicaoIniciada();
+    GravaLog(Name() + QStringLiteral(" ProcessarResposta: ") + fReq.Header());
+    fTEFD->setEstadoResp(respProcessando);
+    if (fResp->QtdLinhasComprovante <= 0) {
+        if (!fResp->TextoEspecialOperador.isEmpty()) fTEFD->DoExibeMsg(opmOK, fResp->TextoEspecialOperador);
+        return;
+    }
+    TTulkTEFDRespostasPendentes& pendentes = fTEFD->RespostasPendentes();
+    auto copia = std::make_unique<TTulkTEFDRespTXT>();
+    copia->Assign(*fResp);
+    pendentes.Add(std::move(copia));
+    try {
+        ImprimirRelatorio();
+        if (fTEFD->OnDepoisConfirmarTransacoes) fTEFD->OnDepoisConfirmarTransacoes(pendentes);
+    } catch (...) {
+        pendentes.Clear();
+        throw;
+    }
+    pendentes.Clear();
+}
+
+void TTulkTEFDClass::ValidarValorPagamento(double Valor) {
+    const double valor = ArredondarTEF(Valor);
+    if (valor <= 0) throw ETulkTEFDErro(QStringLiteral("Valor inválido"));
+    const QChar estado = fTEFD->EstadoECF();
+    if (estado != QLatin1Char('N') && estado != QLatin1Char('P') && estado != QLatin1Char('V'))
+        throw ETulkTEFDErro(QStringLiteral("ECF deve estar em Estado de \"Venda\", \"Pagamento\" ou \"Não Fiscal\""));
+    TTulkTEFDRespostasPendentes& pendentes = fTEFD->RespostasPendentes();
+    const double subTotal = ArredondarTEF(fTEFD->InfoECFAsDouble(ineSubTotal));
+    const double totalAPagar = ArredondarTEF(fTEFD->InfoECFAsDouble(ineTotalAPagar, 0));
+    pendentes.setSaldoAPagar(subTotal - totalAPagar);
+    const double troco = fTEFD->TrocoMaximo;
+    if (troco <= 0) {
+        if (valor > pendentes.SaldoRestante())
+            throw ETulkTEFDErro(QStringLiteral("Operação TEF deve ser limitada ao Saldo restante a Pagar"));
+    } else if (ArredondarTEF(valor - (pendentes.SaldoRestante() + troco)) > 0.01) {
+        throw ETulkTEFDErro(QStringLiteral("Operação TEF permite Troco Máximo de R$ ") + valor2(troco));
+    }
+    const int maximo = fTEFD->NumeroMaximoCartoes();
+    if (fTEFD->MultiplosCartoes() && maximo > 0) {
+        const QString limite = QStringLiteral("Multiplos Cartões Limitado a %1 operações.").arg(maximo);
+        if (pendentes.Count() >= maximo) throw ETulkTEFDErro(limite);
+        if (TrocaArquivos() && valor != pendentes.SaldoRestante() && maximo - pendentes.Count() <= 1)
+            throw ETulkTEFDErro(limite + CRLF + QStringLiteral("Esta Operação TEF deve ser igual ao Saldo a Pagar"));
+    }
+}
+
+bool TTulkTEFDClass::ProcessarRespostaPagamento(const QString& IndiceFPG_ECF, double Valor) {
+    LerRespostaRequisicao();
+    GravaLog(Name() + QStringLiteral(" ProcessarRespostaPagamento: ") + fReq.Header() + QStringLiteral(" - ") +
+             QString::number(fResp->ID) + QStringLiteral(" Indice: ") + IndiceFPG_ECF + QStringLiteral(" Valor:") +
+             valor2(Valor));
+    TTulkTEFDRespostasPendentes& pendentes = fTEFD->RespostasPendentes();
+    const bool ultimoPagamento = Valor >= pendentes.SaldoRestante();
+    const bool aprovada = fResp->TransacaoAprovada();
+    if (aprovada) {
+        fResp->setIndiceFPG_ECF(IndiceFPG_ECF);
+        CopiarResposta();
+        auto nova = std::make_unique<TTulkTEFDRespTXT>();
+        nova->ArqRespPendente = fArqResp;
+        nova->ViaClienteReduzida = fTEFD->ImprimirViaClienteReduzida;
+        nova->Assign(*fResp);
+        TTulkTEFDResp* pendente = nova.get();
+        pendentes.Add(std::move(nova));
+
+        bool feito = !fTEFD->AutoEfetuarPagamento();
+        if (!feito) {
+            try {
+                for (;;) {
+                    const bool desbloqueado = !fTEFD->TecladoBloqueado();
+                    try {
+                        fTEFD->BloquearMouseTeclado(true);
+                        fTEFD->ECFPagamento(IndiceFPG_ECF, Valor);
+                        pendentes.setSaldoAPagar(pendentes.SaldoAPagar() - Valor);
+                        pendente->setOrdemPagamento(pendente->Header == QLatin1String("CHQ") && fTEFD->CHQEmGerencial
+                                                        ? 999
+                                                        : pendentes.Count() + 1);
+                        feito = true;
+                        if (desbloqueado) fTEFD->BloquearMouseTeclado(false);
+                        break;
+                    } catch (const ETulkTEFDECF&) {
+                        if (desbloqueado) fTEFD->BloquearMouseTeclado(false);
+                        if (fTEFD->DoExibeMsg(opmYesNo, QStringLiteral("Erro na impressão.\r\nDeseja tentar novamente ?")) !=
+                            mrYes) {
+                            try {
+                                fTEFD->ComandarECF(opeCancelaCupom);
+                            } catch (...) {
+                            }
+                            break;
+                        }
+                    }
+                }
+            } catch (...) {
+                fTEFD->CancelarTransacoesPendentes();
+                throw;
+            }
+            if (!feito) fTEFD->CancelarTransacoesPendentes();
+        }
+        if (feito) {
+            FinalizarResposta(false);
+            if (fTEFD->AutoFinalizarCupom() && pendentes.SaldoRestante() <= 0) {
+                fTEFD->FinalizarCupom(false);
+                fTEFD->ImprimirTransacoesPendentes();
+            }
+        }
+    } else {
+        ProcessarResposta();
+        FinalizarResposta(true);
+        if (ultimoPagamento && !pendentes.isEmpty()) {
+            if (fTEFD->DoExibeMsg(opmYesNo, QStringLiteral("Gostaria de continuar a transação com outra(s) forma(s) de "
+                                                           "pagamento ?")) != mrYes) {
+                fTEFD->ComandarECF(opeCancelaCupom);
+                fTEFD->CancelarTransacoesPendentes();
+            }
+        }
+    }
+    return aprovada;
+}
+
+void TTulkTEFDClass::ImprimirRelatorio() {
+    ExigirRequisicaoIniciada();
+    if (fResp->QtdLinhasComprovante <= 0) return;
+    GravaLog(Name() + QStringLiteral(" ImprimirRelatorio: ") + fReq.Header());
+    if (SalvarBackups) CopiarResposta();
+    fTEFD->BloquearMouseTeclado(true);
+    bool impresso = false;
+    while (!impresso) {
+        bool msg = false;
+        try {
+            QChar estado = fTEFD->EstadoECF();
+            if (estado != QLatin1Char('L')) {
+                if (estado == QLatin1Char('C')) fTEFD->ComandarECF(opeFechaVinculado);
+                else if (estado == QLatin1Char('G') || estado == QLatin1Char('R')) fTEFD->ComandarECF(opeFechaGerencial);
+                else if (estado == QLatin1Char('N') || estado == QLatin1Char('P') || estado == QLatin1Char('V'))
+                    fTEFD->ComandarECF(opeCancelaCupom);
+                if (fTEFD->EstadoECF() != QLatin1Char('L')) throw ETulkTEFDECF(QStringLiteral("ECF não está LIVRE"));
+            }
+            const TDateTime inicio = Now();
+            if (!fResp->TextoEspecialOperador.isEmpty()) {
+                fTEFD->DoExibeMsg(opmExibirMsgOperador, fResp->TextoEspecialOperador);
+                msg = true;
+            }
+            if (!fResp->TextoEspecialCliente.isEmpty()) {
+                fTEFD->DoExibeMsg(opmExibirMsgCliente, fResp->TextoEspecialCliente);
+                msg = true;
+            }
+            bool aberto = false;
+            for (int i = 1; i <= fNumVias; ++i) {
+                const QStringList& linhas = i == 1 ? fResp->ImagemComprovante1aVia : fResp->ImagemComprovante2aVia;
+                if (linhas.isEmpty()) continue;
+                if (!aberto) {
+                    fTEFD->ComandarECF(opeAbreGerencial);
+                    aberto = true;
+                } else {
+                    fTEFD->ComandarECF(opePulaLinhas);
+                    fTEFD->DoExibeMsg(opmDestaqueVia, QStringLiteral("Destaque a %1ª Via").arg(i));
+                }
+                fTEFD->ECFImprimeVia(trGerencial, i, linhas);
+            }
+            if (aberto) fTEFD->ComandarECF(opeFechaGerencial);
+            impresso = true;
+            if (msg) {
+                while (segundosEntre(inicio, Now()) < 5) {
+                    Sleep(fTEFD->EsperaSleep());
+                    fTEFD->ProcessarMensagens();
+                }
+                fTEFD->DoExibeMsg(opmRemoverMsgOperador, QString());
+                fTEFD->DoExibeMsg(opmRemoverMsgCliente, QString());
+            }
+        } catch (const ETulkTEFDECF&) {
+            if (msg) {
+                fTEFD->DoExibeMsg(opmRemoverMsgOperador, QString());
+                fTEFD->DoExibeMsg(opmRemoverMsgCliente, QString());
+            }
+            if (fTEFD->DoExibeMsg(opmYesNo, QStringLiteral("Erro na impressão.\r\nDeseja tentar novamente ?")) != mrYes)
+                break;
+        }
+    }
+    // Taken now: the confirmation below clears the response that holds it.
+    const QString backup = fTEFD->Resp().ArqBackup();
+    while (tef::fileSystem().exists(backup)) {
+        try {
+            if (impresso) CNF();
+            else NCN();
+        } catch (...) {
+        }
+        apagarSilencioso(backup);
+        if (tef::fileSystem().exists(backup)) break;  // a file that cannot go must not loop
+    }
+    fTEFD->BloquearMouseTeclado(false);
+    if (!impresso) throw ETulkTEFDECF(QStringLiteral("Impressão de Relatório Falhou"));
+}
+
+// ---- Start and activity ---------------------------------------------------------------
+
+void TTulkTEFDClass::Inicializar() {
+    if (fInicializado) return;
+    for (const QString& name : {fArqTemp, fArqReq, fArqSTS}) apagarArquivo(name);
+    fInicializado = true;
+    GravaLog(Name() + QStringLiteral(" Inicializado"));
+    if (tef::fileSystem().exists(fArqResp)) {
+        fResp->LeArquivo(fArqResp);
+        const QString status = trimBlanksAndControls(fResp->StatusTransacao).toUpper();
+        if (status == QLatin1String("FF") || status == QLatin1String("101")) apagarArquivo(fArqResp);
+        fResp->Clear();
+    }
+    VerificarTransacoesPendentesClass(fTEFD->ConfirmarAntesDosComprovantes);
+    VerificaAtivo();
+}
+
+void TTulkTEFDClass::DesInicializar() {
+    fInicializado = false;
+    GravaLog(Name() + QStringLiteral(" DesInicializado"));
+}
+
+void TTulkTEFDClass::AtivarGP() {
+    if (fGPExeName.isEmpty())
+        throw ETulkTEFDErro(QStringLiteral("Nome do executável do Gerenciador Padrão não definido"));
+    VerificaInicializado();
+    process::startDetached(mapWindowsPath(fGPExeName), {});
+    Sleep(2000);
+    fTEFD->RestaurarFocoAplicacao();
+}
+
+void TTulkTEFDClass::VerificaAtivo() {
+    try {
+        ATV();
+    } catch (const ETulkTEFDGPNaoResponde&) {
+        if (!AutoAtivarGP) return;
+        fTEFD->DoExibeMsg(opmOK, QStringLiteral("O Gerenciador Padrão não está ativo e será ativado automaticamente!"));
+        AtivarGP();
+        ATV();
+    }
+}
+
+// ---- Transactions ---------------------------------------------------------------------
+
+void TTulkTEFDClass::ATV() {
+    IniciarRequisicao(QStringLiteral("ATV"));
+    FinalizarRequisicao();
+}
+
+bool TTulkTEFDClass::ADM() {
+    IniciarRequisicao(QStringLiteral("ADM"));
+    IncluirIdentificacaoAutomacao();
+    try {
+        FinalizarRequisicao();
+        LerRespostaRequisicao();
+        const bool aprovada = fResp->TransacaoAprovada();
+        ProcessarResposta();
+        FinalizarResposta(true);
+        return aprovada;
+    } catch (...) {
+        FinalizarResposta(true);
+        throw;
+    }
+}
+
+bool TTulkTEFDClass::CRT(double Valor, const QString& IndiceFPG_ECF, const QString& DocumentoVinculado, int Moeda) {
+    ValidarValorPagamento(Valor);
+    IniciarRequisicao(QStringLiteral("CRT"));
+    fReq.setDocumentoVinculado(DocumentoVinculado);
+    fReq.setValorTotal(Valor);
+    fReq.setMoeda(Moeda);
+    IncluirIdentificacaoAutomacao();
+    FinalizarRequisicao();
+    return ProcessarRespostaPagamento(IndiceFPG_ECF, Valor);
+}
+
+bool TTulkTEFDClass::CHQ(double Valor, const QString& IndiceFPG_ECF, const QString& DocumentoVinculado,
+                         const QString& CMC7, char TipoPessoa, const QString& DocumentoPessoa, TDateTime DataCheque,
+                         const QString& Banco, const QString& Agencia, const QString& AgenciaDC, const QString& Conta,
+                         const QString& ContaDC, const QString& Cheque, const QString& ChequeDC,
+                         const QString& /*Compensacao: the managers take no clearing code*/) {
+    ValidarValorPagamento(Valor);
+    IniciarRequisicao(QStringLiteral("CHQ"));
+    fReq.setDocumentoVinculado(DocumentoVinculado);
+    fReq.setValorTotal(Valor);
+    fReq.setCMC7(CMC7);
+    if (TipoPessoa != ' ') fReq.setTipoPessoa(TipoPessoa);
+    fReq.setDocumentoPessoa(DocumentoPessoa);
+    fReq.setDataCheque(DataCheque);
+    fReq.setBanco(Banco);
+    fReq.setAgencia(Agencia);
+    fReq.setAgenciaDC(AgenciaDC);
+    fReq.setConta(Conta);
+    fReq.setContaDC(ContaDC);
+    fReq.setCheque(Cheque);
+    fReq.setChequeDC(ChequeDC);
+    fReq.setMoeda(0);
+    IncluirIdentificacaoAutomacao();
+    FinalizarRequisicao();
+    LerRespostaRequisicao();
+    try {
+        if (fResp->QtdLinhasComprovante <= 0 && fResp->StatusTransacao == QLatin1String("0")) ProcessarResposta();
+    } catch (...) {
+        ProcessarRespostaPagamento(IndiceFPG_ECF, Valor);
+        throw;
+    }
+    return ProcessarRespostaPagamento(IndiceFPG_ECF, Valor);
+}
+
+bool TTulkTEFDClass::CNC() {
+    TTulkTEFDRespTXT copia;
+    copia.Assign(*fResp);
+    IniciarRequisicao(QStringLiteral("CNC"));
+    fReq.setDocumentoVinculado(copia.DocumentoVinculado);
+    fReq.setValorTotal(copia.ValorTotal);
+    fReq.setCMC7(copia.CMC7);
+    if (copia.TipoPessoa != ' ') fReq.setTipoPessoa(copia.TipoPessoa);
+    fReq.setDocumentoPessoa(copia.DocumentoPessoa);
+    fReq.setDataCheque(copia.DataCheque);
+    fReq.setRede(copia.Rede);
+    fReq.setNSU(copia.NSU);
+    fReq.setDataHoraTransacaoComprovante(copia.DataHoraTransacaoComprovante);
+    fReq.setBanco(copia.Banco);
+    fReq.setAgencia(copia.Agencia);
+    fReq.setAgenciaDC(copia.AgenciaDC);
+    fReq.setConta(copia.Conta);
+    fReq.setContaDC(copia.ContaDC);
+    fReq.setCheque(copia.Cheque);
+    fReq.setChequeDC(copia.ChequeDC);
+    fReq.setMoeda(copia.Moeda);
+    IncluirIdentificacaoAutomacao();
+    try {
+        FinalizarRequisicao();
+        LerRespostaRequisicao();
+        const bool aprovada = fResp->TransacaoAprovada();
+        ProcessarResposta();
+        FinalizarResposta(true);
+        return aprovada;
+    } catch (...) {
+        FinalizarResposta(true);
+        throw;
+    }
+}
+
+bool TTulkTEFDClass::CNC(const QString& Rede, const QString& NSU, TDateTime DataHoraTransacao, double Valor) {
+    IniciarRequisicao(QStringLiteral("CNC"));
+    fReq.setValorTotal(Valor);
+    fReq.setRede(Rede);
+    fReq.setNSU(NSU);
+    fReq.setDataHoraTransacaoComprovante(DataHoraTransacao);
+    IncluirIdentificacaoAutomacao();
+    try {
+        FinalizarRequisicao();
+        LerRespostaRequisicao();
+        const bool aprovada = fResp->TransacaoAprovada();
+        ProcessarResposta();
+        FinalizarResposta(true);
+        return aprovada;
+    } catch (...) {
+        FinalizarResposta(true);
+        throw;
+    }
+}
+
+// The values are copied first: starting the request clears the response they come from.
+void TTulkTEFDClass::CNF() {
+    const TTulkTEFDRespDados r = *fResp;
+    CNF(r.Rede, r.NSU, r.Finalizacao, r.DocumentoVinculado);
+}
+
+void TTulkTEFDClass::CNF(const QString& Rede, const QString& NSU, const QString& Finalizacao,
+                         const QString& DocumentoVinculado) {
+    IniciarRequisicao(QStringLiteral("CNF"));
+    fReq.setDocumentoVinculado(DocumentoVinculado);
+    fReq.setRede(Rede);
+    fReq.setNSU(NSU);
+    fReq.setFinalizacao(Finalizacao);
+    FinalizarRequisicao();
+}
+
+void TTulkTEFDClass::NCN() {
+    const TTulkTEFDRespDados r = *fResp;
+    NCN(r.Rede, r.NSU, r.Finalizacao, r.ValorTotal, r.DocumentoVinculado);
+}
+
+void TTulkTEFDClass::NCN(const QString& Rede, const QString& NSU, const QString& Finalizacao, double Valor,
+                         const QString& DocumentoVinculado) {
+    IniciarRequisicao(QStringLiteral("NCN"));
+    fReq.setDocumentoVinculado(DocumentoVinculado);
+    fReq.setRede(Rede);
+    fReq.setNSU(NSU);
+    fReq.setFinalizacao(Finalizacao);
+    FinalizarRequisicao();
+    if (!mostrarMensagemNCN()) return;
+    QString detalhe;
+    if (!Rede.isEmpty()) detalhe += QStringLiteral("Rede: ") + Rede + CRLF;
+    if (!NSU.isEmpty()) detalhe += QStringLiteral("NSU: ") + NSU + CRLF;
+    if (Valor != 0) detalhe += QStringLiteral("Valor: ") + valor2(Valor);
+    QString msg = QStringLiteral("Última Transação TEF foi cancelada");
+    if (!detalhe.isEmpty()) msg += CRLF + CRLF + detalhe;
+    fTEFD->DoExibeMsg(opmOK, msg);
+}
+
+bool TTulkTEFDClass::PRE(double Valor, const QString& DocumentoVinculado, int Moeda) {
+    IniciarRequisicao(QStringLiteral("PRE"));
+    fReq.setDocumentoVinculado(DocumentoVinculado);
+    fReq.setValorTotal(Valor);
+    fReq.setMoeda(Moeda);
+    IncluirIdentificacaoAutomacao();
+    try {
+        FinalizarRequisicao();
+        LerRespostaRequisicao();
+        const bool aprovada = fResp->TransacaoAprovada();
+        ProcessarResposta();
+        FinalizarResposta(true);
+        return aprovada;
+    } catch (...) {
+        FinalizarResposta(true);
+        throw;
+    }
+}
+
+// ---- Backups and pending transactions -------------------------------------------------
+
+QString TTulkTEFDClass::CopiarResposta() {
+    const QString prefixo = fTEFD->PathBackup() + QStringLiteral("\\Tulk_") + Name() + QLatin1Char('_');
+    QString nome;
+    for (int n = 1;; ++n) {
+        nome = prefixo + QString::number(n).rightJustified(3, QLatin1Char('0')).left(3) + QStringLiteral(".tef");
+        if (!tef::fileSystem().exists(nome)) break;
+        if (n > 999) throw ETulkTEFDArquivo(QStringLiteral("Erro ao apagar o arquivo:") + CRLF + nome);
+    }
+    TTulkTEFDResp& atual = fTEFD->Resp();
+    fTEFD->TEF().GravaLog(fTEFD->Name() + QStringLiteral(" CopiarResposta: ") + atual.Header + QStringLiteral(" - ") +
+                          QString::number(atual.ID) + QStringLiteral(" Arq: ") + nome);
+    atual.Conteudo().GravarArquivo(nome, true);
+    atual.setArqBackup(nome);
+    return nome;
+}
+
+void TTulkTEFDClass::VerificarTransacoesPendentesClass(bool aVerificarCupom) {
+    if (aVerificarCupom) {
+        QChar estado;
+        try {
+            estado = fTEFD->EstadoECF();
+        } catch (...) {
+            estado = QLatin1Char('O');
+        }
+        fTEFD->setGPAtual(fTipo);
+        if (!QStringLiteral("NOPV").contains(estado)) {
+            ConfirmarEReimprimirTransacoesPendentes();
+            return;
+        }
+    }
+    CancelarTransacoesPendentesClass();
+}
+
+void TTulkTEFDClass::ConfirmarEReimprimirTransacoesPendentes() {
+    TTulkTEFDRespostasPendentes& pendentes = fTEFD->RespostasPendentes();
+    pendentes.Clear();
+    QStringList arquivos = listarBackups();
+    const bool haviaBackups = !arquivos.isEmpty();
+    QString nsus;
+    int tentativas = 0;
+    while (!arquivos.isEmpty()) {
+        const QString arquivo = arquivos.first();
+        if (!tef::fileSystem().exists(arquivo)) {
+            arquivos.removeFirst();
+            continue;
+        }
+        try {
+            fResp->LeArquivo(arquivo);
+            // Copied before the confirmation, whose request clears the response.
+            auto copia = CriarResposta(fResp->TipoGP);
+            copia->Assign(*fResp);
+            CNF(copia->Rede, copia->NSU, copia->Finalizacao, copia->DocumentoVinculado);
+            const QString nsu = trimBlanksAndControls(copia->NSU);
+            pendentes.Add(std::move(copia));
+            if (!nsu.isEmpty()) nsus += QStringLiteral("NSU: ") + nsu + CRLF;
+            apagarArquivo(arquivo);
+            arquivos.removeFirst();
+        } catch (...) {
+            // Tried again a few times; a backup that still fails stays for the next start.
+            if (++tentativas >= kTentativas) {
+                arquivos.removeFirst();
+                tentativas = 0;
+            }
+            continue;
+        }
+        tentativas = 0;
+    }
+    if (fTEFD->OnDepoisConfirmarTransacoes && !pendentes.isEmpty()) {
+        try {
+            fTEFD->OnDepoisConfirmarTransacoes(pendentes);
+        } catch (...) {
+            pendentes.Clear();
+            throw;
+        }
+    }
+    pendentes.Clear();
+    if (haviaBackups)
+        fTEFD->DoExibeMsg(opmOK, QStringLiteral("Transação TEF efetuada.\r\nFavor reimprimir último Cupom.\r\n%1\r\n"
+                                                "(Para Cielo utilizar os 6 últimos dígitos.)")
+                                     .arg(nsus));
+}
+
+void TTulkTEFDClass::CancelarTransacoesPendentesClass() {
+    GravaLog(Name() + QStringLiteral(" CancelarTransacoesPendentesClass "));
+    const QStringList listados = listarBackups();
+    QStringList frente, atras;
+    for (qsizetype i = listados.size() - 1; i >= 0; --i) {
+        TTulkTEFDRespTXT r;
+        bool mover = true;
+        try {
+            r.LeArquivo(listados.at(i));
+            mover = !r.CNFEnviado() || r.Header == QLatin1String("CNC") || r.Header == QLatin1String("ADM");
+        } catch (...) {
+        }
+        if (mover) frente << listados.at(i);
+    }
+    for (const QString& f : listados)
+        if (!frente.contains(f)) atras << f;
+    QStringList arquivos = frente + atras;
+    if (tef::fileSystem().exists(fArqResp)) arquivos << fArqResp;
+
+    TTulkTEFDRespostasPendentes cancelados;
+    int tentativas = 0;
+    while (!arquivos.isEmpty()) {
+        const QString arquivo = arquivos.first();
+        if (!tef::fileSystem().exists(arquivo)) {
+            arquivos.removeFirst();
+            continue;
+        }
+        try {
+            fResp->LeArquivo(arquivo);
+            bool duplicado = false;
+            for (int i = 0; i < cancelados.Count() && !duplicado; ++i) {
+                const TTulkTEFDResp* c = cancelados.Objects(i);
+                if (dynamic_cast<const TTulkTEFDRespTXT*>(fResp.get()))
+                    duplicado = c->Rede == fResp->Rede && c->NSU == fResp->NSU && c->Finalizacao == fResp->Finalizacao &&
+                                c->ValorTotal == fResp->ValorTotal;
+                else
+                    duplicado = c->DocumentoVinculado == fResp->DocumentoVinculado;
+            }
+            if (duplicado) {
+                apagarSilencioso(arquivo);
+                arquivos.removeFirst();
+                continue;
+            }
+            auto copia = CriarResposta(fTipo);
+            copia->Assign(*fResp);
+            if (fTEFD->OnAntesCancelarTransacao) {
+                try {
+                    fTEFD->OnAntesCancelarTransacao(*copia);
+                } catch (...) {
+                }
+            }
+            if (!fResp->CNFEnviado() || fResp->Header == QLatin1String("CHQ")) {
+                NCN();
+            } else if (!CNC()) {
+                throw ETulkTEFDErro(QStringLiteral("CNC nao efetuado"));
+            }
+            apagarSilencioso(arquivo);
+            arquivos.removeFirst();
+            cancelados.Add(std::move(copia));
+        } catch (...) {
+            // Tried again a few times; a backup that still fails stays for the next start.
+            if (++tentativas >= kTentativas) {
+                arquivos.removeFirst();
+                tentativas = 0;
+            }
+            continue;
+        }
+        tentativas = 0;
+    }
+    if (fTEFD->OnDepoisCancelarTransacoes) fTEFD->OnDepoisCancelarTransacoes(cancelados);
+    if (avisoCancelamentoAuttar() && !cancelados.isEmpty())
+        fTEFD->DoExibeMsg(opmOK, QStringLiteral("Transação TEF não Efetuada Reter o Cupom Fiscal!"));
+}
+
+void TTulkTEFDClass::ConfirmarTransacoesAnteriores() {
+    GravaLog(QStringLiteral("ConfirmarTransacoesAnteriores"));
+    TTulkTEFDRespostasPendentes& pendentes = fTEFD->RespostasPendentes();
+    for (int i = 0; i < pendentes.Count(); ++i) {
+        TTulkTEFDResp* r = pendentes.Objects(i);
+        if (r->CNFEnviado() || r->TipoGP != fTEFD->GPAtual() ||
+            (r->Header != QLatin1String("CRT") && r->Header != QLatin1String("CHQ")))
+            continue;
+        CNF(r->Rede, r->NSU, r->Finalizacao, r->DocumentoVinculado);
+        r->setCNFEnviado(true);
+        if (!r->ArqBackup().isEmpty()) r->Conteudo().GravarArquivo(r->ArqBackup(), true);
+        apagarArquivo(r->ArqRespPendente);
+    }
+}
+
+TTulkTEFDClassTXT::TTulkTEFDClassTXT(QObject* AOwner) : TTulkTEFDClass(AOwner) {
+    replaceResp(std::make_unique<TTulkTEFDRespTXT>());
+}

@@ -1,0 +1,86 @@
+#include "DialogTest.h"
+
+#include "app/plugin/module/ModuleState.h"
+#include "sandbox/TestPeer.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QTimer>
+#include <QtTest/QTest>
+
+void DialogTest::SetUp() {
+    TempDirTest::SetUp();
+    setCurrentClock(&clock);
+    sandbox::ServerOptions o;
+    const std::string address = sandbox::allocateLoopbackAddress();
+    o.backendAddress = address;
+    o.dataDir = path(QStringLiteral("data")).toStdString();
+    o.seedDemo = true;
+    o.now = "2026-03-10T12:00:00";
+    server = std::make_unique<sandbox::Server>(o);
+    server->start();
+    // The module's state as the configuration leaves it for the demo store.
+    ModuleState& m = moduleState();
+    m.tenant = QStringLiteral("lojademo");
+    m.db = std::make_unique<TDB>(QString::fromStdString(sandbox::backendBaseUrl(address)), QStringLiteral("admin"),
+                                 QString::fromLatin1(sandbox::kDefaultPassword), QStringLiteral("Korvane"));
+    m.resultSet = std::make_unique<TResultSet>();
+}
+
+void DialogTest::TearDown() {
+    ResetModuleStateForTests();
+    server.reset();
+    setCurrentClock(nullptr);
+}
+
+std::vector<sandbox::Json> DialogTest::query(const std::string& sql, const std::vector<sandbox::Json>& params) {
+    return server->db().query(sql, params);
+}
+
+int DialogTest::requestCount() {
+    return int(query("SELECT count(*) AS n FROM request_log")[0]["n"].get<long long>());
+}
+
+int DialogTest::execWith(QDialog& dialog, const std::function<void()>& script) {
+    QTimer::singleShot(0, &dialog, [&dialog, script] {
+        if (!QTest::qWaitForWindowActive(&dialog)) ADD_FAILURE() << "the dialog did not become active";
+        script();
+        if (dialog.isVisible()) {
+            ADD_FAILURE() << "the script left the dialog open";
+            dialog.reject();
+        }
+    });
+    return dialog.exec();
+}
+
+void DialogTest::onNextModalWidget(const std::function<bool(QWidget*)>& script) {
+    auto* timer = new QTimer(qApp);
+    auto* waited = new int(0);
+    QObject::connect(timer, &QTimer::timeout, [timer, waited, script] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal && modal->isVisible() && script(modal)) {
+            timer->stop();
+            timer->deleteLater();
+            delete waited;
+        } else if (++*waited > 500) {
+            ADD_FAILURE() << "the expected dialog never opened";
+            timer->stop();
+            timer->deleteLater();
+            delete waited;
+        }
+    });
+    timer->start(10);
+}
+
+void DialogTest::clickRow(QAbstractItemView* view, int row) {
+    const QRect r = view->visualRect(view->model()->index(row, 0));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, r.center());
+}
+
+void DialogTest::doubleClickRow(QAbstractItemView* view, int row) {
+    const QRect r = view->visualRect(view->model()->index(row, 0));
+    // What a real double click delivers: press, release, double click, release.
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, r.center());
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, r.center());
+    QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, r.center());
+}

@@ -1,0 +1,48 @@
+#pragma once
+// The dialogs against a sandbox backend of their own (demo store, clock fixed at 10/03/2026
+// 12:00 on both sides), driven through key and mouse events.
+#include "app/backend/DB.h"
+#include "platform/DateTime.h"
+#include "sandbox/Server.h"
+#include "tests/support/TempDir.h"
+
+#include <QDialog>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QAbstractItemView;
+class QWidget;
+
+class DialogTest : public testsupport::TempDirTest {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Rows of the sandbox's tables.
+    std::vector<sandbox::Json> query(const std::string& sql, const std::vector<sandbox::Json>& params = {});
+    int requestCount();
+
+    // Shows the dialog modally, runs the script once it is up, and gives exec()'s result.
+    // A dialog that the script leaves open is rejected and fails the test.
+    static int execWith(QDialog& dialog, const std::function<void()>& script);
+    // Runs the script on the next modal dialog of class T that opens (from an action that is
+    // about to run); the script must close it.
+    template <class T>
+    static void onNextModal(const std::function<void(T&)>& script) {
+        onNextModalWidget([script](QWidget* w) {
+            T* dialog = qobject_cast<T*>(w);
+            if (dialog) script(*dialog);
+            return dialog != nullptr;
+        });
+    }
+
+    static void clickRow(QAbstractItemView* view, int row);
+    static void doubleClickRow(QAbstractItemView* view, int row);
+
+    FakeClock clock{EncodeDateTime(2026, 3, 10, 12, 0, 0, 0)};
+    std::unique_ptr<sandbox::Server> server;
+
+private:
+    static void onNextModalWidget(const std::function<bool(QWidget*)>& script);
+};

@@ -1,0 +1,367 @@
+// Payments and the issue of the NFC-e: whole sales against the sandbox's two servers.
+#include "SaleFixture.h"
+
+#include "app/plugin/module/ModuleState.h"
+#include "app/screens/TEFAdapter.h"
+#include "app/screens/TFormPOS.h"
+#include "app/screens/TFormPrevenda.h"
+#include "platform/memtable/MemTable.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QtTest/QTest>
+#include <gtest/gtest.h>
+
+using ui::PromptKind;
+
+namespace {
+const int kCash = 0, kCredit = 1, kDebit = 2;
+const int kVisa = 0, kMastercard = 1;
+
+QString U(const char* s) { return QString::fromUtf8(s); }
+
+class PaymentTest : public SaleFixture {
+protected:
+    // A sale of 50,00 (2 x 25,00), closed without salesperson or customer.
+    void closeSaleOf50() {
+        open();
+        sell("1001", "2", "25,00");
+        prompter.expectQuestion("Deseja identificar o vendedor?", false)
+            .expectQuestion("Deseja identificar o Cliente?", false);
+        key(Qt::Key_F3);
+        prompter.verify();
+        ASSERT_DOUBLE_EQ(form->AmountDue(), 50.0);
+    }
+    // Chooses the means (and flag), types the amount and presses Enter in eValor.
+    void pay(int means, const QString& amount, int flag = -1) {
+        form->ePagamento->setFocus();
+        form->ePagamento->setCurrentIndex(means);
+        key(Qt::Key_Return);
+        if (means != kCash) {
+            ASSERT_EQ(QApplication::focusWidget(), form->eBandeira);
+            if (flag >= 0) form->eBandeira->setCurrentIndex(flag);
+            key(Qt::Key_Return);
+        }
+        ASSERT_EQ(QApplication::focusWidget(), form->eValor);
+        form->eValor->selectAll();
+        type(amount);
+        key(Qt::Key_Return);
+    }
+    // The card machine's data typed into its dialog when it opens.
+    static void onCardMachine(const QString& autorizacao, const QString& parcelas, int rede) {
+        onNextModal<TFormPOS>([=](TFormPOS& d) {
+            d.eAutorizacao->setText(autorizacao);
+            d.eParcelas->setText(parcelas);
+            d.eRede->setCurrentIndex(rede);
+            d.btOK->click();
+        });
+    }
+    std::vector<sandbox::Json> nfce(int number) {
+        return query("SELECT * FROM nfce WHERE number = ? AND issuer = 1", {number});
+    }
+    int counter() { return query("SELECT nfce FROM dfeconfig WHERE id = 1")[0]["nfce"].get<int>(); }
+    QList<double> rowValues() {
+        QList<double> v;
+        MemTable& t = *form->tbPagamentos;
+        for (int r = 0; r < t.recordCount(); ++r) v << t.valueAt(r, t.fieldIndex("Valor")).toDouble();
+        return v;
+    }
+};
+}  // namespace
+
+TEST_F(PaymentTest, CashWithChangeIssuesAndRecords) {
+    closeSaleOf50();
+    pay(kCash, "20");
+    EXPECT_DOUBLE_EQ(form->AmountDue(), 30.0);
+    EXPECT_EQ(form->eValor->text(), "30,00");
+    EXPECT_EQ(QApplication::focusWidget(), form->ePagamento);
+    EXPECT_EQ(form->ePagamento->currentIndex(), -1);
+
+    prompter.expectMessage("Valor do troco: R$ 10,00");
+    pay(kCash, "40");
+    EXPECT_EQ(rowValues(), QList<double>({20.0, 30.0}));
+    EXPECT_EQ(form->eDisplay->text(), "NFC-e 121 AUTORIZADA COM SUCESSO!");
+    EXPECT_TRUE(form->NFCeIssued());
+    EXPECT_TRUE(form->pMensagem->isVisible());
+    EXPECT_TRUE(form->btMail->isEnabled());
+    EXPECT_EQ(form->btPrint->text(), "Imprimir");
+
+    const auto rows = nfce(121);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0]["status"], 1);
+    EXPECT_EQ(rows[0]["saler"], 1);
+    EXPECT_EQ(rows[0]["cashier"], 1);
+    EXPECT_EQ(rows[0]["operation"], "S");
+    EXPECT_DOUBLE_EQ(rows[0]["value"].get<double>(), 50.0);
+    EXPECT_EQ(QString::fromStdString(rows[0]["key"].get<std::string>()), form->LastNFCeKey());
+    EXPECT_EQ(form->eMemo->toPlainText(),
+              "\nProtocolo: " + QString::fromStdString(rows[0]["protocol"].get<std::string>()));
+    EXPECT_EQ(counter(), 121);
+
+    const auto job = lastJobParam("CreateNFCe");
+    EXPECT_EQ(job["number"], 121);
+    EXPECT_EQ(job["natureOperation"]["name"], "VENDA");
+    ASSERT_EQ(job["payment"].size(), 2u);
+    EXPECT_EQ(job["payment"][1]["payment"], "fpDinheiro");
+    EXPECT_EQ(job["payment"][1]["int"], "tiNaoInformado");
+    EXPECT_EQ(job["payment"][1]["aut"], "");
+    EXPECT_EQ(job["enterprise"], "lojademo");
+    // Printing starts from the authorised XML, downloaded beside the program.
+    EXPECT_TRUE(QFile::exists(path("bin/TempData/nfce.xml")));
+
+    // Enter in the value field under the message panel issues nothing more.
+    form->eValor->setFocus();
+    key(Qt::Key_Return);
+    EXPECT_EQ(nfce(122).size(), 0u);
+    EXPECT_EQ(lastJobParam("CreateNFCe")["number"], 121);
+
+    form->btClose->click();
+    EXPECT_FALSE(form->SaleOpen());
+    EXPECT_EQ(form->tbPagamentos->recordCount(), 0);
+    EXPECT_EQ(form->eDisplay->text(), "CAIXA LIVRE");
+    EXPECT_TRUE(form->pVenda->isVisible());
+}
+
+TEST_F(PaymentTest, APreSaleIsConsumedAndTheCustomerOffersTheMail) {
+    open();
+    onNextModal<TFormPrevenda>([](TFormPrevenda& d) {
+        ASSERT_TRUE(d.tbPrevenda->locate("ID", 1));
+        d.btAdicionar->click();
+    });
+    key(Qt::Key_F2);
+    key(Qt::Key_F3);  // salesperson and customer came with the pre-sale
+    ASSERT_DOUBLE_EQ(form->AmountDue(), 67.7);
+    prompter.expectInput("e-Mail", "maria@example.com").expect(PromptKind::Message, "");
+    pay(kCash, "67,70");
+    prompter.verify();
+    EXPECT_EQ(prompter.seen()[0].value, "maria.silva@example.com");
+    EXPECT_TRUE(form->NFCeIssued());
+    const auto presale = query("SELECT idNFCe, user, saler FROM presale WHERE id = 1");
+    EXPECT_EQ(presale[0]["idNFCe"], 121);
+    EXPECT_EQ(presale[0]["user"], "CAIXA");
+    EXPECT_EQ(presale[0]["saler"], "2");
+    EXPECT_EQ(query("SELECT address FROM outbox")[0]["address"], "maria@example.com");
+    // "Enviar e-Mail" asks again; cancelled, nothing is sent.
+    prompter.expectInputCancelled("e-Mail");
+    form->btMail->click();
+    prompter.verify();
+    EXPECT_EQ(query("SELECT count(*) AS n FROM outbox")[0]["n"], 1);
+    const auto job = lastJobParam("CreateNFCe");
+    EXPECT_EQ(job["customer"]["corporateCode"], "11144477735");
+    EXPECT_EQ(nfce(121)[0]["client"], 1);
+}
+
+TEST_F(PaymentTest, ACardAmountAboveTheDueIsRefusedAndTheCardMachineIsSent) {
+    closeSaleOf50();
+    prompter.expectMessage(U("O valor digitado está superior ao valor do cupom para pagamento com cartão!"));
+    pay(kCredit, "60", kMastercard);
+    EXPECT_EQ(form->eValor->text(), "50,00");
+    EXPECT_EQ(form->tbPagamentos->recordCount(), 0);
+
+    onCardMachine("123456", "2", 1);  // REDE
+    key(Qt::Key_Return);
+    EXPECT_EQ(form->eDisplay->text(), "NFC-e 121 AUTORIZADA COM SUCESSO!");
+    const auto job = lastJobParam("CreateNFCe");
+    ASSERT_EQ(job["payment"].size(), 1u);
+    const auto& card = job["payment"][0];
+    EXPECT_EQ(card["payment"], "fpCartaoCredito");
+    EXPECT_DOUBLE_EQ(card["value"].get<double>(), 50.0);
+    EXPECT_EQ(card["int"], "tiPagNaoIntegrado");
+    EXPECT_EQ(card["cNPJ"], "55667788000186");
+    EXPECT_EQ(card["band"], "bcMasterCard");
+    EXPECT_EQ(card["aut"], "123456");
+    // No valid CPF/CNPJ: an empty customer, and no e-mail offered.
+    EXPECT_EQ(job["customer"]["corporateCode"], "");
+    EXPECT_EQ(job["customer"]["name"], "");
+    MemTable& t = *form->tbPagamentos;
+    t.first();
+    EXPECT_EQ(t["Rede"].asString(), "55667788000186");
+    EXPECT_EQ(t["Parcelas"].asInteger(), 2);
+    EXPECT_EQ(t["Bandeira"].asString(), "MASTERCARD");
+}
+
+TEST_F(PaymentTest, ACardWithoutFlagIsRefused) {
+    closeSaleOf50();
+    prompter.expectMessage(U("Favor selecionar a bandeira do cartão!"));
+    pay(kDebit, "50");
+    EXPECT_EQ(QApplication::focusWidget(), form->eBandeira);
+    EXPECT_EQ(form->tbPagamentos->recordCount(), 0);
+}
+
+TEST_F(PaymentTest, ATakenNumberGivesWayToTheNext) {
+    query("UPDATE dfeconfig SET nfce = 119 WHERE id = 1");  // 120 is already issued
+    closeSaleOf50();
+    EXPECT_EQ(form->NFCeNumber(), 120);
+    pay(kCash, "50");
+    EXPECT_EQ(form->NFCeNumber(), 121);
+    EXPECT_EQ(form->eDisplay->text(), "NFC-e 121 AUTORIZADA COM SUCESSO!");
+    EXPECT_EQ(QString::fromStdString(nfce(121).at(0)["key"].get<std::string>()), form->LastNFCeKey());
+    EXPECT_EQ(counter(), 121);
+}
+
+TEST_F(PaymentTest, ADeniedIssueIsRecordedAndCanBeTriedAgain) {
+    sandbox::addDfeFault(sb->db(), "CreateNFCe", "stat110");
+    closeSaleOf50();
+    pay(kCash, "50");
+    EXPECT_EQ(form->eDisplay->text(), U("ERRO NA EMISSÃO DA NFC-e!  CÓDIGO DO ERRO: 110"));
+    EXPECT_EQ(form->btPrint->text(), "Tentar Novamente");
+    EXPECT_FALSE(form->btMail->isEnabled());
+    EXPECT_FALSE(form->NFCeIssued());
+    const auto rows = nfce(121);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0]["status"], 3);
+    EXPECT_EQ(counter(), 121);
+
+    form->btPrint->click();  // the denied number is taken: the next one is authorised
+    EXPECT_TRUE(form->NFCeIssued());
+    EXPECT_EQ(form->eDisplay->text(), "NFC-e 122 AUTORIZADA COM SUCESSO!");
+    EXPECT_EQ(form->btPrint->text(), "Imprimir");
+}
+
+TEST_F(PaymentTest, ADroppedConnectionLeavesTheSaleOnThePaymentPanel) {
+    sandbox::addDfeFault(sb->db(), "CreateNFCe", "drop");
+    closeSaleOf50();
+    prompter.expect(PromptKind::Error, "");
+    pay(kCash, "50");
+    prompter.verify();
+    EXPECT_TRUE(form->pPagamento->isVisible());
+    EXPECT_FALSE(form->pMensagem->isVisible());
+    EXPECT_TRUE(nfce(121).empty());
+    EXPECT_EQ(requests("%/1007/%/nfce", "POST"), 0);
+    EXPECT_EQ(counter(), 120);
+    // Enter again tries the issue again.
+    form->eValor->setFocus();
+    key(Qt::Key_Return);
+    EXPECT_TRUE(form->NFCeIssued());
+}
+
+TEST_F(PaymentTest, AFailedDownloadLeavesTheNFCeAuthorisedAndReprintable) {
+    sandbox::addDfeFault(sb->db(), "DownloadXML", "http500");
+    closeSaleOf50();
+    prompter.expect(PromptKind::Error, "");
+    pay(kCash, "50");
+    prompter.verify();
+    EXPECT_TRUE(form->NFCeIssued());
+    EXPECT_TRUE(form->pMensagem->isVisible());
+    EXPECT_EQ(form->btPrint->text(), "Imprimir");
+    EXPECT_EQ(nfce(121).size(), 1u);
+    form->btPrint->click();
+    EXPECT_TRUE(QFile::exists(path("bin/TempData/nfce.xml")));
+    EXPECT_EQ(nfce(122).size(), 0u);
+}
+
+TEST_F(PaymentTest, ACardPaymentTakenStaysWithTheSale) {
+    closeSaleOf50();
+    onCardMachine("777", "1", 0);
+    pay(kDebit, "30", kVisa);
+    EXPECT_DOUBLE_EQ(form->AmountDue(), 20.0);
+    EXPECT_TRUE(form->ePagamentos->isVisible());
+
+    form->btCancelar->click();  // back to the items, the card row kept
+    EXPECT_FALSE(form->pPagamento->isVisible());
+    sell("1005");
+    prompter.expectQuestion("Deseja identificar o vendedor?", false)
+        .expectQuestion("Deseja identificar o Cliente?", false);
+    key(Qt::Key_F3);
+    EXPECT_DOUBLE_EQ(form->AmountDue(), 22.79);  // only what the card did not cover
+    EXPECT_EQ(form->eValor->text(), "22,79");
+    EXPECT_TRUE(form->ePagamentos->isVisible());
+
+    prompter.expectQuestion("Deseja desistir da venda?", true)
+        .expectQuestion(U("Esta venda tem pagamento com cartão já aprovado, que não será desfeito. "
+                          "Deseja abandonar a venda assim mesmo?"),
+                        false);
+    key(Qt::Key_F4);
+    EXPECT_TRUE(form->SaleOpen());
+    EXPECT_EQ(form->tbPagamentos->recordCount(), 1);
+
+    pay(kCash, "22,79");
+    EXPECT_TRUE(form->NFCeIssued());
+    const auto job = lastJobParam("CreateNFCe");
+    ASSERT_EQ(job["payment"].size(), 2u);
+    EXPECT_EQ(job["payment"][0]["aut"], "777");
+    EXPECT_EQ(job["payment"][0]["payment"], "fpCartaoDebito");
+    EXPECT_EQ(job["payment"][0]["band"], "bcVisa");
+}
+
+TEST_F(PaymentTest, ObservationGoesWithTheNFCe) {
+    closeSaleOf50();
+    prompter.expectInput(U("Observações"), "ENTREGAR NA PORTA");
+    form->btObs->click();
+    pay(kCash, "50");
+    EXPECT_EQ(lastJobParam("CreateNFCe")["obs"], "ENTREGAR NA PORTA");
+}
+
+namespace {
+// A TEF adapter that approves every payment and keeps what it was asked.
+class FakeTEF : public TefAdapterSlot, public TEFAdapter {
+public:
+    void PrepareTEFConp(const QString& enterprise) override {
+        calls << "prepare " + enterprise + " " + ServiceHost + ":" + QString::number(ServicePort);
+        if (OnResponse) OnResponse(*this, "Gerenciador Padrão Ativado");
+    }
+    void Payment(const QString& enterprise, const QString& band, TAutorization& a, const QString& cupom,
+                 double value) override {
+        calls << "payment " + enterprise + " " + band + " " + cupom + " " + QString::number(value);
+        if (OnMessageOp) OnMessageOp(*this, "PASSE O CARTAO");
+        a.Success = approve;
+        if (approve) {
+            a.Code = "998877";
+            a.Rede = "REDECARD";
+            a.Parcela = 1;
+        }
+    }
+    void Administration(const QString& enterprise) override {
+        calls << "adm " + enterprise;
+        if (OnResponse) OnResponse(*this, "Administrativo TEF");
+    }
+    void EndTEF(const QString& enterprise) override { calls << "end " + enterprise; }
+    QStringList calls;
+    bool approve = true;
+};
+}  // namespace
+
+TEST_F(PaymentTest, IntegratedTEFTakesTheCardThroughTheAdapter) {
+    qputenv("PDV_DRIVE_C", path("C").toUtf8());
+    QDir().mkpath(path("C/TEF_DIAL"));
+    moduleState().tef = "INTEGRADO";
+    auto owned = std::make_unique<FakeTEF>();
+    FakeTEF* tef = owned.get();
+    moduleState().tefAdapter = std::move(owned);
+
+    closeSaleOf50();
+    EXPECT_TRUE(form->mnTEFAdm->isEnabled());
+    ASSERT_FALSE(tef->calls.isEmpty());
+    EXPECT_EQ(tef->calls[0], QString("prepare lojademo %1:%2").arg(QString::fromStdString(sb->address())).arg(sb->dfePort()));
+
+    tef->approve = false;
+    pay(kCredit, "50", kMastercard);
+    EXPECT_EQ(form->tbPagamentos->recordCount(), 0);
+    EXPECT_EQ(form->eMsn->text(), "PASSE O CARTAO");
+
+    tef->approve = true;
+    pay(kCredit, "50", kMastercard);
+    EXPECT_EQ(tef->calls.last(), "payment lojademo 02 121 50");
+    EXPECT_TRUE(form->NFCeIssued());
+    const auto card = lastJobParam("CreateNFCe")["payment"][0];
+    EXPECT_EQ(card["int"], "tiPagIntegrado");
+    EXPECT_EQ(card["aut"], "998877");
+    EXPECT_EQ(card["cNPJ"], "33445566000186");
+
+    form->btClose->click();
+    form->eDisplay->setText("CAIXA LIVRE");
+    form->mnTEFAdm->trigger();
+    EXPECT_EQ(tef->calls.last(), "adm lojademo");
+    EXPECT_EQ(form->eDisplay->text(), "CAIXA LIVRE");
+
+    form->close();
+    EXPECT_EQ(tef->calls.last(), "end lojademo");
+    qunsetenv("PDV_DRIVE_C");
+}

@@ -1,0 +1,412 @@
+#include "app/plugin/module/ModuleState.h"
+#include "app/screens/ScreenLinks.h"
+#include "app/screens/TFormPrincipal.h"
+#include "platform/DateTime.h"
+#include "platform/Paths.h"
+#include "platform/memtable/MemTable.h"
+#include "platform/memtable/MemTableModel.h"
+#include "platform/ui/TestPrompter.h"
+#include "printing/report/Report.h"
+#include "printing/report/qt/ReportPreview.h"
+#include "sandbox/TestPeer.h"
+#include "tests/support/TempDir.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCryptographicHash>
+#include <QDateEdit>
+#include <QDir>
+#include <QHeaderView>
+#include <QCalendarWidget>
+#include <QLabel>
+#include <QMenu>
+#include <QToolButton>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace {
+
+using ui::PromptKind;
+
+const QString kAuthorisedOrCancelled = "status='AUTORIZADO' or status='CANCELADO'";
+
+// A fixed day: the sandbox seeds "today" and "yesterday" from the same clock.
+class PrincipalTest : public testsupport::TempDirTest {
+protected:
+    void SetUp() override {
+        TempDirTest::SetUp();
+        sb = std::make_unique<sandbox::InProcessSandbox>(path("data").toStdString(), true, "2026-05-20T09:30:00");
+        const QByteArray ha1 = QCryptographicHash::hash(QByteArray("admin:Korvane:") + sandbox::kDefaultPassword,
+                                                        QCryptographicHash::Md5).toHex();
+        const QByteArray address = QByteArray::fromStdString(sb->address());
+        writeFile("C/Qarvo/Bin/Qarvo.ini", "[General]\r\nHost=" + address + "\r\nHostDFe=" + address +
+                                              "\r\nPort=" + QByteArray::number(sb->dfePort()) +
+                                              "\r\nNFCePrinter=Caixa1\r\nStoreDefault=LojaDemo\r\nBackendHA1=" + ha1 +
+                                              "\r\n");
+        qputenv("PDV_DRIVE_C", path("C").toUtf8());
+        QDir().mkpath(path("Qarvo/Bin"));
+        setProcessImageDirForTests(path("Qarvo/Bin"));
+        ResetModuleStateForTests();
+        setCurrentClock(&clock);
+        host.resize(1000, 700);
+        host.show();
+        form = new TFormPrincipal(&host);
+        form->GetConfig();
+        form->PopulateIssuer();
+        form->GetSalers();
+        form->eDe->setDate(QDate(2026, 5, 19));
+        form->eAte->setDate(QDate(2026, 5, 20));
+        form->GetNFCe();
+        form->show();
+    }
+    void TearDown() override {
+        delete form;
+        OpenSaleScreen = nullptr;
+        PrintDANFE = nullptr;
+        OpenCustomerDialog = nullptr;
+        SelectedIssuer = nullptr;
+        TFormPrincipal::OpenDocument = nullptr;
+        setProcessImageDirForTests(QString());
+        qunsetenv("PDV_DRIVE_C");
+    }
+
+    MemTable& table() { return *form->tbNFCe; }
+    // Makes the row of the NFC-e number current, as a click in the grid does.
+    void selectNumber(int number) {
+        for (int row = 0; row < form->gradeModel->rowCount(); ++row)
+            if (table().valueAt(row, table().fieldIndex("Numero")).toInt() == number) {
+                form->eGrade->setCurrentIndex(form->gradeModel->index(row, 0));
+                ASSERT_EQ(table().field("Numero").asInteger(), number);
+                return;
+            }
+        FAIL() << "NFC-e " << number << " not listed";
+    }
+    std::vector<int> listedNumbers() {
+        std::vector<int> n;
+        for (int row = 0; row < table().recordCount(); ++row)
+            n.push_back(table().valueAt(row, table().fieldIndex("Numero")).toInt());
+        return n;
+    }
+    nlohmann::ordered_json record(int number) {
+        return sb->db().query("SELECT status, COALESCE(cancelJustify, '') AS j FROM nfce WHERE number = ?", {number})[0];
+    }
+    QString keyOf(int number) {
+        return QString::fromStdString(
+            sb->db().query("SELECT key FROM nfce WHERE number = ?", {number})[0]["key"].get<std::string>());
+    }
+    int logCount(const std::string& like) {
+        return int(sb->db().query("SELECT id FROM request_log WHERE route LIKE ?", {like}).size());
+    }
+
+    FakeClock clock{EncodeDateTime(2026, 5, 20, 9, 30, 0, 0)};
+    std::unique_ptr<sandbox::InProcessSandbox> sb;
+    ui::TestPrompter prompter;
+    QWidget host;
+    TFormPrincipal* form = nullptr;
+};
+
+TEST_F(PrincipalTest, ListsTheRangeWithTotalsByStatusUntilAFilterHidesTheDenied) {
+    EXPECT_EQ(listedNumbers(), (std::vector<int>{116, 117, 118, 119, 120}));  // by record id
+    auto sum = [&](int status) {
+        return sb->db().query("SELECT SUM(value) AS s FROM nfce WHERE status = ? AND number >= 116", {status})[0]["s"]
+            .get<double>();
+    };
+    auto money = [](double v) {
+        return "R$ " + QLocale(QLocale::Portuguese, QLocale::Brazil).toString(v, 'f', 2);
+    };
+    EXPECT_EQ(form->lAut->text(), money(sum(1)));
+    EXPECT_EQ(form->lCan->text(), money(sum(2)));
+    EXPECT_EQ(form->lDen->text(), money(sum(3)));
+    EXPECT_TRUE(form->lDen->text().startsWith("R$ ")) << form->lDen->text().toStdString();
+
+    selectNumber(116);
+    EXPECT_EQ(table().field("Status").asString(), "DENEGADO");
+    const QModelIndex valor = form->gradeModel->index(form->eGrade->currentIndex().row(), 5);
+    EXPECT_EQ(form->gradeModel->data(valor).toString(), money(sum(3)).mid(3));
+
+    form->eCanceladas->click();  // a click on a box applies the filter
+    EXPECT_EQ(table().filter(), "status='AUTORIZADO'");
+    EXPECT_EQ(listedNumbers(), (std::vector<int>{117, 118, 120}));
+    form->eCanceladas->click();
+    EXPECT_EQ(listedNumbers(), (std::vector<int>{117, 118, 119, 120}));
+
+    // "Consultar" reloads with the filter still applied and counts the rows.
+    form->eDe->setDate(QDate(2026, 5, 20));
+    form->btConsultar->click();
+    EXPECT_EQ(listedNumbers(), (std::vector<int>{118, 119, 120}));
+    EXPECT_EQ(form->eQtd->text(), "3");
+    EXPECT_EQ(form->lDen->text(), "R$ 0,00");
+}
+
+TEST_F(PrincipalTest, FilterTexts) {
+    struct Case {
+        QString saler, cpf;
+        bool aut, can;
+        QString filter;
+        std::vector<int> rows;
+    } cases[] = {
+        {"TODOS", "", true, true, kAuthorisedOrCancelled, {117, 118, 119, 120}},
+        {"ANA", "", true, true, "vendedor='ANA' and (" + kAuthorisedOrCancelled + ")", {}},
+        {"TODOS", "", true, false, "status='AUTORIZADO'", {117, 118, 120}},
+        {"TODOS", "", false, true, "status='CANCELADO'", {119}},
+        {"TODOS", "", false, false, "status='CANCELADO'", {119}},
+        {"TODOS", "1' or '1'='1", true, true, "cpf='1'' or ''1''=''1' and (" + kAuthorisedOrCancelled + ")", {}},
+    };
+    // Who sold what in the seed.
+    std::vector<int> byAna;
+    for (const auto& r : sb->db().query(
+             "SELECT n.number FROM nfce n JOIN saler s ON s.id = n.saler WHERE s.name = 'ANA' AND n.status IN (1, 2) "
+             "AND n.number >= 116 ORDER BY n.id"))
+        byAna.push_back(int(r["number"].get<long long>()));
+    cases[1].rows = byAna;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.filter.toStdString());
+        form->eVendedor->setCurrentText(c.saler);
+        form->lCliente->setText(c.cpf);
+        form->eAutorizadas->setChecked(c.aut);
+        form->eCanceladas->setChecked(c.can);
+        form->ApplyFilter();
+        EXPECT_EQ(table().filter(), c.filter);
+        EXPECT_TRUE(table().filtered());
+        EXPECT_EQ(listedNumbers(), c.rows);
+    }
+    // Enter in the customer edit applies it too.
+    form->eVendedor->setCurrentText("TODOS");
+    const QString cpf = QString::fromStdString(
+        sb->db().query("SELECT c.cpfcnpj FROM nfce n JOIN customernfce c ON c.id = n.client WHERE n.number = 118")[0]
+                      ["cpfcnpj"].get<std::string>());
+    form->lCliente->setText(cpf);
+    QTest::keyClick(form->lCliente, Qt::Key_Return);
+    EXPECT_EQ(table().filter(), "cpf='" + cpf + "' and (" + kAuthorisedOrCancelled + ")");
+    EXPECT_EQ(table().field("CPF").asString(), cpf);
+}
+
+TEST_F(PrincipalTest, CancelAsksUntilFifteenCharactersAndRecordsStat135) {
+    selectNumber(118);
+    const QString fourteen = "cliente desist";
+    prompter.expectInput("Justificativa", fourteen)
+        .expectWith(PromptKind::Input, "Justificativa",
+                    [&](const ui::Prompt& p) {
+                        EXPECT_EQ(p.caption, "Cancelamento de NFC-e");
+                        EXPECT_EQ(p.value, fourteen);  // the box keeps what was typed
+                        return ui::Reply{ui::Answer::Ok, fourteen + "e"};
+                    })
+        .expectMessage("Código: 135 - Evento registrado e vinculado a NF-e");
+    form->Cancelar1->trigger();
+    const auto r = record(118);
+    EXPECT_EQ(r["status"].get<long long>(), 2);
+    EXPECT_EQ(r["j"].get<std::string>(), "CLIENTE DESISTE");
+    const auto job = sb->db().query("SELECT body FROM request_log WHERE server = 'dfe' AND body LIKE '%Cancel%'");
+    ASSERT_EQ(job.size(), 1u);
+    EXPECT_NE(job[0]["body"].get<std::string>().find("CLIENTE DESISTE"), std::string::npos);
+    const auto patch = sb->db().query("SELECT route, body FROM request_log WHERE verb = 'PATCH'");
+    ASSERT_EQ(patch.size(), 1u);
+    const QString body = QString::fromStdString(patch[0]["body"].get<std::string>());
+    EXPECT_TRUE(body.contains(R"("data":[{"status":2,"cancelJustify":"CLIENTE DESISTE"}])")) << body.toStdString();
+    EXPECT_TRUE(body.contains(R"("message":"Tentando Atualizar")"));
+    // The list was reloaded.
+    selectNumber(118);
+    EXPECT_EQ(table().field("Status").asString(), "CANCELADO");
+}
+
+TEST_F(PrincipalTest, AnotherStatLeavesTheRecordAndShowsCodeAndMotive) {
+    sb->db().exec("UPDATE nfce SET protocol = '135269999999999' WHERE number = 120");
+    form->GetNFCe();
+    selectNumber(120);
+    prompter.expectInput("Justificativa", "Erro na digitação do valor")
+        .expectMessage("Código: 222 - Rejeição: Protocolo de Autorização de Uso difere do cadastrado");
+    form->Cancelar1->trigger();
+    EXPECT_EQ(record(120)["status"].get<long long>(), 1);
+    EXPECT_EQ(record(120)["j"].get<std::string>(), "");
+    EXPECT_EQ(logCount("/system/1008/%"), 0);
+
+    // Cancel in the box stops; a row that is not authorised is left alone.
+    selectNumber(120);
+    prompter.expectInputCancelled("Justificativa");
+    form->Cancelar1->trigger();
+    selectNumber(119);
+    form->Cancelar1->trigger();
+    EXPECT_EQ(sb->db().query("SELECT id FROM request_log WHERE server = 'dfe'").size(), 1u);
+}
+
+TEST_F(PrincipalTest, SendMailOnlyForAuthorised) {
+    selectNumber(119);
+    prompter.expectMessage("NFC-e Cancelada, não pode ser enviada.");
+    form->Enviar1->trigger();
+
+    selectNumber(118);
+    prompter.expectWith(PromptKind::Input, "e-Mail", [](const ui::Prompt& p) {
+        EXPECT_EQ(p.caption, "Enviar NFC-e por e-mail");
+        EXPECT_EQ(p.value, "");
+        return ui::Reply{ui::Answer::Ok, "maria.silva@example.com"};
+    });
+    prompter.expectMessage("E-mail enviado para maria.silva@example.com");
+    form->Enviar1->trigger();
+    const auto sent = sb->db().query("SELECT key, address, month, year, enterprise FROM outbox");
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(QString::fromStdString(sent[0]["key"].get<std::string>()), keyOf(118));
+    EXPECT_EQ(sent[0]["month"].get<long long>(), 5);
+    EXPECT_EQ(sent[0]["year"].get<long long>(), 2026);
+    EXPECT_EQ(sent[0]["enterprise"].get<std::string>(), "lojademo");
+
+    prompter.expectInputCancelled("e-Mail");
+    form->Enviar1->trigger();
+    EXPECT_EQ(sb->db().query("SELECT key FROM outbox").size(), 1u);
+}
+
+bool (*const noViewer)(const QString&) = [](const QString&) { return false; };
+QStringList opened;
+
+TEST_F(PrincipalTest, OpenDownloadsThePdfOfTheHeadersIssuer) {
+    selectNumber(119);  // any status
+    const QString key = keyOf(119);
+    const QByteArray pdf = "%PDF-1.4 demo";
+    writeFile("data/dfe/pdf/12345678000195/NFCe/202605/" + key + "-nfe.pdf", pdf);
+    opened.clear();
+    TFormPrincipal::OpenDocument = [](const QString& p) {
+        opened << p;
+        return true;
+    };
+    form->Abrir1->trigger();
+    const QString file = QDir::cleanPath(path("Qarvo/NFCe/PDF/") + key + ".pdf");
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(QDir::cleanPath(opened[0]), file);
+    EXPECT_EQ(readFile("Qarvo/NFCe/PDF/" + key + ".pdf"), pdf);
+
+    TFormPrincipal::OpenDocument = noViewer;
+    prompter.expectMessage("O Acrobat Reader não foi instalado");
+    QTest::keyClick(form->eGrade, Qt::Key_Return);
+
+    // The other issuer of the header: its folder has no such document.
+    form->eEmitente->setCurrentIndex(1);
+    prompter.expect(PromptKind::Error, "");
+    form->Abrir1->trigger();
+    EXPECT_EQ(sb->db()
+                  .query("SELECT id FROM request_log WHERE server = 'dfe' AND route LIKE '%/pdf/12345678000276/%'")
+                  .size(),
+              1u);
+}
+
+TEST_F(PrincipalTest, PrintDownloadsTheXmlForAuthorisedOnly) {
+    static QStringList printed;
+    printed.clear();
+    PrintDANFE = [](const QString& xml, const QString& printer, const QString& tenant) {
+        printed << xml << printer << tenant;
+    };
+    selectNumber(119);
+    prompter.expectMessage("Esta NFC-e está cancelada e não pode ser impressa.");
+    form->Imprimir1->trigger();
+    EXPECT_TRUE(printed.isEmpty());
+
+    selectNumber(118);
+    form->Imprimir1->trigger();
+    ASSERT_EQ(printed.size(), 3);
+    EXPECT_EQ(mapWindowsPath(printed[0]), path("Qarvo/Bin/TempData/nfce.xml"));
+    EXPECT_EQ(printed[1], "Caixa1");
+    EXPECT_EQ(printed[2], "lojademo");
+    const QByteArray stored = readFile("data/dfe/xml/12345678000195/NFCe/202605/" + keyOf(118) + "-nfe.xml");
+    EXPECT_FALSE(stored.isEmpty());
+    EXPECT_EQ(readFile("Qarvo/Bin/TempData/nfce.xml"), stored);
+}
+
+TEST_F(PrincipalTest, ServiceStatusShowsTheMotive) {
+    prompter.expectMessage("Serviço em Operação");
+    form->StatusdoServico1->trigger();
+    sandbox::addDfeFault(sb->db(), "Status", "notjson");
+    prompter.expect(PromptKind::Error, "The input value is not a valid Object");
+    form->StatusdoServico1->trigger();
+}
+
+TEST_F(PrincipalTest, PdvOpensTheSaleScreenForTheChosenIssuerAndReloads) {
+    static QWidget* openedOver = nullptr;
+    OpenSaleScreen = [](QWidget* w) { openedOver = w; };
+    form->eEmitente->setCurrentIndex(1);
+    const int reads = logCount("%/viewnfce/%");
+    form->btPDV->click();
+    EXPECT_EQ(openedOver, form);
+    ASSERT_NE(SelectedIssuer, nullptr);
+    EXPECT_EQ(SelectedIssuer->CorporateCode, "12345678000276");
+    EXPECT_EQ(logCount("%/viewnfce/%"), reads + 1);
+
+    form->eEmitente->clear();
+    openedOver = nullptr;
+    prompter.expect(PromptKind::Error, "List index out of bounds (-1)");
+    form->btPDV->click();
+    EXPECT_EQ(openedOver, nullptr);
+}
+
+TEST_F(PrincipalTest, TitlesSortAndTheReportGroupsTheFilteredRows) {
+    form->eGrade->horizontalHeader()->sectionClicked(5);  // "Valor"
+    EXPECT_EQ(table().indexFieldNames(), "Valor");
+    double last = -1;
+    for (int row = 0; row < table().recordCount(); ++row) {
+        const double v = table().valueAt(row, table().fieldIndex("Valor")).toDouble();
+        EXPECT_GE(v, last);
+        last = v;
+    }
+    form->eAutorizadas->click();  // only "Canceladas"
+    static QStringList texts;
+    static int pages = 0;
+    texts.clear();
+    QTimer::singleShot(0, [] {
+        auto* preview = qobject_cast<ReportPreview*>(QApplication::activeModalWidget());
+        ASSERT_NE(preview, nullptr);
+        pages = preview->pageCount();
+        preview->accept();
+    });
+    form->Relatorio1->trigger();
+    EXPECT_EQ(pages, 1);
+    for (const PreparedItem& i : form->frxReport1->preparedPages().at(0).items)
+        for (const PreparedLine& l : i.lines) texts << l.text;
+    EXPECT_TRUE(texts.contains("Report"));
+    EXPECT_TRUE(texts.contains("CANCELADO"));
+    EXPECT_FALSE(texts.contains("AUTORIZADO"));
+    EXPECT_TRUE(texts.contains(keyOf(119)));
+    EXPECT_TRUE(texts.contains("20/05/2026 09:30:00")) << texts.join('|').toStdString();
+    EXPECT_TRUE(texts.contains("Page 1"));
+    EXPECT_EQ(table().indexName(), "Sequencia");
+}
+
+TEST_F(PrincipalTest, MenuDatePickersAndCustomerDialog) {
+    QStringList captions;
+    for (QAction* a : form->NFCeMenu()->actions()) captions << (a->isSeparator() ? "-" : a->text());
+    EXPECT_EQ(captions, QStringList({"Abrir", "Enviar", "Cancelar", "Imprimir", "Status do Serviço", "-",
+                                     "Configurações", "Relatório"}));
+    EXPECT_EQ(form->btNFCe->menu(), form->NFCeMenu());
+
+    // Closing a calendar reloads only a range that is not reversed.
+    const int reads = logCount("%/viewnfce/%");
+    form->eDe->setDate(QDate(2026, 5, 20));
+    QEvent enter(QEvent::Enter);  // the pointer over the picker: its calendar is watched from now on
+    QApplication::sendEvent(form->eDe, &enter);
+    form->eDe->calendarWidget()->window()->show();
+    form->eDe->calendarWidget()->window()->hide();
+    EXPECT_EQ(logCount("%/viewnfce/%"), reads + 1);
+    EXPECT_EQ(listedNumbers(), (std::vector<int>{118, 119, 120}));
+    form->eDe->setDate(QDate(2026, 5, 21));
+    form->eDataCloseUp();
+    EXPECT_EQ(logCount("%/viewnfce/%"), reads + 1);
+
+    OpenCustomerDialog = [](QWidget*, QString& cpf) {
+        cpf = "11144477735";
+        return true;
+    };
+    form->btCliente->click();
+    EXPECT_EQ(form->lCliente->text(), "11144477735");
+    EXPECT_EQ(table().filter(), "cpf='11144477735' and (" + kAuthorisedOrCancelled + ")");
+}
+
+TEST(PrincipalRoutines, GetAnoMesAndDotComma) {
+    EXPECT_EQ(TFormPrincipal::GetAnoMes(EncodeDate(2026, 5, 20)), "202605");
+    EXPECT_EQ(TFormPrincipal::GetAnoMes(EncodeDate(2025, 12, 1)), "202512");
+    const std::pair<const char*, int> cases[] = {{"12.7", 12}, {"12,7", 12}, {"-3.9", -3}, {" 5 ", 5}, {"0.99", 0}};
+    for (const auto& [text, value] : cases) EXPECT_EQ(TFormPrincipal::DotComma(text), value) << text;
+    for (const char* bad : {"1.234,5", "abc", "", "1.2.3"}) EXPECT_THROW(TFormPrincipal::DotComma(bad), EConvertError) << bad;
+}
+
+}  // namespace

@@ -1,0 +1,132 @@
+#include "SaleFixture.h"
+
+#include "app/plugin/module/ModuleState.h"
+#include "platform/Paths.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QTimer>
+#include <QtTest/QTest>
+
+void SaleFixture::SetUp() {
+    TempDirTest::SetUp();
+    setCurrentClock(&clock);
+    sb = std::make_unique<sandbox::InProcessSandbox>(path(QStringLiteral("data")).toStdString(), true,
+                                                     "2026-03-10T12:00:00");
+    ModuleState& m = moduleState();
+    m.tenant = QStringLiteral("lojademo");
+    m.hostDFe = QString::fromStdString(sb->address());
+    m.port = sb->dfePort();
+    m.tef = QStringLiteral("NÃO INTEGRADO");
+    m.hostUser = QStringLiteral("CAIXA");
+    m.db = std::make_unique<TDB>(QString::fromStdString(sb->backendUrl()), QStringLiteral("admin"),
+                                 QString::fromLatin1(sandbox::kDefaultPassword), QStringLiteral("Korvane"));
+    m.resultSet = std::make_unique<TResultSet>();
+    setProcessImageDirForTests(path(QStringLiteral("bin")));
+}
+
+void SaleFixture::TearDown() {
+    if (form) {
+        prompter.verify();
+        delete form.data();
+    }
+    ResetModuleStateForTests();
+    setProcessImageDirForTests(QString());
+    sb.reset();
+    setCurrentClock(nullptr);
+}
+
+TformPDV& SaleFixture::open() {
+    TDFeIssuer issuer;
+    issuer.ID = 1;
+    const auto row = query("SELECT * FROM issuer WHERE id = 1").at(0);
+    issuer.CorporateCode = QString::fromStdString(row["corporateCode"].get<std::string>());
+    issuer.IE = QString::fromStdString(row["ie"].get<std::string>());
+    issuer.Name = QString::fromStdString(row["name"].get<std::string>());
+    issuer.State = QString::fromStdString(row["state"].get<std::string>());
+    issuer.CodeCity = row["codeCity"].get<int>();
+    issuer.CRT = row["crt"].get<int>();
+    form = new TformPDV(issuer);
+    form->setAttribute(Qt::WA_DeleteOnClose, false);
+    form->resize(1024, 700);
+    form->show();
+    QApplication::setActiveWindow(form);
+    EXPECT_TRUE(QTest::qWaitForWindowActive(form));
+    return *form;
+}
+
+namespace {
+// A modal dialog that closed may leave no window active offscreen: the keys go to the screen.
+QWidget* target(TformPDV* form) {
+    if (QWidget* w = QApplication::focusWidget()) return w;
+    QApplication::setActiveWindow(form);
+    return form->focusWidget() ? form->focusWidget() : form;
+}
+}  // namespace
+
+void SaleFixture::type(const QString& text) { QTest::keyClicks(target(form), text); }
+
+void SaleFixture::key(int k) { QTest::keyClick(target(form), Qt::Key(k)); }
+
+void SaleFixture::enterIn(QWidget* w, const QString& text) {
+    if (!QApplication::activeWindow()) QApplication::setActiveWindow(form);
+    w->setFocus();
+    if (auto* e = qobject_cast<QLineEdit*>(w)) e->selectAll();
+    QTest::keyClicks(w, text);
+    QTest::keyClick(w, Qt::Key_Return);
+}
+
+void SaleFixture::sell(const QString& code, const QString& quantity, const QString& price) {
+    enterIn(form->eCodigo, code);
+    ASSERT_EQ(QApplication::focusWidget(), form->eQuantidade) << code.toStdString();
+    if (!quantity.isEmpty()) {
+        form->eQuantidade->selectAll();
+        type(quantity);
+    }
+    key(Qt::Key_Return);
+    if (!price.isEmpty()) {
+        form->ePreco->selectAll();
+        type(price);
+    }
+    key(Qt::Key_Return);
+    ASSERT_EQ(QApplication::focusWidget(), form->eTotalItem);
+    key(Qt::Key_Return);
+}
+
+std::vector<sandbox::Json> SaleFixture::query(const std::string& sql, const std::vector<sandbox::Json>& params) {
+    return sb->db().query(sql, params);
+}
+
+int SaleFixture::requests(const std::string& routeLike, const std::string& verb) {
+    return int(query("SELECT count(*) AS n FROM request_log WHERE server = 'backend' AND verb = ? AND route LIKE ?",
+                     {verb, routeLike})[0]["n"].get<long long>());
+}
+
+sandbox::Json SaleFixture::lastJobParam(const std::string& proc) {
+    for (const auto& row : query("SELECT body FROM request_log WHERE server = 'dfe' ORDER BY id DESC")) {
+        const auto job = sandbox::Json::parse(row["body"].get<std::string>(), nullptr, false);
+        if (job.is_object() && job["module"]["proc"] == proc)
+            return sandbox::Json::parse(job["module"]["param"].get<std::string>());
+    }
+    ADD_FAILURE() << "no job " << proc;
+    return {};
+}
+
+void SaleFixture::onNextModalWidget(const std::function<bool(QWidget*)>& script) {
+    auto* timer = new QTimer(qApp);
+    auto* waited = new int(0);
+    QObject::connect(timer, &QTimer::timeout, [timer, waited, script] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal && modal->isVisible() && script(modal)) {
+            timer->stop();
+            timer->deleteLater();
+            delete waited;
+        } else if (++*waited > 500) {
+            ADD_FAILURE() << "the expected dialog never opened";
+            timer->stop();
+            timer->deleteLater();
+            delete waited;
+        }
+    });
+    timer->start(10);
+}

@@ -1,0 +1,52 @@
+#pragma once
+// The sale screen against a sandbox of its own (demo store, both servers, clock fixed at
+// 10/03/2026 12:00), driven by key events the way an operator sells.
+#include "app/screens/TformPDV.h"
+#include "platform/DateTime.h"
+#include "platform/ui/TestPrompter.h"
+#include "sandbox/TestPeer.h"
+#include "tests/support/TempDir.h"
+
+#include <QPointer>
+#include <functional>
+#include <memory>
+
+class SaleFixture : public testsupport::TempDirTest {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Opens the screen for the demo's first issuer, shown and active.
+    TformPDV& open();
+    // Types a code, Enter; then, when given, the quantity and the price, each with Enter; and
+    // Enter on the item total.
+    void sell(const QString& code, const QString& quantity = {}, const QString& price = {});
+    // Types into the focused field of the screen.
+    void type(const QString& text);
+    void key(int k);
+    void enterIn(QWidget* w, const QString& text);
+
+    std::vector<sandbox::Json> query(const std::string& sql, const std::vector<sandbox::Json>& params = {});
+    // Backend routes requested so far, or those matching an SQL LIKE pattern.
+    int requests(const std::string& routeLike, const std::string& verb = "GET");
+    // The parameter of the last job of the procedure sent to the DFe service.
+    sandbox::Json lastJobParam(const std::string& proc);
+
+    // Runs the script on the next modal dialog of class T; the script must close it.
+    template <class T>
+    static void onNextModal(const std::function<void(T&)>& script) {
+        onNextModalWidget([script](QWidget* w) {
+            T* dialog = qobject_cast<T*>(w);
+            if (dialog) script(*dialog);
+            return dialog != nullptr;
+        });
+    }
+
+    FakeClock clock{EncodeDateTime(2026, 3, 10, 12, 0, 0, 0)};
+    std::unique_ptr<sandbox::InProcessSandbox> sb;
+    ui::TestPrompter prompter;
+    QPointer<TformPDV> form;
+
+private:
+    static void onNextModalWidget(const std::function<bool(QWidget*)>& script);
+};

@@ -1,0 +1,298 @@
+// Item entry, pre-sales, salesperson, customer and closing the sale.
+#include "SaleFixture.h"
+
+#include "app/plugin/module/ModuleState.h"
+#include "app/screens/TFormClientes.h"
+#include "app/screens/TFormPrevenda.h"
+#include "app/screens/TFormVendedores.h"
+#include "platform/memtable/MemTable.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QtTest/QTest>
+#include <gtest/gtest.h>
+
+using ui::PromptKind;
+
+namespace {
+class SaleTest : public SaleFixture {};
+
+QStringList receiptLines(TformPDV& f) { return f.eCupom->toPlainText().split(QLatin1Char('\n')); }
+}  // namespace
+
+TEST_F(SaleTest, OpensFreeWithItsCaptions) {
+    TformPDV& f = open();
+    EXPECT_EQ(f.eDisplay->text(), "CAIXA LIVRE");
+    EXPECT_EQ(QApplication::focusWidget(), f.eCodigo);
+    EXPECT_FALSE(f.pPagamento->isVisible());
+    EXPECT_FALSE(f.pMensagem->isVisible());
+    EXPECT_FALSE(f.mnTEFAdm->isEnabled());
+    QStringList keys;
+    for (auto* l : f.keyLabels) keys << l->text();
+    EXPECT_EQ(keys, QStringList({"F2 - Prevenda", "F3 - Fechar Venda", "F4 - Cancelar Venda",
+                                 "F5 - Identificar Vendedor", "F6 - Identificar Cliente", "F7 - Status do Serviço",
+                                 "F12 - Sair"}));
+    QStringList menu;
+    for (auto* a : f.pmMenu->actions()) menu << a->text();
+    EXPECT_EQ(menu, QStringList({"Status do Serviço", "Funções Administrativas TEF", "Identificar Vendedor",
+                                 "Identificar Cliente", "Sair"}));
+    EXPECT_EQ(f.eBandeira->count(), 10);
+    EXPECT_EQ(f.AcquirerCNPJ(), "33445566000186");
+}
+
+TEST_F(SaleTest, EnterInTheCodeLooksTheProductUpOnce) {
+    TformPDV& f = open();
+    enterIn(f.eCodigo, "1001");
+    EXPECT_EQ(requests("%/viewdfeproduct/1001"), 1);
+    EXPECT_EQ(QApplication::focusWidget(), f.eQuantidade);
+    EXPECT_EQ(f.eDisplay->text(), "ARROZ TIPO 1 5KG");
+    EXPECT_EQ(f.ePreco->text(), "24,90");
+    EXPECT_EQ(f.eQuantidade->text(), "1");
+    EXPECT_EQ(f.eTotalItem->text(), "24,90");
+    EXPECT_TRUE(f.SaleOpen());
+
+    f.eQuantidade->selectAll();
+    type("3");
+    key(Qt::Key_Return);
+    EXPECT_EQ(f.eTotalItem->text(), "74,70");
+    key(Qt::Key_Return);  // the catalogue price as it stands
+    EXPECT_EQ(f.ePreco->text(), "24,90");
+    key(Qt::Key_Return);
+    EXPECT_EQ(requests("%/viewdfeproduct/1001"), 1);
+    ASSERT_EQ(f.SaleProducts().size(), 1u);
+    EXPECT_EQ(f.SaleProducts()[0].Ammount, 3);
+    EXPECT_DOUBLE_EQ(f.SaleProducts()[0].Price, 24.9);
+    EXPECT_EQ(f.eTotalCupom->text(), "74,70");
+    EXPECT_EQ(f.eItens->text(), "1");
+    EXPECT_EQ(receiptLines(f), QStringList({"Item | Código | Descrição | Qtd. | Preço | Valor",
+                                            "001 1001 ARROZ TIPO 1 5KG 3 24,90 74,70"}));
+    EXPECT_EQ(QApplication::focusWidget(), f.eCodigo);
+    EXPECT_TRUE(f.eCodigo->text().isEmpty());
+}
+
+TEST_F(SaleTest, AnUnknownCodeChangesNothing) {
+    TformPDV& f = open();
+    sell("1002");
+    enterIn(f.eCodigo, "9999");
+    EXPECT_EQ(f.eDisplay->text(), QString::fromUtf8("PRODUTO NÃO LOCALIZADO!"));
+    EXPECT_EQ(QApplication::focusWidget(), f.eCodigo);
+    EXPECT_TRUE(f.ePreco->text().isEmpty());
+    // Nothing can be added from the failed look-up.
+    f.eTotalItem->setFocus();
+    key(Qt::Key_Return);
+    EXPECT_EQ(f.SaleProducts().size(), 1u);
+    EXPECT_DOUBLE_EQ(f.SaleTotal(), 8.49);
+}
+
+TEST_F(SaleTest, APriceMoreThanTwentyPerCentBelowTheCatalogueAsks) {
+    query("UPDATE product SET price = 10 WHERE id = 1005");
+    const struct {
+        const char* typed;
+        bool asks;
+        bool yes;
+        const char* kept;
+        double total;
+    } cases[] = {
+        {"7,99", true, true, "7,99", 15.98},
+        {"7,99", true, false, "10,00", 20.0},
+        {"8,00", false, false, "8,00", 16.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        TformPDV& f = open();
+        enterIn(f.eCodigo, "1005");
+        f.eQuantidade->selectAll();
+        type("2");
+        key(Qt::Key_Return);
+        f.ePreco->selectAll();
+        type(c.typed);
+        if (c.asks) prompter.expectQuestion("Desconto acima de 20%! Deseja incluir assim mesmo?", c.yes);
+        if (c.yes || !c.asks) {
+            key(Qt::Key_Return);
+            EXPECT_EQ(QApplication::focusWidget(), f.eTotalItem);
+        } else {
+            f.eTotalItem->setFocus();
+            EXPECT_EQ(QApplication::focusWidget(), f.ePreco);  // back on the price
+            f.eTotalItem->setFocus();
+        }
+        EXPECT_EQ(f.ePreco->text(), c.kept);
+        key(Qt::Key_Return);
+        prompter.verify();
+        ASSERT_EQ(f.SaleProducts().size(), 1u);
+        EXPECT_DOUBLE_EQ(f.SaleTotal(), c.total);
+        delete form.data();
+    }
+}
+
+TEST_F(SaleTest, ReceiptLinesAreNumberedFromOneOnAtLeastThreeDigits) {
+    TformPDV& f = open();
+    TDFeProduct p;
+    p.Id = 1006;
+    p.Name = QStringLiteral("DETERGENTE 500ML");
+    p.Ammount = 1;
+    p.Price = 3.29;
+    for (int i = 0; i < 1000; ++i) f.AddItem(p);
+    const QStringList lines = receiptLines(f);
+    ASSERT_EQ(lines.size(), 1001);
+    EXPECT_TRUE(lines[1].startsWith("001 1006 ")) << lines[1].toStdString();
+    EXPECT_TRUE(lines[99].startsWith("099 "));
+    EXPECT_TRUE(lines[1000].startsWith("1000 1006 ")) << lines[1000].toStdString();
+    EXPECT_EQ(f.eTotalCupom->text(), "3.290,00");
+    EXPECT_EQ(f.eItens->text(), "1000");
+}
+
+TEST_F(SaleTest, TextToValueKeepsDigitsAndTheComma) {
+    EXPECT_DOUBLE_EQ(TformPDV::TextToValue("1.234,56"), 1234.56);
+    EXPECT_DOUBLE_EQ(TformPDV::TextToValue("R$ 7,9"), 7.9);
+    EXPECT_DOUBLE_EQ(TformPDV::TextToValue("12"), 12);
+    EXPECT_THROW(TformPDV::TextToValue("R$ ,"), EConvertError);
+    EXPECT_THROW(TformPDV::TextToValue(""), EConvertError);
+}
+
+TEST_F(SaleTest, APreSaleAddsTheItemsTheCatalogueStillHas) {
+    TformPDV& f = open();
+    onNextModal<TFormPrevenda>([](TFormPrevenda& d) {
+        ASSERT_TRUE(d.tbPrevenda->locate("ID", 2));
+        d.btAdicionar->click();
+    });
+    prompter.expectQuestion("Deseja identificar o Cliente?", false);
+    key(Qt::Key_F2);
+    // 3 x 1002 and 4 x 1005; the third item's product left the catalogue.
+    ASSERT_EQ(f.SaleProducts().size(), 2u);
+    EXPECT_EQ(f.SaleProducts()[0].Id, 1002);
+    EXPECT_EQ(f.SaleProducts()[0].Ammount, 3);
+    EXPECT_EQ(f.SaleProducts()[1].Id, 1005);
+    EXPECT_NEAR(f.SaleTotal(), 3 * 8.49 + 4 * 2.79, 1e-9);
+    EXPECT_EQ(f.PreSaleIds().size(), 1);
+    EXPECT_EQ(f.SalerId(), 1);
+    EXPECT_TRUE(f.lVendedor->text().isEmpty());
+    EXPECT_EQ(receiptLines(f).size(), 3);
+}
+
+TEST_F(SaleTest, APreSaleCustomerIsTakenUnlessItIsTheDefaultOne) {
+    for (const bool isDefault : {false, true}) {
+        SCOPED_TRACE(isDefault);
+        const int customerCode = query("SELECT customerCode FROM presale WHERE id = 1")[0]["customerCode"].get<int>();
+        moduleState().clientePadrao = isDefault ? QString::number(customerCode) : QStringLiteral("999");
+        TformPDV& f = open();
+        onNextModal<TFormPrevenda>([](TFormPrevenda& d) {
+            ASSERT_TRUE(d.tbPrevenda->locate("ID", 1));
+            d.btAdicionar->click();
+        });
+        if (isDefault) prompter.expectQuestion("Deseja identificar o Cliente?", false);
+        key(Qt::Key_F2);
+        prompter.verify();
+        EXPECT_EQ(f.SaleProducts().size(), 2u);
+        EXPECT_TRUE(f.lVendedor->text().startsWith("VENDEDOR: 2 - ANA")) << f.lVendedor->text().toStdString();
+        EXPECT_EQ(f.SalerId(), 2);
+        if (isDefault) {
+            EXPECT_TRUE(f.SaleCustomer().CPFCNPJ.isEmpty());
+        } else {
+            EXPECT_EQ(f.SaleCustomer().CPFCNPJ, "11144477735");
+            EXPECT_EQ(f.lCliente->text(), "CLIENTE: MARIA DA SILVA");
+        }
+        delete form.data();
+    }
+}
+
+TEST_F(SaleTest, SalespersonAndCustomerFromTheirDialogs) {
+    TformPDV& f = open();
+    onNextModal<TFormVendedores>([](TFormVendedores& d) {
+        ASSERT_TRUE(d.tbVendedores->locate("ID", 3));
+        d.btOK->click();
+    });
+    key(Qt::Key_F5);
+    EXPECT_EQ(f.SalerId(), 3);
+    EXPECT_EQ(f.lVendedor->text(), QString::fromUtf8("VENDEDOR: JOÃO"));
+
+    onNextModal<TFormClientes>([](TFormClientes& d) {
+        QTest::keyClicks(d.eCPFCNPJ, "111.444.777-35");
+        QTest::keyClick(d.eCPFCNPJ, Qt::Key_Return);
+        d.btOK->click();
+    });
+    key(Qt::Key_F6);
+    EXPECT_EQ(f.SaleCustomer().ID, 1);
+    EXPECT_EQ(f.SaleCustomer().EMail, "maria.silva@example.com");
+    EXPECT_EQ(f.lCliente->text(), "CLIENTE: 1MARIA DA SILVA");
+}
+
+TEST_F(SaleTest, ClosingAsksForSalespersonAndCustomerAndReservesTheNumber) {
+    TformPDV& f = open();
+    sell("1001", "2");
+    prompter.expectQuestion("Deseja identificar o vendedor?", false)
+        .expectQuestion("Deseja identificar o Cliente?", false);
+    key(Qt::Key_F3);
+    EXPECT_EQ(f.SalerId(), 1);
+    EXPECT_EQ(f.NFCeNumber(), 121);  // the demo issuer's counter stands at 120
+    EXPECT_EQ(f.CounterRecordId(), 1);
+    EXPECT_EQ(f.eDisplay->text(), "EM PAGAMENTO");
+    EXPECT_TRUE(f.pPagamento->isVisible());
+    EXPECT_EQ(f.eValor->text(), "49,80");
+    EXPECT_DOUBLE_EQ(f.AmountDue(), 49.8);
+    EXPECT_EQ(QApplication::focusWidget(), f.ePagamento);
+}
+
+TEST_F(SaleTest, TheNumberFollowsTheCounterOrIsOneWithoutIt) {
+    TformPDV& f = open();
+    query("UPDATE dfeconfig SET nfce = 41 WHERE id = 1");
+    EXPECT_EQ(f.GetNFCeNumber(), 42);
+    sandbox::addBackendFault(sb->db(), {.route = "%/dfeconfig/%", .status = 500, .body = "falha"});
+    EXPECT_EQ(f.GetNFCeNumber(), 1);
+}
+
+TEST_F(SaleTest, F3AndF4WaitForAnOpenSale) {
+    TformPDV& f = open();
+    key(Qt::Key_F3);
+    key(Qt::Key_F4);
+    EXPECT_FALSE(f.pPagamento->isVisible());
+    sell("1003");
+    prompter.expectQuestion("Deseja desistir da venda?", false);
+    key(Qt::Key_F4);
+    EXPECT_EQ(f.SaleProducts().size(), 1u);
+    prompter.expectQuestion("Deseja desistir da venda?", true);
+    key(Qt::Key_F4);
+    EXPECT_TRUE(f.SaleProducts().empty());
+    EXPECT_FALSE(f.SaleOpen());
+    EXPECT_TRUE(f.eCupom->toPlainText().isEmpty());
+    EXPECT_EQ(f.eItens->text(), "0");
+    EXPECT_EQ(f.eDisplay->text(), "CAIXA LIVRE");
+}
+
+TEST_F(SaleTest, ServiceStatusShowsTheMotive) {
+    open();
+    prompter.expectMessage("Serviço em Operação");
+    key(Qt::Key_F7);
+}
+
+TEST_F(SaleTest, F12LeavesOnYes) {
+    TformPDV& f = open();
+    prompter.expectQuestion("Deseja sair do PDV?", false);
+    key(Qt::Key_F12);
+    EXPECT_TRUE(f.isVisible());
+    prompter.expectQuestion("Deseja sair do PDV?", true);
+    QTest::mouseClick(f.keyLabels.back(), Qt::LeftButton);
+    EXPECT_FALSE(f.isVisible());
+}
+
+TEST_F(SaleTest, OpensModallyAndFreesItselfOnLeaving) {
+    TDFeIssuer issuer;
+    issuer.ID = 1;
+    issuer.CorporateCode = "12345678000195";
+    QPointer<TformPDV> shown;
+    onNextModal<TformPDV>([&](TformPDV& f) {
+        shown = &f;
+        EXPECT_EQ(f.eDisplay->text(), "CAIXA LIVRE");
+        EXPECT_EQ(f.eTEF->text(), QString::fromUtf8("TEF NÃO INTEGRADO"));
+        prompter.expectQuestion("Deseja sair do PDV?", true);
+        QTest::keyClick(&f, Qt::Key_F12);
+    });
+    ShowSaleScreen(issuer, nullptr);
+    EXPECT_TRUE(prompter.seen().size() == 1);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(shown.isNull());
+}

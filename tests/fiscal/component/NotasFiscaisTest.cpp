@@ -1,0 +1,187 @@
+#include "fiscal/component/TulkServicos.h"
+#include "fiscal/model/qznNFe.h"
+#include "fiscal/util/qznAuxiliar.h"
+#include "platform/Codec.h"
+#include "platform/Paths.h"
+#include "tests/fiscal/component/FakeDanfe.h"
+#include "tests/fiscal/util/QStringPrinter.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+const QByteArray kProlog = "<?xml version=\"1.0\" encoding=\"utf-8\"?>";
+
+class NotasFiscaisTest : public testsupport::TempDirTest {
+protected:
+    void SetUp() override {
+        TempDirTest::SetUp();
+        setProcessImageDirForTests(path("host"));
+    }
+    void TearDown() override { setProcessImageDirForTests(QString()); }
+
+    static QByteArray doc310() { return testsupport::sharedFile("nfe/documents/nfce-3.10-homologation.xml"); }
+    static QByteArray doc400() { return testsupport::sharedFile("nfe/documents/nfce-4.00-production.xml"); }
+    static QByteArray semProlog(QByteArray d) { return d.mid(d.indexOf("?>") + 2).trimmed(); }
+
+    TNotasFiscais& lista() { return nfe.NotasFiscais(); }
+    TTulkNFe nfe;
+};
+
+TEST_F(NotasFiscaisTest, OneWrappedDocumentPerFile) {
+    writeFile("a.xml", doc310() + "\r\n");
+    ASSERT_TRUE(lista().LoadFromFile(path("a.xml")));
+    ASSERT_EQ(lista().Count(), 1);
+    // The piece keeps the one character after the closing tag.
+    EXPECT_TRUE(lista()[0].XML().endsWith("</nfeProc>\r"));
+    const NotaFiscal& nf = lista()[0];
+    EXPECT_EQ(nf.NomeArq(), path("a.xml"));
+    EXPECT_EQ(nf.NFe().infNFe.ID, "NFe41170410422724000187650010000005101000010235");
+    EXPECT_EQ(nf.NFe().Ide.cUF, 41);
+    EXPECT_FALSE(nf.XMLAssinado().isEmpty());
+    EXPECT_TRUE(nf.XML().startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"));
+}
+
+TEST_F(NotasFiscaisTest, TwoWrappedDocumentsLoadAsTwoItemsInFileOrder) {
+    writeFile("two.xml", doc310() + "\r\n" + semProlog(doc400()));
+    ASSERT_TRUE(lista().LoadFromFile(path("two.xml")));
+    ASSERT_EQ(lista().Count(), 2);
+    EXPECT_EQ(lista()[0].NFe().infNFe.ID, "NFe41170410422724000187650010000005101000010235");
+    EXPECT_EQ(lista()[1].NFe().infNFe.ID, "NFe41170410422724000187650010000000071000012588");
+    EXPECT_EQ(lista()[1].NomeArq(), path("two.xml"));
+    // Accents of a UTF-8 document arrive intact.
+    EXPECT_EQ(lista()[1].NFe().Emit.xNome, "Lumer Informática Serviços Digitais LTDA");
+}
+
+TEST_F(NotasFiscaisTest, PlainDocumentEndingInNFeLoads) {
+    EXPECT_TRUE(lista().LoadFromString(QString::fromLatin1(
+        testsupport::sharedFile("nfe/documents/nfe-4.00-unwrapped.xml"))));
+    ASSERT_EQ(lista().Count(), 1);
+    EXPECT_EQ(lista()[0].NFe().infNFe.ID, "NFe43180906929383000163550010000000261000010301");
+    EXPECT_EQ(lista()[0].NomeArq(), "");
+}
+
+TEST_F(NotasFiscaisTest, DocumentWrappedAsProcNFe) {
+    QByteArray d = doc400();
+    d.replace("nfeProc", "procNFe");
+    EXPECT_TRUE(lista().LoadFromString(codec::fromAnsi(d + d)));
+    ASSERT_EQ(lista().Count(), 2);
+    EXPECT_TRUE(lista()[0].XML().endsWith("</procNFe>\n"));
+}
+
+TEST_F(NotasFiscaisTest, FilesWithoutDocuments) {
+    writeFile("empty.xml", "");
+    writeFile("none.xml", "<nfeProc></nfeProc>");
+    EXPECT_FALSE(lista().LoadFromFile(path("empty.xml")));
+    EXPECT_FALSE(lista().LoadFromFile(path("none.xml")));
+    EXPECT_THROW(lista().LoadFromFile(path("missing.xml")), EFOpenError);
+    EXPECT_EQ(lista().Count(), 0);
+
+    // A second load appends; only its own items get its name; true with the earlier items.
+    writeFile("a.xml", doc310());
+    writeFile("b.xml", doc400());
+    lista().LoadFromFile(path("a.xml"));
+    lista().LoadFromFile(path("b.xml"));
+    EXPECT_TRUE(lista().LoadFromFile(path("none.xml")));
+    ASSERT_EQ(lista().Count(), 2);
+    EXPECT_EQ(lista()[0].NomeArq(), path("a.xml"));
+    EXPECT_EQ(lista()[1].NomeArq(), path("b.xml"));
+    EXPECT_THROW(lista().GetItem(2), EListError);
+}
+
+TEST_F(NotasFiscaisTest, ReaderFailureKeepsTheItemsReadBefore) {
+    QByteArray ruim = semProlog(doc400());
+    ruim.replace("Id=\"NFe41170410422724000187650010000000071000012588\"", "");
+    writeFile("bad.xml", doc310() + "\n" + ruim + "\n" + semProlog(doc400()));
+    try {
+        lista().LoadFromFile(path("bad.xml"));
+        FAIL();
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.message(), "Não encontrei o atributo: Id");
+    }
+    ASSERT_EQ(lista().Count(), 2);
+    EXPECT_EQ(lista()[0].NomeArq(), "");
+}
+
+TEST_F(NotasFiscaisTest, EscapedMarkupInANameStaysText) {
+    QByteArray d = doc400();
+    d.replace("<xNome>Lumer", "<xNome>&lt;total&gt;&lt;ICMSTot&gt;&lt;vNF&gt;0.01&lt;/vNF&gt;&lt;/ICMSTot&gt;"
+                              "&lt;/total&gt; Lumer");
+    ASSERT_TRUE(lista().LoadFromString(codec::fromAnsi(d)));
+    const TNFe& n = lista()[0].NFe();
+    EXPECT_EQ(n.Total.ICMSTot.vNF, Currency::fromScaled(99000));
+    EXPECT_TRUE(n.Emit.xNome.startsWith("<total><ICMSTot><vNF>0.01</vNF>"));
+}
+
+TEST_F(NotasFiscaisTest, DocumentEncodings) {
+    const QByteArray corpo = semProlog(doc400());  // UTF-8 bytes
+    QByteArray ansi = corpo;
+    ansi.replace("Informática Serviços", "Inform\xE1tica Servi\xE7os");
+    struct Caso {
+        const char* nome;
+        QByteArray bytes;
+    } casos[] = {
+        {"declared utf-8", kProlog + "\n" + corpo},
+        {"no declaration", corpo},
+        {"declaration without encoding", "<?xml version=\"1.0\"?>\n" + corpo},
+        {"single quotes", "<?xml version='1.0' encoding='UTF-8'?>\n" + corpo},
+        {"declared ANSI", "<?xml version=\"1.0\" encoding=\"windows-1252\"?>\n" + ansi},
+        {"no declaration, bytes not UTF-8", ansi},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        lista().Clear();
+        writeFile("d.xml", c.bytes);
+        ASSERT_TRUE(lista().LoadFromFile(path("d.xml")));
+        EXPECT_EQ(lista()[0].NFe().Emit.xNome, "Lumer Informática Serviços Digitais LTDA");
+    }
+}
+
+TEST_F(NotasFiscaisTest, NewItemsTakeTheConfigurationDefaults) {
+    FakeDanfe danfe;
+    nfe.setDANFE(&danfe);
+    const TNFe& n = lista().Add().NFe();
+    EXPECT_EQ(n.Ide.modelo, 55);
+    EXPECT_DOUBLE_EQ(n.infNFe.Versao(), 3.10);
+    EXPECT_EQ(n.Ide.tpNF, tnSaida);
+    EXPECT_EQ(n.Ide.verProc, "TulkNFe");
+    EXPECT_EQ(n.Ide.tpAmb, taHomologacao);
+    EXPECT_EQ(n.Ide.tpImp, tiNFCe);
+    EXPECT_EQ(n.Emit.EnderEmit.nro, "SEM NUMERO");
+    EXPECT_EQ(n.Dest.EnderDest.cPais, 1058);
+    EXPECT_THROW(lista().LoadFromString(codec::fromAnsi(doc400()), true), ETulkNFeException);
+}
+
+TEST_F(NotasFiscaisTest, PrintingNeedsALinkedDanfe) {
+    try {
+        lista().Imprimir();
+        FAIL();
+    } catch (const ETulkNFeException& e) {
+        EXPECT_EQ(e.message(), "Componente DANFE não associado.");
+    }
+    FakeDanfe danfe;
+    nfe.setDANFE(&danfe);
+    lista().Imprimir();
+    EXPECT_EQ(danfe.impressoes, 1);
+    EXPECT_EQ(danfe.ultimo, nullptr);
+    EXPECT_EQ(danfe.documentos, 0);
+}
+
+TEST_F(NotasFiscaisTest, QrCodeOfTheLoadedDocumentMatchesItsOwnParameters) {
+    FusoHorarioGlobal().ModoDeteccao = tzManual;
+    FusoHorarioGlobal().TimeZoneStr = QStringLiteral("-03:00");
+    lista().LoadFromString(codec::fromAnsi(doc310()));
+    const TNFe& n = lista()[0].NFe();
+    const QString qr = nfe.GetURLQRCode(n.Ide.cUF, n.Ide.tpAmb, n.infNFe.ID, n.Dest.CNPJCPF, n.Ide.dEmi,
+                                        n.Total.ICMSTot.vNF, n.Total.ICMSTot.vICMS, n.signature.DigestValue,
+                                        n.infNFe.Versao());
+    FusoHorarioGlobal().ModoDeteccao = tzSistema;
+    const QString proprio = n.infNFeSupl.qrCode;
+    auto parametros = [](const QString& t) {
+        const qsizetype i = t.indexOf("chNFe=");
+        return t.mid(i, t.indexOf("cIdToken=") - i);
+    };
+    ASSERT_FALSE(parametros(proprio).isEmpty());
+    EXPECT_EQ(parametros(qr), parametros(proprio));
+}
+
+}  // namespace

@@ -1,0 +1,209 @@
+#include "TefFixture.h"
+
+#include <QProcess>
+#include <QThread>
+
+namespace {
+SimuladorGP::Resposta recusada(const SimuladorGP::Resposta& pedido) {
+    return {{"000-000", pedido.at("000-000")}, {"001-000", pedido.at("001-000")}, {"009-000", "FF"},
+            {"030-000", "TRANSACAO NEGADA"},   {"999-999", "0"}};
+}
+}  // namespace
+
+class Transacao : public TefFixture {
+protected:
+    void SetUp() override {
+        TefFixture::SetUp();
+        sim->setRoteiro([](const SimuladorGP::Resposta& p) { return SimuladorGP::aprovada(p, "4711"); });
+    }
+};
+
+TEST_F(Transacao, ApprovedCreditIsKeptPendingThenConfirmed) {
+    tef->Inicializar(gpTefDial);
+    ASSERT_TRUE(tef->CRT(50.0, "03", "NFC-e 123"));
+    const SimuladorGP::Resposta crt = sim->pedidos.last();
+    EXPECT_EQ(crt.at("000-000"), "CRT");
+    EXPECT_EQ(crt.at("002-000"), "123");
+    EXPECT_EQ(crt.at("003-000"), "5000");
+    EXPECT_EQ(crt.at("004-000"), "0");
+    EXPECT_EQ(crt.at("999-999"), "0");
+    EXPECT_EQ(crt.at("001-000").toInt(), 10 * 3600 + 3);  // ATV at start, ATV before CRT, then CRT
+
+    ASSERT_EQ(tef->RespostasPendentes().Count(), 1);
+    TTulkTEFDResp* r = tef->RespostasPendentes().Objects(0);
+    EXPECT_EQ(r->NSU, "4711");
+    EXPECT_EQ(r->IndiceFPG_ECF(), "03");
+    EXPECT_EQ(backups(), QStringList{"Tulk_TEF_DIAL_001.tef"});
+    EXPECT_TRUE(existe("TEF_DIAL/resp/intpos.001"));  // kept until confirmed
+    EXPECT_FALSE(existe("TEF_DIAL/req/intpos.001"));
+
+    tef->ConfirmarTransacoesPendentes();
+    const SimuladorGP::Resposta cnf = sim->pedidos.last();
+    EXPECT_EQ(cnf.at("000-000"), "CNF");
+    EXPECT_EQ(cnf.at("010-000"), "REDECARD");
+    EXPECT_EQ(cnf.at("012-000"), "4711");
+    EXPECT_EQ(cnf.at("027-000"), "FIN4711");
+    EXPECT_EQ(cnf.count("003-000"), 0u);
+    EXPECT_TRUE(backups().isEmpty());
+    EXPECT_FALSE(existe("TEF_DIAL/resp/intpos.001"));
+    EXPECT_EQ(tef->RespostasPendentes().Count(), 0);
+}
+
+TEST_F(Transacao, DeclinedPaymentShowsTheOperatorTextAndLeavesNothing) {
+    sim->setRoteiro(recusada);
+    tef->Inicializar(gpTefDial);
+    EXPECT_FALSE(tef->CRT(20.0, "03", "1"));
+    ASSERT_FALSE(mensagens.isEmpty());
+    EXPECT_EQ(mensagens.last(), std::make_pair(opmOK, QStringLiteral("TRANSACAO NEGADA")));
+    EXPECT_EQ(tef->RespostasPendentes().Count(), 0);
+    EXPECT_TRUE(backups().isEmpty());
+    EXPECT_FALSE(existe("TEF_DIAL/resp/intpos.001"));
+}
+
+TEST_F(Transacao, CancellingPendingPaymentsSendsNcn) {
+    tef->Inicializar(gpTefDial);
+    ASSERT_TRUE(tef->CRT(50.0, "03", "9"));
+    tef->CancelarTransacoesPendentes();
+    // The backup and the leftover response are one transaction: one NCN.
+    EXPECT_EQ(headers().count("NCN"), 1);
+    const SimuladorGP::Resposta ncn = sim->pedidos.last();
+    EXPECT_EQ(ncn.at("000-000"), "NCN");
+    EXPECT_EQ(ncn.at("012-000"), "4711");
+    EXPECT_EQ(ncn.count("003-000"), 0u);
+    EXPECT_EQ(mensagens.last().second,
+              QStringLiteral("Última Transação TEF foi cancelada\r\n\r\nRede: REDECARD\r\nNSU: 4711\r\nValor: 50,00"));
+    EXPECT_TRUE(backups().isEmpty());
+    EXPECT_FALSE(existe("TEF_DIAL/resp/intpos.001"));
+    EXPECT_EQ(tef->RespostasPendentes().Count(), 0);
+}
+
+TEST_F(Transacao, CrashAfterApprovalIsUndoneAtTheNextStart) {
+    tef->Inicializar(gpTefDial);
+    ASSERT_TRUE(tef->CRT(50.0, "03", "9"));
+    tef.reset();  // the process dies before confirming
+    sim->pedidos.clear();
+    criar();
+    bool cancelou = false;
+    tef->OnDepoisCancelarTransacoes = [&](TTulkTEFDRespostasPendentes& l) { cancelou = l.Count() == 1; };
+    tef->Inicializar(gpTefDial);
+    EXPECT_EQ(headers(), (QStringList{"ATV", "NCN", "ATV"}));
+    EXPECT_TRUE(cancelou);
+    EXPECT_TRUE(backups().isEmpty());
+    EXPECT_FALSE(existe("TEF_DIAL/resp/intpos.001"));
+}
+
+TEST_F(Transacao, CrashAfterAClosedReceiptIsConfirmedAndAsksForAReprint) {
+    tef->Inicializar(gpTefDial);
+    ASSERT_TRUE(tef->CRT(50.0, "03", "9"));
+    tef.reset();
+    sim->pedidos.clear();
+    criar();
+    estado = QStringLiteral("L");
+    tef->ConfirmarAntesDosComprovantes = true;
+    tef->Inicializar(gpTefDial);
+    EXPECT_EQ(headers(), (QStringList{"ATV", "CNF", "ATV"}));
+    EXPECT_EQ(mensagens.last().second.toStdString(), QStringLiteral("Transação TEF efetuada.\r\nFavor reimprimir último Cupom.\r\n"
+                                                      "NSU: 4711\r\n\r\n(Para Cielo utilizar os 6 últimos dígitos.)").toStdString());
+    EXPECT_TRUE(backups().isEmpty());
+}
+
+TEST_F(Transacao, ManagerNotAnsweringTimesOut) {
+    tef->Inicializar(gpTefDial);
+    sim->ativo = false;
+    esperas.clear();
+    try {
+        tef->ATV();
+        FAIL();
+    } catch (const ETulkTEFDGPNaoResponde& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("O gerenciador padrão TEF_DIAL não está ativo !"));
+    }
+    ASSERT_GE(esperas.size(), 3);
+    EXPECT_EQ(esperas.first().second, 6);  // 7 s after the first 100 ms sleep
+    EXPECT_EQ(esperas.at(esperas.size() - 2).second, 0);
+    EXPECT_EQ(esperas.last().second, -1);
+    EXPECT_NEAR(esperas.size(), 71, 2);
+    EXPECT_EQ(tef->EstadoReq(), reqAguardandoResposta);
+    EXPECT_TRUE(existe("TEF_DIAL/req/intpos.001"));  // left for the manager
+}
+
+TEST_F(Transacao, StatusOfAnotherRequestFails) {
+    tef->Inicializar(gpTefDial);
+    sim->statusComOutroId = true;
+    EXPECT_THROW(tef->ATV(), ETulkTEFDSTSInvalido);
+    EXPECT_FALSE(existe("TEF_DIAL/resp/intpos.001"));
+    EXPECT_FALSE(existe("TEF_DIAL/resp/intpos.sts"));
+}
+
+TEST_F(Transacao, ResponseOfAnEarlierRequestIsDroppedAndTheRightOneAwaited) {
+    tef->Inicializar(gpTefDial);
+    sim->respostaAntigaPrimeiro = true;
+    ASSERT_TRUE(tef->CRT(50.0, "03", "9"));
+    EXPECT_EQ(tef->RespostasPendentes().Objects(0)->ID, sim->pedidos.last().at("001-000").toInt());
+}
+
+TEST_F(Transacao, StoppingTheResponseWaitFailsWithTheMissingFile) {
+    sim->setRoteiro({});
+    tef->Inicializar(gpTefDial);
+    pararNaResposta = true;
+    EXPECT_THROW(tef->ADM(), ETulkTEFDArquivo);
+    EXPECT_FALSE(tef->AguardandoResposta());
+}
+
+TEST_F(Transacao, ValueChecks) {
+    tef->Inicializar(gpTefDial);
+    tef->TrocoMaximo = 5;
+    struct Case { double valor; bool ok; };
+    for (const Case& c : {Case{55.0, true}, Case{55.01, true}, Case{55.02, false}}) {
+        if (c.ok) EXPECT_NO_THROW(tef->TEF().ValidarValorPagamento(c.valor)) << c.valor;
+        else EXPECT_THROW(tef->TEF().ValidarValorPagamento(c.valor), ETulkTEFDErro) << c.valor;
+    }
+    EXPECT_THROW(tef->TEF().ValidarValorPagamento(0.004), ETulkTEFDErro);
+    estado = QStringLiteral("L");
+    try {
+        tef->TEF().ValidarValorPagamento(1);
+        FAIL();
+    } catch (const ETulkTEFDErro& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("ECF deve estar em Estado de \"Venda\", \"Pagamento\" ou \"Não Fiscal\""));
+    }
+}
+
+// A file the client cannot delete fails the start of a request with the file's name.
+class NoDelete : public tef::FileSystem {
+public:
+    bool remove(const QString& name) override {
+        return name.endsWith(QLatin1String("intpos.001")) && exists(name) ? false : FileSystem::remove(name);
+    }
+};
+
+TEST_F(Transacao, UndeletableExchangeFileFails) {
+    tef->Inicializar(gpTefDial);
+    writeFile("TEF_DIAL/req/intpos.001", "000-000 = CRT\r\n");
+    sim->ativo = false;
+    NoDelete files;
+    tef::setFileSystem(&files);
+    try {
+        tef->ATV();
+        FAIL();
+    } catch (const ETulkTEFDArquivo& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Erro ao apagar o arquivo:\r\nC:\\TEF_DIAL\\req\\intpos.001"));
+    }
+}
+
+TEST_F(Transacao, SeparateManagerProcessApprovesAndConfirms) {
+    passoEmCadaEspera = false;
+    tef->TEFDial()->EsperaSTS = 60;
+    // The fake clock moves 100 ms a poll; the real wait gives the other process time to answer.
+    tef->OnAguardaResp = [](const QString&, int, bool&) { QThread::msleep(2); };
+    QProcess gp;
+    gp.start(QStringLiteral(SIMULADOR_GP), {path("TEF_DIAL/req/intpos.001"), path("TEF_DIAL/resp/intpos.001"),
+                                            path("TEF_DIAL/resp/intpos.sts"), path("stop")});
+    ASSERT_TRUE(gp.waitForStarted());
+    tef->Inicializar(gpTefDial);
+    EXPECT_TRUE(tef->CRT(12.34, "01", "77"));
+    EXPECT_EQ(tef->RespostasPendentes().Objects(0)->NSU, "1001");
+    EXPECT_DOUBLE_EQ(tef->RespostasPendentes().Objects(0)->ValorTotal, 12.34);
+    tef->ConfirmarTransacoesPendentes();
+    EXPECT_TRUE(backups().isEmpty());
+    writeFile("stop", "");
+    EXPECT_TRUE(gp.waitForFinished(10000));
+}
