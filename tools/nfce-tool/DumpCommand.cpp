@@ -1,14 +1,13 @@
-// nfce-tool dump FILE...: reads each NF-e file into the document model and prints every
+// nfce-tool dump FILE...: loads each NF-e file into a document list and prints every
 // document as JSON, {"documents": [MODEL, ...]}, mirroring the model property by property.
-#include <QFile>
 #include <cstdio>
 #include <iostream>
 #include <nlohmann/json.hpp>
 #include <vector>
 
+#include "fiscal/component/TulkNFe.h"
+#include "fiscal/component/TulkNFeNotasFiscais.h"
 #include "fiscal/model/qznNFe.h"
-#include "fiscal/reader/DocumentText.h"
-#include "fiscal/reader/TNFeR.h"
 #include "platform/DateTime.h"
 #include "platform/Exception.h"
 #include "tools/nfce-tool/Command.h"
@@ -98,21 +97,17 @@ int runDump(const QStringList& args) {
     if (args.isEmpty()) return usageError(kDump, QStringLiteral("no file given"));
     Json documents = Json::array();
     for (const QString& name : args) {
-        QFile file(name);
-        if (!file.open(QIODevice::ReadOnly)) return fail(name, file.errorString());
-        const QList<QByteArray> texts = document_text::fromFile(file.readAll());
-        if (texts.isEmpty()) return fail(name, QStringLiteral("no NF-e document in the file"));
-        for (const QByteArray& text : texts) {
-            TNFe nfe;
-            TNFeR reader(nfe);
-            reader.Leitor.Arquivo = text;
-            try {
-                reader.LerXml();
-            } catch (const Exception& e) {
-                return fail(name, QString::fromUtf8(e.className()) + QStringLiteral(": ") + e.message());
-            }
+        // Each file is loaded as the print routine loads one: into a fresh document list.
+        TTulkNFe component;
+        TNotasFiscais& list = component.NotasFiscais();
+        try {
+            if (!list.LoadFromFile(name, false)) return fail(name, QStringLiteral("no NF-e document in the file"));
+        } catch (const Exception& e) {
+            return fail(name, QString::fromUtf8(e.className()) + QStringLiteral(": ") + e.message());
+        }
+        for (int i = 0; i < list.Count(); ++i) {
             JsonModel model;
-            nfe.VisitProperties(model);
+            list[i].NFe().VisitProperties(model);
             documents.push_back(model.take());
         }
     }
