@@ -1,6 +1,7 @@
 #include "fiscal/reader/ReaderText.h"
 
 #include <limits>
+#include <string_view>
 
 
 namespace reader_text {
@@ -16,6 +17,13 @@ QByteArrayView trimRight(QByteArrayView text) {
     qsizetype n = text.size();
     while (n > 0 && static_cast<unsigned char>(text[n - 1]) <= 0x20) --n;
     return text.first(n);
+}
+
+qsizetype findBytes(QByteArrayView text, QByteArrayView needle, qsizetype from) {
+    if (from < 0 || from > text.size()) return -1;
+    const std::string_view hay(text.data() + from, size_t(text.size() - from));
+    const size_t at = hay.find(std::string_view(needle.data(), size_t(needle.size())));
+    return at == std::string_view::npos ? -1 : from + qsizetype(at);
 }
 
 std::optional<int32_t> textToInt(const QString& text) {

@@ -186,7 +186,7 @@ QByteArray TLeitor::rExtrai(int level, QByteArrayView tagInicio, QByteArrayView 
     Grupo.clear();
 
     // Searches within [lo, hi) of the fragment, through its index when the names allow.
-    const bool indexed = TagIndex::indexable(inicio) && TagIndex::indexable(fim);
+    const bool indexed = TagIndex::searchable(inicio) && TagIndex::searchable(fim);
     const TagIndex* index = indexed ? &indexOf(source) : nullptr;
     qsizetype lo = 0, hi = source.size();
     auto find = [&](TagForm tag, std::string_view closings) -> qsizetype {
@@ -217,16 +217,26 @@ QByteArray TLeitor::rExtrai(int level, QByteArrayView tagInicio, QByteArrayView 
 }
 
 const TagIndex& TLeitor::indexOf(const QByteArray& fragment) const {
-    for (const auto& slot : indexes_)
-        if (slot && slot->source().constData() == fragment.constData() && slot->source().size() == fragment.size())
-            return *slot;
-    remember(std::make_shared<const TagIndex>(fragment));
-    return *indexes_[(nextIndex_ + indexes_.size() - 1) % indexes_.size()];
+    const size_t last = nextIndex_ == 1 ? indexes_.size() - 1 : nextIndex_ - 1;
+    auto holds = [&](size_t i) {
+        return indexed_[i] == fragment.constData() && indexes_[i] && indexes_[i]->source().size() == fragment.size();
+    };
+    if (holds(last)) return *indexes_[last];
+    for (size_t i = 0; i < indexes_.size(); ++i)
+        if (holds(i)) return *indexes_[i];
+    return remember(std::make_shared<const TagIndex>(fragment));
 }
 
-void TLeitor::remember(std::shared_ptr<const TagIndex> index) const {
-    indexes_[nextIndex_] = std::move(index);
-    nextIndex_ = (nextIndex_ + 1) % indexes_.size();
+const TagIndex& TLeitor::remember(std::shared_ptr<const TagIndex> index) const {
+    static constexpr qsizetype Large = 16 * 1024;
+    size_t slot = 0;
+    if (index->source().size() < Large) {
+        slot = nextIndex_;
+        nextIndex_ = nextIndex_ + 1 == indexes_.size() ? 1 : nextIndex_ + 1;
+    }
+    indexed_[slot] = index->source().constData();
+    indexes_[slot] = std::move(index);
+    return *indexes_[slot];
 }
 
 namespace {
@@ -237,7 +247,10 @@ QByteArrayView upperName(QByteArrayView tag, char (&buffer)[64], QByteArray& lar
         large.resize(tag.size());
         out = large.data();
     }
-    for (qsizetype i = 0; i < tag.size(); ++i) out[i] = upperAscii(tag[i]);
+    for (qsizetype i = 0; i < tag.size(); ++i) {
+        const char c = tag[i];
+        out[i] = (c >= 'a' && c <= 'z') ? char(c - 32) : c;
+    }
     return QByteArrayView(out, tag.size());
 }
 }  // namespace
@@ -252,16 +265,24 @@ LeitorValue TLeitor::rCampo(TqznTipoCampo kind, QByteArrayView tag, QByteArrayVi
     auto find = [&](TagForm tag) {
         return index ? index->find(tag.name, tag.end, ">", true, 0, Grupo.size()) : findTag(Grupo, tag, ">", true);
     };
-    const qsizetype b = find(TagForm{false, name});
+    TagIndex::Pair element;
+    if (index) {
+        element = index->findElement(name);
+    } else {
+        element.start = find(TagForm{false, name});
+        element.end = find(TagForm{true, name});
+    }
+    const qsizetype b = element.start;
     qsizetype c = b;
     if (!parada.isEmpty()) {
-        c = find(TagForm{false, upperName(parada, paradaBuffer, paradaLarge)});
+        c = index ? index->findElement(upperName(parada, paradaBuffer, paradaLarge)).start
+                  : find(TagForm{false, upperName(parada, paradaBuffer, paradaLarge)});
         if (c < 0) c = b;
     }
     QByteArrayView raw;
     if (b >= 0 && c >= b) {
         const qsizetype start = b + name.size() + 2;
-        const qsizetype e = find(TagForm{true, name});
+        const qsizetype e = element.end;
         if (e >= start) raw = trimBytes(QByteArrayView(Grupo).sliced(start, e - start));
     }
     const QString content = codec::fromAnsi(raw);
@@ -324,9 +345,9 @@ QString TLeitor::rAtributo(QByteArrayView atributo, QByteArrayView tag) const {
     const QByteArrayView where = trimBytes(tag);
     if (name.isEmpty()) return QString();
     const QByteArrayView g = Grupo;
-    const qsizetype t = where.isEmpty() ? -1 : g.indexOf(where);
-    qsizetype a = g.indexOf(name);
-    if (t >= 0 && a < t) a = g.indexOf(name, t);
+    const qsizetype t = where.isEmpty() ? -1 : reader_text::findBytes(g, where);
+    qsizetype a = reader_text::findBytes(g, name);
+    if (t >= 0 && a < t) a = reader_text::findBytes(g, name, t);
     if (a < 0) return QString();
 
     QByteArrayView rest = trimBytes(g.sliced(a + name.size()));

@@ -85,7 +85,10 @@ public:
 private:
     // The tag index of a fragment, kept for the last fragments searched.
     const TagIndex& indexOf(const QByteArray& fragment) const;
-    void remember(std::shared_ptr<const TagIndex> index) const;
-    mutable std::array<std::shared_ptr<const TagIndex>, 12> indexes_;
-    mutable size_t nextIndex_ = 0;
+    const TagIndex& remember(std::shared_ptr<const TagIndex> index) const;
+    // Slot 0 keeps the last large fragment (the whole document), which the many small ones
+    // of the items would otherwise push out.
+    mutable std::array<std::shared_ptr<const TagIndex>, 13> indexes_;
+    mutable std::array<const char*, 13> indexed_{};  // the data of each index's fragment
+    mutable size_t nextIndex_ = 1;
 };

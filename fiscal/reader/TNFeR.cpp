@@ -81,7 +81,7 @@ TNFeR::TNFeR(TNFe& nfe) : NFe(nfe) {}
 
 bool TNFeR::LerXml() {
     Leitor.Grupo = Leitor.Arquivo;
-    aspas_ = Leitor.Arquivo.contains("versao=\"") ? '"' : '\'';
+    aspas_ = reader_text::findBytes(Leitor.Arquivo, "versao=\"") >= 0 ? '"' : '\'';
 
     NFe.infNFe.ID = Leitor.rAtributo("Id=", "infNFe");
     if (ApenasDigitos(NFe.infNFe.ID).isEmpty())
@@ -251,9 +251,9 @@ void TNFeR::lerItens(double v) {
     static constexpr QByteArrayView fimItem = "</det>";
     const QByteArray copia = Leitor.Arquivo;
     QByteArray restante;
-    const qsizetype primeiro = copia.indexOf(inicioItem);
+    const qsizetype primeiro = reader_text::findBytes(copia, inicioItem);
     if (primeiro >= 0) {
-        qsizetype total = copia.indexOf("<total", primeiro);
+        qsizetype total = reader_text::findBytes(copia, "<total", primeiro);
         if (total < 0) total = copia.size();
         restante = copia.mid(primeiro, total - primeiro);
         if (restante.contains('\r')) restante.replace("\r\n", "");
@@ -263,9 +263,9 @@ void TNFeR::lerItens(double v) {
     qsizetype desde = 0;
     auto proximoItem = [&](QByteArrayView& item) {
         item = {};
-        const qsizetype a = restante.indexOf(inicioItem, desde);
+        const qsizetype a = reader_text::findBytes(restante, inicioItem, desde);
         if (a < 0) return;
-        const qsizetype b = restante.indexOf(fimItem, a);
+        const qsizetype b = reader_text::findBytes(restante, fimItem, a);
         if (b < 0) return;
         item = QByteArrayView(restante).sliced(a, b + fimItem.size() - a);
         desde = b + fimItem.size();
@@ -275,9 +275,9 @@ void TNFeR::lerItens(double v) {
     int indice = 0;
     QByteArrayView item;
     proximoItem(item);
-    while (item.contains(inicioItem)) {
+    while (reader_text::findBytes(item, inicioItem) >= 0) {
         Leitor.Arquivo = QByteArray("Item ") + item.toByteArray();
-        const qsizetype n = item.indexOf("nItem=") + 6 + 1;
+        const qsizetype n = reader_text::findBytes(item, "nItem=") + 6 + 1;
         const qsizetype fimN = item.indexOf(aspas_, n);
         const QString numero = QString::fromLatin1(item.sliced(n, (fimN < 0 ? item.size() : fimN) - n));
         const auto nItem = reader_text::textToInt(numero);

@@ -22,16 +22,17 @@ TagIndex::TagIndex(const QByteArray& fragment) : source_(fragment) {
     const qsizetype size = source_.size();
     entries_.reserve(size_t(size / 12));
     for (const char* lt = static_cast<const char*>(std::memchr(t, '<', size_t(size))); lt;
-         lt = static_cast<const char*>(std::memchr(lt + 1, '<', size_t(t + size - lt - 1)))) {
+         lt = lt + 1 < t + size ? static_cast<const char*>(std::memchr(lt + 1, '<', size_t(t + size - lt - 1)))
+                                : nullptr) {
         const qsizetype at = lt - t;
         const bool end = at + 1 < size && t[at + 1] == '/';
         const qsizetype start = at + (end ? 2 : 1);
+        uint32_t hash = 2166136261u;
         qsizetype k = start;
-        while (k < size && k - start <= MaxName && !isClosing(t[k])) ++k;
+        for (; k < size && k - start <= MaxName && !isClosing(t[k]); ++k)
+            hash = (hash ^ uint8_t(upperAscii(t[k]))) * 16777619u;
         if (k - start > MaxName) continue;  // longer than any name asked for
-        entries_.push_back(Entry{hashUpper(t + start, k - start), uint32_t(at), -1, uint8_t(k - start),
-                                 k < size ? t[k] : '\0', end});
-        if (lt + 1 >= t + size) break;
+        entries_.push_back(Entry{hash, uint32_t(at), -1, uint8_t(k - start), k < size ? t[k] : '\0', end});
     }
     link();
 }
@@ -69,11 +70,21 @@ bool TagIndex::indexable(QByteArrayView name) {
     return true;
 }
 
+bool TagIndex::searchable(QByteArrayView name) {
+    if (name.startsWith('/')) return false;
+    qsizetype k = 0;
+    while (k < name.size() && !isClosing(name[k])) ++k;
+    return k <= MaxName;
+}
+
 qsizetype TagIndex::find(QByteArrayView name, bool end, std::string_view closings, bool ignoreCase, qsizetype lo,
                          qsizetype hi) const {
     const qsizetype n = name.size();
     const qsizetype prefix = end ? 2 : 1;
-    const uint32_t hash = hashUpper(name.data(), n);
+    // The entries hold the name up to its first closing character.
+    qsizetype token = 0;
+    while (token < n && !isClosing(name[token])) ++token;
+    const uint32_t hash = hashUpper(name.data(), token);
     const char* t = source_.constData();
     qsizetype best[3] = {-1, -1, -1};
     for (int32_t i = heads_[hash & (heads_.size() - 1)]; i >= 0; i = entries_[size_t(i)].next) {
@@ -81,8 +92,9 @@ qsizetype TagIndex::find(QByteArrayView name, bool end, std::string_view closing
         const qsizetype p = e.position;
         if (p < lo || e.hash != hash) continue;
         if (p + prefix + n >= hi) break;
-        if (e.end != end || e.length != n) continue;
-        const size_t form = closings.find(e.closing);
+        if (e.end != end || e.length != token) continue;
+        if (token < n && e.closing != name[token]) continue;
+        const size_t form = closings.find(token < n ? t[p + prefix + n] : e.closing);
         if (form == std::string_view::npos || best[form] >= 0) continue;
         const char* candidate = t + p + prefix;
         bool same = true;
@@ -95,4 +107,27 @@ qsizetype TagIndex::find(QByteArrayView name, bool end, std::string_view closing
     for (qsizetype b : best)
         if (b >= 0) return b;
     return -1;
+}
+
+TagIndex::Pair TagIndex::findElement(QByteArrayView name) const {
+    const qsizetype n = name.size();
+    const uint32_t hash = hashUpper(name.data(), n);
+    const char* t = source_.constData();
+    const qsizetype size = source_.size();
+    Pair found;
+    for (int32_t i = heads_[hash & (heads_.size() - 1)]; i >= 0; i = entries_[size_t(i)].next) {
+        const Entry& e = entries_[size_t(i)];
+        if (e.hash != hash || e.length != n || e.closing != '>') continue;
+        qsizetype& slot = e.end ? found.end : found.start;
+        if (slot >= 0) continue;
+        const qsizetype p = e.position;
+        if (p + (e.end ? 2 : 1) + n >= size) continue;
+        const char* candidate = t + p + (e.end ? 2 : 1);
+        bool same = true;
+        for (qsizetype k = 0; same && k < n; ++k) same = upperAscii(candidate[k]) == name[k];
+        if (!same) continue;
+        slot = p;
+        if (found.start >= 0 && found.end >= 0) break;
+    }
+    return found;
 }

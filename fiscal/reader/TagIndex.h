@@ -20,9 +20,12 @@ public:
     // The fragment indexed; held shared, so it cannot change while the index lives.
     const QByteArray& source() const { return source_; }
 
-    // Names the index can answer for: up to MaxName characters, none of ">", " ", ":",
-    // not starting with "/".
+    // Names findElement answers for: up to MaxName characters, none of ">", " ", ":", not
+    // starting with "/".
     static bool indexable(QByteArrayView name);
+    // Names find answers for: not starting with "/", and the part before any ">", " " or
+    // ":" at most MaxName characters (so 'det nItem="1"' is one).
+    static bool searchable(QByteArrayView name);
 
     // The first position p in [lo, hi) of "<" (or "</" when `end`) + name + c with c the
     // first character of `closings` and the whole form inside [lo, hi); failing that the
@@ -30,6 +33,14 @@ public:
     // the name, given in upper case, matches ASCII letters of either case.
     qsizetype find(QByteArrayView name, bool end, std::string_view closings, bool ignoreCase, qsizetype lo,
                    qsizetype hi) const;
+
+    // The first "<NAME>" and the first "</NAME>" of the whole fragment, the name given in
+    // upper case and matched without regard to case; -1 for one that is absent.
+    struct Pair {
+        qsizetype start = -1;
+        qsizetype end = -1;
+    };
+    Pair findElement(QByteArrayView upperName) const;
 
 private:
     struct Entry {

@@ -82,7 +82,8 @@ QList<QByteArray> texts() {
 
 const QByteArray kTags[] = {"infNFe", "ide", "emit", "enderEmit", "dest", "det", "prod", "imposto", "ICMS", "PIS",
                             "COFINS", "IPI", "total", "ICMSTot", "transp", "vol", "pag", "detPag", "card",
-                            "infAdic", "obsCont", "infNFeSupl", "protNFe", "Signature", "NFref", "refNF", "x"};
+                            "infAdic", "obsCont", "infNFeSupl", "protNFe", "Signature", "NFref", "refNF", "x",
+                            "det nItem=\"2\"", "infNFe Id", "x:y", " ICMS "};
 const QByteArray kFields[] = {"cUF", "cnf", "xNome", "CNPJ", "CPF", "vProd", "qCom", "CST", "CSOSN", "orig", "vBC",
                               "tPag", "vPag", "nItem", "DigestValue", "qrCode", "UF", "mod", "vNF", "infCpl", ""};
 
@@ -93,6 +94,11 @@ TEST(TLeitorReference, FragmentsAndFieldsMatchThePlainSearch) {
     for (const QByteArray& text : texts()) {
         TLeitor l;
         l.Arquivo = text;
+        // The item search: a start tag with its attribute, the plain end tag.
+        for (int n = 1; n <= 3; ++n) {
+            const QByteArray start = "det nItem=\"" + QByteArray::number(n) + "\"";
+            ASSERT_EQ(l.rExtrai(1, start, "det"), refExtrai(text, start, "det", 1)) << n;
+        }
         for (const QByteArray& tag : kTags) {
             for (int item = 1; item <= 3; ++item) {
                 const QByteArray parent = l.Nivel[0].isNull() ? text : l.Arquivo;

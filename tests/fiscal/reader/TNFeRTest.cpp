@@ -4,8 +4,10 @@
 #include <memory>
 
 #include "fiscal/model/qznNFe.h"
-#include "fiscal/reader/DocumentText.h"
+#include "fiscal/component/TulkNFe.h"
+#include "fiscal/component/TulkNFeNotasFiscais.h"
 #include "fiscal/reader/TNFeR.h"
+#include "platform/Codec.h"
 #include "platform/DateTime.h"
 #include "platform/Exception.h"
 #include "tests/support/TempDir.h"
@@ -18,19 +20,32 @@ QByteArray fixture(const QString& name) {
     return f.readAll();
 }
 
-// Reads a file's first document as the document list hands it to the reader.
-std::unique_ptr<TNFe> read(const QByteArray& fileBytes) {
-    const QList<QByteArray> docs = document_text::fromFile(fileBytes);
-    EXPECT_FALSE(docs.isEmpty());
-    auto nfe = std::make_unique<TNFe>();
-    TNFeR reader(*nfe);
-    reader.Leitor.Arquivo = docs.value(0);
-    EXPECT_TRUE(reader.LerXml());
-    return nfe;
+// A file's documents read by a document list, as the print routine reads them.
+struct Loaded {
+    std::unique_ptr<TTulkNFe> component = std::make_unique<TTulkNFe>();
+    TNFe* operator->() const { return &component->NotasFiscais()[0].NFe(); }
+    TNFe& operator*() const { return component->NotasFiscais()[0].NFe(); }
+};
+
+Loaded read(const QByteArray& fileBytes) {
+    Loaded l;
+    EXPECT_TRUE(l.component->NotasFiscais().LoadFromString(codec::fromAnsi(fileBytes)));
+    return l;
 }
 
-std::unique_ptr<TNFe> readFixture(const QString& name) { return read(fixture(name)); }
-std::unique_ptr<TNFe> readShared(const QString& name) {
+// What a document list's reading of the file raises.
+QString loadFailure(const QByteArray& fileBytes) {
+    TTulkNFe component;
+    try {
+        component.NotasFiscais().LoadFromString(codec::fromAnsi(fileBytes));
+    } catch (const Exception& e) {
+        return QString::fromUtf8(e.className()) + QStringLiteral(": ") + e.message();
+    }
+    return QStringLiteral("read");
+}
+
+Loaded readFixture(const QString& name) { return read(fixture(name)); }
+Loaded readShared(const QString& name) {
     return read(testsupport::sharedFile(QStringLiteral("nfe/documents/") + name));
 }
 
@@ -238,14 +253,14 @@ TEST(TNFeR, AccentsAndEntitiesArriveDecoded) {
 }
 
 TEST(TNFeR, MissingIdOrVersaoFails) {
-    EXPECT_EQ(failure(document_text::fromFile(fixture("nfce-invalida-sem-id.xml")).value(0)),
-              "Exception: Não encontrei o atributo: Id");
+    EXPECT_EQ(loadFailure(fixture("nfce-invalida-sem-id.xml")), "Exception: Não encontrei o atributo: Id");
     EXPECT_EQ(failure("<NFe><infNFe Id=\"NFe\" versao=\"4.00\"><ide/></infNFe></NFe>"),
               "Exception: Não encontrei o atributo: Id");
+    EXPECT_EQ(loadFailure(fixture("nfce-invalida-versao.xml")), "Exception: Não encontrei o atributo: versao");
     TNFe nfe;
-    EXPECT_EQ(failure(document_text::fromFile(fixture("nfce-invalida-versao.xml")).value(0), &nfe),
+    EXPECT_EQ(failure("<NFe><infNFe Id=\"NFe41\" versao=\"x.10\"></infNFe></NFe>", &nfe),
               "Exception: Não encontrei o atributo: versao");
-    EXPECT_TRUE(nfe.infNFe.ID.startsWith("NFe4117"));
+    EXPECT_EQ(nfe.infNFe.ID, "NFe41");
     EXPECT_EQ(failure("<NFe><infNFe Id=\"NFe1\"><ide/></infNFe></NFe>"),
               "Exception: Não encontrei o atributo: versao");
     // A version written with a comma is a number.
