@@ -360,8 +360,12 @@ void handleBackend(ServerContext& ctx, const httplib::Request& req, httplib::Res
         std::map<std::string, std::string> digest;
         const std::string header = req.get_header_value("Authorization");
         parseDigestHeader(header, digest);
+        // The Digest uri is the route as sent, before percent-decoding.
+        std::string rawRoute = req.target.substr(0, req.target.find('?'));
+        rawRoute = rawRoute.size() > kBasePath.size() ? rawRoute.substr(kBasePath.size()) : std::string();
+        if (rawRoute.rfind("//", 0) == 0) rawRoute.erase(0, 1);
         const bool authorised =
-            checkDigest(header, req.method, route, {ctx.options.user, ctx.options.realm, ctx.options.password});
+            checkDigest(header, req.method, rawRoute, {ctx.options.user, ctx.options.realm, ctx.options.password});
         logId = ctx.db.query("INSERT INTO request_log (server, verb, route, nc, body, status) "
                              "VALUES ('backend', ?, ?, ?, ?, ?) RETURNING id",
                              {req.method, route, digest.count("nc") ? Json(digest["nc"]) : Json(nullptr), req.body,

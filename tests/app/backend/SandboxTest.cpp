@@ -129,6 +129,11 @@ TEST_F(SandboxTest, ReadRoutesGiveTheSeededRecords) {
             EXPECT_EQ(rs.FieldByName(QString::fromLatin1(c.field)).AsString(), QString::fromUtf8(c.value));
         }
     }
+    // A typed code that needs percent-encoding is still signed and answered: it just finds nothing.
+    const int before = int(errors.size());
+    TResultSet odd = get(FormatRoute(Routes::ViewDFeProduct, {kTenant, "10 01"}));
+    EXPECT_EQ(odd.Count(), 0);
+    EXPECT_EQ(int(errors.size()), before);
     TResultSet city = get(FormatRoute(Routes::City, {kTenant, "SP"}));
     EXPECT_TRUE(city.GetValidDataModel(QStringLiteral("city")));
     EXPECT_GT(city.Count(), 0);
