@@ -684,7 +684,8 @@ QString TTulkTEFDClass::CopiarResposta() {
     for (int n = 1;; ++n) {
         nome = prefixo + QString::number(n).rightJustified(3, QLatin1Char('0')).left(3) + QStringLiteral(".tef");
         if (!tef::fileSystem().exists(nome)) break;
-        if (n > 999) throw ETulkTEFDArquivo(QStringLiteral("Erro ao apagar o arquivo:") + CRLF + nome);
+        // Past 999 the names repeat: stop rather than overwrite a pending transaction's backup.
+        if (n >= 999) throw ETulkTEFDArquivo(QStringLiteral("Não há nome livre para o backup:") + CRLF + nome);
     }
     TTulkTEFDResp& atual = fTEFD->Resp();
     fTEFD->TEF().GravaLog(fTEFD->Name() + QStringLiteral(" CopiarResposta: ") + atual.Header + QStringLiteral(" - ") +
