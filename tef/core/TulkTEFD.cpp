@@ -318,7 +318,7 @@ int TTulkTEFD::DoExibeMsg(TTulkTEFDOperacaoMensagem Operacao, const QString& Men
     if (destravar) BloquearMouseTeclado(false);
     int resultado = 0;
     try {
-        OnExibeMsg(Operacao, Mensagem, resultado);
+        if (OnExibeMsg) OnExibeMsg(Operacao, Mensagem, resultado);
     } catch (...) {
         if (destravar) BloquearMouseTeclado(true);
         throw;

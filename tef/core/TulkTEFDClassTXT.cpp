@@ -268,7 +268,14 @@ void TTulkTEFDClass::ProcessarResposta() {
         if (!fResp->TextoEspecialOperador.isEmpty()) fTEFD->DoExibeMsg(opmOK, fResp->TextoEspecialOperador);
         return;
     }
+    // The report's response goes through the pending list alone: the sale's earlier cards,
+    // still to be confirmed, are set aside meanwhile and come back afterwards.
     TTulkTEFDRespostasPendentes& pendentes = fTEFD->RespostasPendentes();
+    std::vector<std::unique_ptr<TTulkTEFDResp>> daVenda = pendentes.Retirar();
+    auto restaurar = [&] {
+        pendentes.Clear();
+        for (auto& r : daVenda) pendentes.Add(std::move(r));
+    };
     auto copia = std::make_unique<TTulkTEFDRespTXT>();
     copia->Assign(*fResp);
     pendentes.Add(std::move(copia));
@@ -276,10 +283,10 @@ void TTulkTEFDClass::ProcessarResposta() {
         ImprimirRelatorio();
         if (fTEFD->OnDepoisConfirmarTransacoes) fTEFD->OnDepoisConfirmarTransacoes(pendentes);
     } catch (...) {
-        pendentes.Clear();
+        restaurar();
         throw;
     }
-    pendentes.Clear();
+    restaurar();
 }
 
 void TTulkTEFDClass::ValidarValorPagamento(double Valor) {

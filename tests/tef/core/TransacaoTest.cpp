@@ -278,3 +278,21 @@ TEST_F(Transacao, IdentificationAndCapabilities) {
         tef->TEF().FinalizarResposta(true);
     }
 }
+
+TEST_F(Transacao, RefusedCardWithAVoucherKeepsTheSalesEarlierCardPending) {
+    tef->Inicializar(gpTefDial);
+    ASSERT_TRUE(tef->CRT(20.0, "03", "1"));
+    sim->setRoteiro([](const SimuladorGP::Resposta& p) {
+        auto r = recusada(p);
+        r["028-000"] = "1";
+        r["029-001"] = "NEGADA";
+        return r;
+    });
+    int noEvento = -1;
+    tef->OnDepoisConfirmarTransacoes = [&](TTulkTEFDRespostasPendentes& l) { noEvento = l.Count(); };
+    EXPECT_FALSE(tef->CRT(10.0, "03", "1"));
+    EXPECT_EQ(noEvento, 1);  // the refusal's own voucher only
+    ASSERT_EQ(tef->RespostasPendentes().Count(), 1);
+    EXPECT_EQ(tef->RespostasPendentes().Objects(0)->NSU, "4711");
+    EXPECT_EQ(backups(), QStringList{"Tulk_TEF_DIAL_001.tef"});
+}
