@@ -296,3 +296,21 @@ TEST_F(Transacao, RefusedCardWithAVoucherKeepsTheSalesEarlierCardPending) {
     EXPECT_EQ(tef->RespostasPendentes().Objects(0)->NSU, "4711");
     EXPECT_EQ(backups(), QStringList{"Tulk_TEF_DIAL_001.tef"});
 }
+
+TEST_F(Transacao, ChequeWithoutVoucherShowsTheOperatorTextThenPays) {
+    sim->setRoteiro([](const SimuladorGP::Resposta& p) {
+        return SimuladorGP::Resposta{{"000-000", "CHQ"}, {"001-000", p.at("001-000")}, {"009-000", "0"},
+                                     {"012-000", "88"},  {"030-000", "CHEQUE OK"},      {"999-999", "0"}};
+    });
+    tef->Inicializar(gpTefDial);
+    ASSERT_TRUE(tef->CHQ(10.0, "05", "7", "CMC", 'F', "123", EncodeDate(2027, 1, 2), "001"));
+    const SimuladorGP::Resposta chq = sim->pedidos.last();
+    EXPECT_EQ(chq.at("006-000"), "F");
+    EXPECT_EQ(chq.at("008-000"), "02012027");
+    EXPECT_EQ(chq.at("033-000"), "001");
+    EXPECT_EQ(chq.at("004-000"), "0");
+    EXPECT_EQ(mensagens.last(), std::make_pair(opmOK, QStringLiteral("CHEQUE OK")));
+    ASSERT_EQ(tef->RespostasPendentes().Count(), 1);
+    EXPECT_EQ(tef->RespostasPendentes().Objects(0)->NSU, "88");
+    for (const auto& m : mensagens) EXPECT_NE(m.first, opmYesNo);
+}
