@@ -295,8 +295,15 @@ void TTulkTEFD::ConfirmarTransacoesPendentes(bool ApagarRespostasPendentes) {
 }
 
 void TTulkTEFD::CancelarTransacoesPendentes() {
+    // Each client undoes its own backups as the current one, since a voucher printed on the
+    // way is saved from the current client's response.
+    const TTulkTEFDTipo atual = fGPAtual;
     for (TTulkTEFDClass* c : fClientes)
-        if (c->Habilitado) c->CancelarTransacoesPendentesClass();
+        if (c->Habilitado) {
+            setGPAtual(c->Tipo());
+            c->CancelarTransacoesPendentesClass();
+        }
+    setGPAtual(atual);
     try {
         if (OnDepoisCancelarTransacoes) OnDepoisCancelarTransacoes(fRespostasPendentes);
     } catch (...) {
@@ -318,7 +325,7 @@ int TTulkTEFD::DoExibeMsg(TTulkTEFDOperacaoMensagem Operacao, const QString& Men
     if (destravar) BloquearMouseTeclado(false);
     int resultado = 0;
     try {
-        OnExibeMsg(Operacao, Mensagem, resultado);
+        if (OnExibeMsg) OnExibeMsg(Operacao, Mensagem, resultado);
     } catch (...) {
         if (destravar) BloquearMouseTeclado(true);
         throw;

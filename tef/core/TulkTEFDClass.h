@@ -11,6 +11,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <utility>
 #include <memory>
 #include <vector>
 
@@ -322,6 +323,8 @@ public:
     void Insert(int Index, std::unique_ptr<TTulkTEFDResp> item);
     void Delete(int Index) { fItems.erase(fItems.begin() + Index); }
     void Clear() { fItems.clear(); }
+    // Takes every item out (the balance stays).
+    std::vector<std::unique_ptr<TTulkTEFDResp>> Retirar() { return std::exchange(fItems, {}); }
 
     double SaldoAPagar() const { return fSaldoAPagar; }
     void setSaldoAPagar(double v) { fSaldoAPagar = ArredondarTEF(v); }

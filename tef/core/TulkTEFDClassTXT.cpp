@@ -268,7 +268,14 @@ void TTulkTEFDClass::ProcessarResposta() {
         if (!fResp->TextoEspecialOperador.isEmpty()) fTEFD->DoExibeMsg(opmOK, fResp->TextoEspecialOperador);
         return;
     }
+    // The report's response goes through the pending list alone: the sale's earlier cards,
+    // still to be confirmed, are set aside meanwhile and come back afterwards.
     TTulkTEFDRespostasPendentes& pendentes = fTEFD->RespostasPendentes();
+    std::vector<std::unique_ptr<TTulkTEFDResp>> daVenda = pendentes.Retirar();
+    auto restaurar = [&] {
+        pendentes.Clear();
+        for (auto& r : daVenda) pendentes.Add(std::move(r));
+    };
     auto copia = std::make_unique<TTulkTEFDRespTXT>();
     copia->Assign(*fResp);
     pendentes.Add(std::move(copia));
@@ -276,10 +283,10 @@ void TTulkTEFDClass::ProcessarResposta() {
         ImprimirRelatorio();
         if (fTEFD->OnDepoisConfirmarTransacoes) fTEFD->OnDepoisConfirmarTransacoes(pendentes);
     } catch (...) {
-        pendentes.Clear();
+        restaurar();
         throw;
     }
-    pendentes.Clear();
+    restaurar();
 }
 
 void TTulkTEFDClass::ValidarValorPagamento(double Valor) {
@@ -684,7 +691,8 @@ QString TTulkTEFDClass::CopiarResposta() {
     for (int n = 1;; ++n) {
         nome = prefixo + QString::number(n).rightJustified(3, QLatin1Char('0')).left(3) + QStringLiteral(".tef");
         if (!tef::fileSystem().exists(nome)) break;
-        if (n > 999) throw ETulkTEFDArquivo(QStringLiteral("Erro ao apagar o arquivo:") + CRLF + nome);
+        // Past 999 the names repeat: stop rather than overwrite a pending transaction's backup.
+        if (n >= 999) throw ETulkTEFDArquivo(QStringLiteral("Não há nome livre para o backup:") + CRLF + nome);
     }
     TTulkTEFDResp& atual = fTEFD->Resp();
     fTEFD->TEF().GravaLog(fTEFD->Name() + QStringLiteral(" CopiarResposta: ") + atual.Header + QStringLiteral(" - ") +

@@ -21,6 +21,7 @@ void TTulkTEFD::falhaECF(const QString& message) {
 
 QString TTulkTEFD::InfoECFAsString(TTulkTEFDInfoECF Operacao) {
     log(QStringLiteral("InfoECF: ") + IdentificadorInfoECF(Operacao));
+    if (!OnInfoECF) throw ETulkTEFDErro(QStringLiteral("Evento \"OnInfoECF\" não programado"));
     QString ret;
     while (ret.isEmpty()) {
         try {
@@ -65,7 +66,7 @@ void TTulkTEFD::ComandarECF(TTulkTEFDOperacaoECF Operacao) {
     const QString id = IdentificadorOperacaoECF(Operacao);
     log(fTEF->Name() + QStringLiteral(" ComandarECF: Oper: ") + id);
     int ret = -1;
-    OnComandaECF(Operacao, fTEF->Resp(), ret);
+    if (OnComandaECF) OnComandaECF(Operacao, fTEF->Resp(), ret);
     if (ret < 0) falhaECF(QStringLiteral("Operação [") + id + QStringLiteral("] não tratada em \"OnComandaECF\""));
     if (ret == 0) falhaECF(QStringLiteral("Erro ao executar Operação: [") + id + QStringLiteral("]"));
 }
@@ -95,7 +96,7 @@ void TTulkTEFD::ECFAbreVinculado(const QString& COO, const QString& Indice, doub
     log(fTEF->Name() + QStringLiteral(" ECFAbreVinculado: COO: ") + COO + QStringLiteral(" Indice: ") + Indice +
         QStringLiteral(" Valor: ") + valor2(Valor));
     int ret = -1;
-    OnComandaECFAbreVinculado(COO, Indice, Valor, ret);
+    if (OnComandaECFAbreVinculado) OnComandaECFAbreVinculado(COO, Indice, Valor, ret);
     if (ret < 0) falhaECF(QStringLiteral("\"OnComandaECFAbreVinculado\" não tratado"));
     if (ret == 0) falhaECF(QStringLiteral("Erro ao executar \"OnComandaECFAbreVinculado\""));
 }
@@ -104,7 +105,7 @@ void TTulkTEFD::ECFImprimeVia(TTulkTEFDTipoRelatorio TipoRelatorio, int Via, con
     log(fTEF->Name() + QStringLiteral(" ECFImprimeVia: ") + IdentificadorTipoRelatorio(TipoRelatorio) +
         QStringLiteral(" Via: ") + QString::number(Via));
     int ret = -1;
-    OnComandaECFImprimeVia(TipoRelatorio, Via, ImagemComprovante, ret);
+    if (OnComandaECFImprimeVia) OnComandaECFImprimeVia(TipoRelatorio, Via, ImagemComprovante, ret);
     if (ret < 0) falhaECF(QStringLiteral("\"OnComandaECFImprimeVia\" não tratado"));
     if (ret == 0) falhaECF(QStringLiteral("Erro ao executar \"OnComandaECFImprimeVia\""));
 }

@@ -118,6 +118,7 @@ TEST_F(Transacao, ManagerNotAnsweringTimesOut) {
         EXPECT_EQ(e.message(), QStringLiteral("O gerenciador padrão TEF_DIAL não está ativo !"));
     }
     ASSERT_GE(esperas.size(), 3);
+    EXPECT_EQ(esperas.first().first, QStringLiteral("C:\\TEF_DIAL\\resp\\intpos.sts"));
     EXPECT_EQ(esperas.first().second, 6);  // 7 s after the first 100 ms sleep
     EXPECT_EQ(esperas.at(esperas.size() - 2).second, 0);
     EXPECT_EQ(esperas.last().second, -1);
@@ -206,4 +207,110 @@ TEST_F(Transacao, SeparateManagerProcessApprovesAndConfirms) {
     EXPECT_TRUE(backups().isEmpty());
     writeFile("stop", "");
     EXPECT_TRUE(gp.waitForFinished(10000));
+}
+
+TEST_F(Transacao, HiperTefMovesItsLowerCaseDriveTemporaryFileInPlace) {
+    QDir().mkpath(path("HiperTEF/req"));
+    QDir().mkpath(path("HiperTEF/resp"));
+    SimuladorGP hiper(path("HiperTEF/req/IntPos.001"), path("HiperTEF/resp/IntPos.001"),
+                      path("HiperTEF/resp/IntPos.sts"));
+    tef->OnAguardaResp = [&](const QString&, int s, bool&) {
+        if (s >= 0) hiper.passo();
+    };
+    tef->Inicializar(gpHiperTef);
+    tef->ATV();
+    ASSERT_EQ(hiper.pedidos.size(), 2);
+    EXPECT_EQ(hiper.pedidos.last().size(), 3u);  // 000-000, 001-000 and 999-999 only
+    EXPECT_FALSE(existe("HiperTEF/req/IntPos.tmp"));
+}
+
+TEST_F(Transacao, PayingTheWholeSaleClosesTheReceiptPrintsTheVoucherAndConfirms) {
+    tef->setAutoFinalizarCupom(true);
+    tef->OnComandaECFPagamento = [this](const QString& indice, double valor, int& ret) {
+        eventos << QStringLiteral("Pagamento %1 %2").arg(indice).arg(valor);
+        subTotal = QStringLiteral("0");
+        ret = 1;
+    };
+    tef->Inicializar(gpTefDial);
+    ASSERT_TRUE(tef->CRT(50.0, "03", "321"));
+    EXPECT_EQ(eventos, (QStringList{"Pagamento 03 50", "opeFechaCupom", "Vinculado 321 03 50",
+                                    "trVinculado 1 COMPROVANTE|NSU 4711", "opePulaLinhas", "Destaque a 1ª Via",
+                                    "trVinculado 2 COMPROVANTE|NSU 4711", "opeFechaVinculado"}));
+    EXPECT_EQ(headers().last(), "CNF");
+    EXPECT_TRUE(backups().isEmpty());
+    EXPECT_FALSE(existe("TEF_DIAL/resp/intpos.001"));
+    EXPECT_EQ(tef->RespostasPendentes().Count(), 0);
+    EXPECT_FALSE(tef->TecladoBloqueado());
+}
+
+TEST_F(Transacao, PaymentRegisteredAtOnceLowersTheBalance) {
+    tef->setAutoEfetuarPagamento(true);
+    tef->OnComandaECFPagamento = [this](const QString& indice, double valor, int& ret) {
+        eventos << QStringLiteral("Pagamento %1 %2").arg(indice).arg(valor);
+        ret = 1;
+    };
+    tef->Inicializar(gpTefDial);
+    ASSERT_TRUE(tef->CRT(20.0, "03", "1"));
+    EXPECT_EQ(eventos, QStringList{"Pagamento 03 20"});
+    EXPECT_DOUBLE_EQ(tef->RespostasPendentes().SaldoAPagar(), 30.0);
+    EXPECT_NE(tef->RespostasPendentes().Objects(0)->OrdemPagamento(), 0);
+}
+
+TEST_F(Transacao, IdentificationAndCapabilities) {
+    tef->Inicializar(gpTefDial);
+    struct Case { bool auto_, saque, desconto, reajuste, identificado; const char* capacidade; };
+    for (const Case& c : {Case{false, true, true, true, true, "67"}, Case{false, false, true, false, true, "2"},
+                          Case{true, true, false, true, true, "1"}, Case{true, true, true, false, true, ""},
+                          Case{false, true, true, false, false, ""}}) {
+        tef->setAutoEfetuarPagamento(c.auto_);
+        tef->SuportaSaque = c.saque;
+        tef->SuportaDesconto = c.desconto;
+        tef->SuportaReajusteValor = c.reajuste;
+        tef->Identificacao().setNomeAplicacao(c.identificado ? QStringLiteral(" PDV ") : QString());
+        tef->Identificacao().setVersaoAplicacao(c.identificado ? QStringLiteral("1.0") : QString());
+        tef->TEF().IniciarRequisicao(QStringLiteral("ADM"));
+        tef->TEF().IncluirIdentificacaoAutomacao();
+        TTulkTEFDArquivo& req = tef->Req().Conteudo();
+        EXPECT_EQ(req.AchaIndiceLinha(701, 0) >= 0 ? req.LeInformacao(701, 0).AsString() : QString(),
+                  c.identificado ? QStringLiteral("PDV 1.0") : QString());
+        EXPECT_EQ(req.AchaIndiceLinha(706, 0) >= 0 ? req.LeInformacao(706, 0).AsString() : QString(),
+                  QString::fromLatin1(c.capacidade)) << c.auto_ << c.saque << c.desconto << c.reajuste;
+        tef->TEF().FinalizarResposta(true);
+    }
+}
+
+TEST_F(Transacao, RefusedCardWithAVoucherKeepsTheSalesEarlierCardPending) {
+    tef->Inicializar(gpTefDial);
+    ASSERT_TRUE(tef->CRT(20.0, "03", "1"));
+    sim->setRoteiro([](const SimuladorGP::Resposta& p) {
+        auto r = recusada(p);
+        r["028-000"] = "1";
+        r["029-001"] = "NEGADA";
+        return r;
+    });
+    int noEvento = -1;
+    tef->OnDepoisConfirmarTransacoes = [&](TTulkTEFDRespostasPendentes& l) { noEvento = l.Count(); };
+    EXPECT_FALSE(tef->CRT(10.0, "03", "1"));
+    EXPECT_EQ(noEvento, 1);  // the refusal's own voucher only
+    ASSERT_EQ(tef->RespostasPendentes().Count(), 1);
+    EXPECT_EQ(tef->RespostasPendentes().Objects(0)->NSU, "4711");
+    EXPECT_EQ(backups(), QStringList{"Tulk_TEF_DIAL_001.tef"});
+}
+
+TEST_F(Transacao, ChequeWithoutVoucherShowsTheOperatorTextThenPays) {
+    sim->setRoteiro([](const SimuladorGP::Resposta& p) {
+        return SimuladorGP::Resposta{{"000-000", "CHQ"}, {"001-000", p.at("001-000")}, {"009-000", "0"},
+                                     {"012-000", "88"},  {"030-000", "CHEQUE OK"},      {"999-999", "0"}};
+    });
+    tef->Inicializar(gpTefDial);
+    ASSERT_TRUE(tef->CHQ(10.0, "05", "7", "CMC", 'F', "123", EncodeDate(2027, 1, 2), "001"));
+    const SimuladorGP::Resposta chq = sim->pedidos.last();
+    EXPECT_EQ(chq.at("006-000"), "F");
+    EXPECT_EQ(chq.at("008-000"), "02012027");
+    EXPECT_EQ(chq.at("033-000"), "001");
+    EXPECT_EQ(chq.at("004-000"), "0");
+    EXPECT_EQ(mensagens.last(), std::make_pair(opmOK, QStringLiteral("CHEQUE OK")));
+    ASSERT_EQ(tef->RespostasPendentes().Count(), 1);
+    EXPECT_EQ(tef->RespostasPendentes().Objects(0)->NSU, "88");
+    for (const auto& m : mensagens) EXPECT_NE(m.first, opmYesNo);
 }
