@@ -576,6 +576,7 @@ void TformPDV::ResetSale() {
         salerId_ = 0;
         itemCounter_ = 0;
         nfceNumber_ = 0;
+        uncertainNumber_ = 0;
         counterRecordId_ = 0;
         tbPagamentos->emptyDataSet();
         ePagamentos->setVisible(false);
@@ -938,12 +939,13 @@ void TformPDV::btCancelarClick() {
 int TformPDV::IssueNFCe() {
     // Each number the service says is taken gives way to the next one.
     for (;;) {
-        const int stat = IssueOnce();
-        if (stat != 204) return stat;
+        bool nextNumber = false;
+        const int stat = IssueOnce(nextNumber);
+        if (!nextNumber) return stat;
     }
 }
 
-int TformPDV::IssueOnce() {
+int TformPDV::IssueOnce(bool& nextNumber) {
     ModuleState& m = moduleState();
     nfceIssued_ = false;
     eDisplay->setText(QStringLiteral("EMITINDO NFC-e Nº ") + QString::number(nfceNumber_) + QStringLiteral(" AGUARDE!"));
@@ -995,13 +997,28 @@ int TformPDV::IssueOnce() {
     for (const TDFeProduct& p : saleProducts_) param.Products.push_back(std::make_unique<TDFeProduct>(p));
     param.Obs = observation_;
 
-    const auto reply = RunNFCeJob(QStringLiteral("CreateNFCe"), param);
+    std::unique_ptr<TDFeBasicResponse> reply;
+    try {
+        reply = RunNFCeJob(QStringLiteral("CreateNFCe"), param);
+    } catch (...) {
+        // The job may have reached the service and issued the number before the reply was lost.
+        uncertainNumber_ = nfceNumber_;
+        throw;
+    }
     if (reply->Stat == 204) {
+        // "Taken" may mean taken by this very sale: only the operator can tell.
+        if (uncertainNumber_ == nfceNumber_) {
+            nextNumber = ConfirmNextNumber();
+            return 204;
+        }
         eDisplay->setText(QStringLiteral("NFC-e Nº ") + QString::number(nfceNumber_) +
                           QStringLiteral(" NÃO DISPONÍVEL! TENTANDO PRÓXIMO NÚMERO!"));
-        ++nfceNumber_;
+        NextNFCeNumber();
+        nextNumber = true;
         return 204;
     }
+    // The service settled the number: it was free when this job reached it.
+    if (reply->Stat == 100 || reply->Stat == 101 || reply->Stat == 110) uncertainNumber_ = 0;
 
     pMensagem->raise();
     pMensagem->setEnabled(true);
@@ -1057,6 +1074,34 @@ int TformPDV::IssueOnce() {
     }
     pMensagem->setVisible(true);
     return reply->Stat;
+}
+
+// After a lost reply the number may already hold this sale's NFC-e: the sale, its items and
+// payments stay as they are until the operator has checked and says to issue under the next one.
+bool TformPDV::ConfirmNextNumber() {
+    const QString number = QString::number(nfceNumber_);
+    const QString warning = QStringLiteral("A NFC-e Nº ") + number +
+                            QStringLiteral(" PODE JÁ TER SIDO EMITIDA. VERIFIQUE ANTES DE EMITIR NOVAMENTE.");
+    eDisplay->setText(warning);
+    ui::warning(warning);
+    if (!ui::confirmDefaultNo(QStringLiteral("CONFIRMA QUE A NFC-e Nº ") + number +
+                              QStringLiteral(" NÃO FOI EMITIDA E DESEJA EMITIR ESTA VENDA COM A NFC-e Nº ") +
+                              QString::number(nfceNumber_ + 1) + QLatin1Char('?')))
+        return false;
+    uncertainNumber_ = 0;
+    NextNFCeNumber();
+    return true;
+}
+
+// The card vouchers print the number from the payment rows: they follow every change.
+void TformPDV::NextNFCeNumber() {
+    ++nfceNumber_;
+    MemTable& t = *tbPagamentos;
+    for (t.first(); !t.eof(); t.next()) {
+        t.edit();
+        t[QStringLiteral("NumeroNFCE")].setInteger(nfceNumber_);
+        t.post();
+    }
 }
 
 void TformPDV::OfferMail(const QString& key) {

@@ -164,7 +164,9 @@ private:
     double PaidSoFar() const;
     bool HasCardPayments() const;
     bool ConfirmDroppingCardPayments();
-    int IssueOnce();
+    int IssueOnce(bool& nextNumber);
+    bool ConfirmNextNumber();
+    void NextNFCeNumber();
     void OfferMail(const QString& key);
 
     TDFeIssuer issuer_;
@@ -173,6 +175,8 @@ private:
     double saleTotal_ = 0;
     double amountDue_ = 0;
     int nfceNumber_ = 0;
+    // The number whose job failed in transit (0: none): the service may hold it already.
+    int uncertainNumber_ = 0;
     int counterRecordId_ = 0;
     int salerId_ = 0;
     std::unique_ptr<TCustomer> saleCustomer_;

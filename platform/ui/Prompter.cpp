@@ -22,11 +22,12 @@ const char* kindName(PromptKind kind) {
 namespace {
 Prompter* installed = nullptr;
 
-Reply askKind(PromptKind kind, const QString& text, const QString& caption) {
+Reply askKind(PromptKind kind, const QString& text, const QString& caption, bool defaultNo = false) {
     Prompt p;
     p.kind = kind;
     p.caption = caption;
     p.text = text;
+    p.defaultNo = defaultNo;
     return prompter().ask(p);
 }
 }
@@ -46,6 +47,10 @@ void error(const QString& text, const QString& caption) { askKind(PromptKind::Er
 
 bool confirm(const QString& text, const QString& caption) {
     return askKind(PromptKind::Question, text, caption).answer == Answer::Yes;
+}
+
+bool confirmDefaultNo(const QString& text, const QString& caption) {
+    return askKind(PromptKind::Question, text, caption, true).answer == Answer::Yes;
 }
 
 bool inputQuery(const QString& caption, const QString& prompt, QString& value) {

@@ -17,6 +17,7 @@ struct Prompt {
     QString caption;
     QString text;   // the message, or the input box's prompt
     QString value;  // the input box's text at start
+    bool defaultNo = false;  // a question whose default button (Enter) is No
 };
 
 enum class Answer { Ok, Cancel, Yes, No };
@@ -46,6 +47,8 @@ void warning(const QString& text, const QString& caption = QString());
 void error(const QString& text, const QString& caption = QString());
 // true for Yes.
 bool confirm(const QString& text, const QString& caption = QString());
+// The same for a question where Yes does something that cannot be undone: No is the default.
+bool confirmDefaultNo(const QString& text, const QString& caption = QString());
 // Like InputQuery: `value` holds the text at start and, when accepted, the text typed.
 bool inputQuery(const QString& caption, const QString& prompt, QString& value);
 // Like InputBox: the text typed, or `def` when cancelled.

@@ -26,7 +26,7 @@ Reply askBox(const Prompt& p) {
     if (p.kind == PromptKind::Question) {
         QPushButton* yes = box.addButton(QStringLiteral("Sim"), QMessageBox::YesRole);
         QPushButton* no = box.addButton(QStringLiteral("Não"), QMessageBox::NoRole);
-        box.setDefaultButton(yes);
+        box.setDefaultButton(p.defaultNo ? no : yes);
         box.setEscapeButton(no);
         box.exec();
         return Reply{box.clickedButton() == yes ? Answer::Yes : Answer::No, QString()};

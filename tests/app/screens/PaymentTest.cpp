@@ -1,6 +1,7 @@
 // Payments and the issue of the NFC-e: whole sales against the sandbox's two servers.
 #include "SaleFixture.h"
 
+#include "app/backend/Jobs.h"
 #include "app/plugin/module/ModuleState.h"
 #include "app/screens/TEFAdapter.h"
 #include "app/screens/TFormPOS.h"
@@ -67,6 +68,35 @@ protected:
         return query("SELECT * FROM nfce WHERE number = ? AND issuer = 1", {number});
     }
     int counter() { return query("SELECT nfce FROM dfeconfig WHERE id = 1")[0]["nfce"].get<int>(); }
+    // The NFC-e number each payment row carries (the card vouchers print it).
+    QList<int> rowNumbers() {
+        QList<int> v;
+        MemTable& t = *form->tbPagamentos;
+        for (int r = 0; r < t.recordCount(); ++r) v << t.valueAt(r, t.fieldIndex("NumeroNFCE")).toInt();
+        return v;
+    }
+    // Numbers the DFe service holds for the demo issuer, in order.
+    QList<int> issuedNumbers() {
+        QList<int> v;
+        for (const auto& row : query("SELECT number FROM dfe_document WHERE cnpj = '12345678000195' AND number > 120 "
+                                     "ORDER BY number"))
+            v << row["number"].get<int>();
+        return v;
+    }
+    // The service runs the last issue job once more, as it did when only the reply was lost.
+    void serviceRanTheLastIssue() {
+        const auto rows = query("SELECT body FROM request_log WHERE server = 'dfe' ORDER BY id DESC LIMIT 1");
+        ASSERT_EQ(rows.size(), 1u);
+        const auto job = sandbox::Json::parse(rows[0]["body"].get<std::string>());
+        ASSERT_EQ(job["module"]["proc"], "CreateNFCe");
+        TJobRequest replay;
+        replay.Host = moduleState().hostDFe;
+        replay.Port = moduleState().port;
+        replay.Module->Name = QStringLiteral("nfce");
+        replay.Module->Proc = QStringLiteral("CreateNFCe");
+        replay.Module->Param = QString::fromStdString(job["module"]["param"].get<std::string>());
+        replay.Execute();
+    }
     QList<double> rowValues() {
         QList<double> v;
         MemTable& t = *form->tbPagamentos;
@@ -199,8 +229,11 @@ TEST_F(PaymentTest, ATakenNumberGivesWayToTheNext) {
     query("UPDATE dfeconfig SET nfce = 119 WHERE id = 1");  // 120 is already issued
     closeSaleOf50();
     EXPECT_EQ(form->NFCeNumber(), 120);
-    pay(kCash, "50");
+    onCardMachine("777", "1", 0);
+    pay(kCredit, "30", kVisa);
+    pay(kCash, "20");
     EXPECT_EQ(form->NFCeNumber(), 121);
+    EXPECT_EQ(rowNumbers(), QList<int>({121, 121}));
     EXPECT_EQ(form->eDisplay->text(), "NFC-e 121 AUTORIZADA COM SUCESSO!");
     EXPECT_EQ(QString::fromStdString(nfce(121).at(0)["key"].get<std::string>()), form->LastNFCeKey());
     EXPECT_EQ(counter(), 121);
@@ -236,10 +269,57 @@ TEST_F(PaymentTest, ADroppedConnectionLeavesTheSaleOnThePaymentPanel) {
     EXPECT_TRUE(nfce(121).empty());
     EXPECT_EQ(requests("%/1007/%/nfce", "POST"), 0);
     EXPECT_EQ(counter(), 120);
-    // Enter again tries the issue again.
+    // Enter again tries the issue again: the number was free, so the outcome is known.
     form->eValor->setFocus();
     key(Qt::Key_Return);
     EXPECT_TRUE(form->NFCeIssued());
+    EXPECT_EQ(form->eDisplay->text(), "NFC-e 121 AUTORIZADA COM SUCESSO!");
+    EXPECT_EQ(issuedNumbers(), QList<int>({121}));
+}
+
+// The reply to the issue is lost after the service issued the NFC-e: the number it then calls
+// taken may hold this very sale, so the sale never moves on to another number by itself.
+TEST_F(PaymentTest, ALostReplyNeverIssuesTheSaleTwice) {
+    sandbox::addDfeFault(sb->db(), "CreateNFCe", "drop");
+    closeSaleOf50();
+    onCardMachine("777", "1", 0);
+    pay(kCredit, "30", kVisa);
+    prompter.expect(PromptKind::Error, "");
+    pay(kCash, "20");
+    prompter.verify();
+    serviceRanTheLastIssue();
+    ASSERT_EQ(issuedNumbers(), QList<int>({121}));
+
+    const QString warning = U("A NFC-e Nº 121 PODE JÁ TER SIDO EMITIDA. VERIFIQUE ANTES DE EMITIR NOVAMENTE.");
+    const QString question =
+        U("CONFIRMA QUE A NFC-e Nº 121 NÃO FOI EMITIDA E DESEJA EMITIR ESTA VENDA COM A NFC-e Nº 122?");
+    for (int attempt = 0; attempt < 2; ++attempt) {  // each Enter asks again; No keeps everything
+        prompter.expect(PromptKind::Warning, warning).expectQuestion(question, false);
+        form->eValor->setFocus();
+        key(Qt::Key_Return);
+        prompter.verify();
+        EXPECT_TRUE(prompter.seen().last().defaultNo);
+        EXPECT_EQ(issuedNumbers(), QList<int>({121}));
+        EXPECT_FALSE(form->NFCeIssued());
+        EXPECT_EQ(form->NFCeNumber(), 121);
+        EXPECT_EQ(form->eDisplay->text(), warning);
+        EXPECT_TRUE(form->pPagamento->isVisible());
+        EXPECT_EQ(form->SaleProducts().size(), 1u);
+        EXPECT_EQ(rowValues(), QList<double>({30.0, 20.0}));
+        EXPECT_EQ(rowNumbers(), QList<int>({121, 121}));
+        EXPECT_EQ(requests("%/1007/%/nfce", "POST"), 0);
+        EXPECT_EQ(counter(), 120);
+    }
+
+    // The operator checked that 121 is not this sale's: it goes out under 122.
+    prompter.expect(PromptKind::Warning, warning).expectQuestion(question, true);
+    form->eValor->setFocus();
+    key(Qt::Key_Return);
+    EXPECT_TRUE(form->NFCeIssued());
+    EXPECT_EQ(form->eDisplay->text(), "NFC-e 122 AUTORIZADA COM SUCESSO!");
+    EXPECT_EQ(issuedNumbers(), QList<int>({121, 122}));
+    EXPECT_EQ(rowNumbers(), QList<int>({122, 122}));
+    EXPECT_EQ(counter(), 122);
 }
 
 TEST_F(PaymentTest, AFailedDownloadLeavesTheNFCeAuthorisedAndReprintable) {

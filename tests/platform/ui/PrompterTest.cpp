@@ -124,6 +124,16 @@ TEST(QtPrompter, QuestionBoxHasSimAndNao) {
     setPrompter(nullptr);
 }
 
+TEST(QtPrompter, EnterTakesTheDefaultButton) {
+    QtPrompter qt;
+    setPrompter(&qt);
+    for (bool defaultNo : {false, true}) {
+        whenBoxOpens([](QWidget* box) { QTest::keyClick(box, Qt::Key_Return); });
+        EXPECT_EQ(defaultNo ? confirmDefaultNo("Emitir?") : confirm("Emitir?"), !defaultNo);
+    }
+    setPrompter(nullptr);
+}
+
 TEST(QtPrompter, InputBoxTakesTypedTextOrCancels) {
     QtPrompter qt;
     setPrompter(&qt);
