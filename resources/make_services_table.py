@@ -23,6 +23,8 @@ QR_KEYS = {"BA": ["", "1.00"], "GO": [""], "MG": ["2.00"], "PR": ["", "1.00", "2
 CONSULT_KEYS = {"BA": ["", "1.00", "2.00"], "GO": ["", "1.00", "2.00"], "MG": ["2.00"],
                 "PR": ["", "1.00", "2.00"], "SC": [], "SP": ["", "1.00"], "SVAN": [], "SVRS": []}
 DEFAULT_QR, DEFAULT_CONSULT = [""], ["", "2.00"]
+# The table writes the registry consult's version with one decimal.
+KEY_VERSIONS = {("NfeConsultaCadastro", "2.00"): "2.0"}
 
 WSDL4 = ["NFeAutorizacao4", "NFeRetAutorizacao4", "NFeInutilizacao4", "NFeConsultaProtocolo4",
          "NFeStatusServico4", "NFeRecepcaoEvento4"]
@@ -63,7 +65,8 @@ def main(tsv, out):
                             url = "http://" + url
                         address[service] = url
                     elif place not in usar:
-                        entries.append((key(service, r["version"]), url))
+                        version = KEY_VERSIONS.get((service, r["version"]), r["version"])
+                        entries.append((key(service, version), url))
                 if model == "NFCe":
                     for service, versions in (("URL-QRCode", QR_KEYS.get(place, DEFAULT_QR)),
                                               ("URL-ConsultaNFCe", CONSULT_KEYS.get(place, DEFAULT_CONSULT))):

@@ -119,6 +119,21 @@ TEST_F(ServicosTest, LookupPicksTheHighestVersionNotAboveTheRequest) {
     EXPECT_EQ(v, 1.0);
 }
 
+TEST_F(ServicosTest, RegistryConsultKeyHasOneDecimalAndIsReachedAtVersionTwo) {
+    const IniFile t = tabela();
+    const QString sp = t.readString("NFe_SP_P", "NfeConsultaCadastro_2.0");
+    ASSERT_TRUE(sp.startsWith("https://"));
+    EXPECT_FALSE(t.keys("NFe_SP_P").contains("NfeConsultaCadastro_2.00"));
+    TTulkNFe nfe;
+    double v = 2.0;
+    EXPECT_EQ(nfe.LerServicoDeParams("NFe", "SP", taProducao, "NfeConsultaCadastro", v), sp);
+    EXPECT_EQ(v, 2.0);
+    // Through the redirection: Santa Catarina's registry is the shared authority's.
+    v = 2.0;
+    EXPECT_EQ(nfe.LerServicoDeParams("NFe", "SC", taProducao, "NfeConsultaCadastro", v),
+              t.readString("NFe_SVRS_P", "NfeConsultaCadastro_2.0"));
+}
+
 TEST_F(ServicosTest, LookupErrors) {
     TTulkNFe nfe;
     EXPECT_EQ(erro(nfe, "SC", taProducao, "URL-QRCode", 2.0),
