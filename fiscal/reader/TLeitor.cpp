@@ -58,6 +58,9 @@ QString LeitorValue::toString() const {
     case Kind::Integer: return QString::number(int_);
     case Kind::Double: break;
     }
+    // A whole number below 10^15 prints in the general form as its digits alone.
+    if (double_ == std::trunc(double_) && std::fabs(double_) < 1e15 && !(double_ == 0 && std::signbit(double_)))
+        return QString::number(static_cast<qint64>(double_));
     QString s = QString::number(double_, 'g', 15);
     s.replace(QLatin1Char('.'), regionalSettings().decimalSeparator);
     return s;
@@ -126,6 +129,16 @@ qsizetype findTag(QByteArrayView text, TagForm tag, std::string_view closings, b
     for (qsizetype b : best)
         if (b >= 0) return b;
     return -1;
+}
+
+// The ANSI code page is ASCII below 0x80, where the Latin-1 conversion is the quicker one.
+QString ansiText(QByteArrayView raw) {
+    // Empty, not null, as the code page conversion gives it; without an allocation.
+    static const QString empty = QStringLiteral("");
+    if (raw.isEmpty()) return empty;
+    for (char c : raw)
+        if (static_cast<unsigned char>(c) >= 0x80) return codec::fromAnsi(raw);
+    return QString::fromLatin1(raw);
 }
 
 // A number at fixed 1-based positions of a date or time text; the class library's
@@ -285,7 +298,7 @@ LeitorValue TLeitor::rCampo(TqznTipoCampo kind, QByteArrayView tag, QByteArrayVi
         const qsizetype e = element.end;
         if (e >= start) raw = trimBytes(QByteArrayView(Grupo).sliced(start, e - start));
     }
-    const QString content = codec::fromAnsi(raw);
+    const QString content = ansiText(raw);
 
     if (kind == tcBoolStr || kind == tcStrOrig || kind == tcNumStr)
         throw Exception(QStringLiteral("Tag <") + codec::fromAnsi(name) + QStringLiteral("> com conteúdo inválido. ") +
