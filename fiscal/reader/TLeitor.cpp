@@ -91,7 +91,14 @@ double LeitorValue::toDouble() const {
 
 namespace {
 
-char upperAscii(char c) { return (c >= 'a' && c <= 'z') ? char(c - 32) : c; }
+// By table: it runs for every character of every tag name asked for.
+constexpr auto kUpper = [] {
+    std::array<char, 256> t{};
+    for (int c = 0; c < 256; ++c) t[size_t(c)] = char(c >= 'a' && c <= 'z' ? c - 32 : c);
+    return t;
+}();
+
+char upperAscii(char c) { return kUpper[static_cast<unsigned char>(c)]; }
 
 // A tag form: "<" or "</", a name, then one of the given closing characters.
 struct TagForm {
@@ -260,10 +267,7 @@ QByteArrayView upperName(QByteArrayView tag, char (&buffer)[64], QByteArray& lar
         large.resize(tag.size());
         out = large.data();
     }
-    for (qsizetype i = 0; i < tag.size(); ++i) {
-        const char c = tag[i];
-        out[i] = (c >= 'a' && c <= 'z') ? char(c - 32) : c;
-    }
+    for (qsizetype i = 0; i < tag.size(); ++i) out[i] = upperAscii(tag[i]);
     return QByteArrayView(out, tag.size());
 }
 }  // namespace
@@ -273,7 +277,7 @@ LeitorValue TLeitor::rCampo(TqznTipoCampo kind, QByteArrayView tag, QByteArrayVi
     QByteArray large, paradaLarge;
     const QByteArrayView name = upperName(trimBytes(tag), buffer, large);
     const QByteArrayView parada = trimBytes(tagParada);
-    const bool indexed = TagIndex::indexable(name) && TagIndex::indexable(parada);
+    const bool indexed = TagIndex::indexable(name) && (parada.isEmpty() || TagIndex::indexable(parada));
     const TagIndex* index = indexed ? &indexOf(Grupo) : nullptr;
     auto find = [&](TagForm tag) {
         return index ? index->find(tag.name, tag.end, ">", true, 0, Grupo.size()) : findTag(Grupo, tag, ">", true);

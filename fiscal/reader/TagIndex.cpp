@@ -79,14 +79,14 @@ void TagIndex::link() {
 }
 
 bool TagIndex::indexable(QByteArrayView name) {
-    if (name.size() > MaxName || name.startsWith('/')) return false;
+    if (name.size() > MaxName || (!name.isEmpty() && name.front() == '/')) return false;
     for (char c : name)
         if (isClosing(c)) return false;
     return true;
 }
 
 bool TagIndex::searchable(QByteArrayView name) {
-    if (name.startsWith('/')) return false;
+    if (!name.isEmpty() && name.front() == '/') return false;
     qsizetype k = 0;
     while (k < name.size() && !isClosing(name[k])) ++k;
     return k <= MaxName;
