@@ -1,13 +1,49 @@
 #include "fiscal/codes/qznConversao.h"
 #include <algorithm>
 
+namespace {
+bool isAscii(QStringView text)
+{
+    for (QChar c : text) {
+        if (c.unicode() >= 0x80)
+            return false;
+    }
+    return true;
+}
+
+char16_t asciiLower(char16_t c)
+{
+    return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c + 32) : c;
+}
+
+// Case folding maps ASCII to ASCII, one code unit to one, so texts of different lengths
+// never match and two ASCII letters match as their lower case. Only a non-ASCII code (a
+// Kelvin sign folds to "k") needs the full folding.
+bool sameCode(QStringView codigo, bool codigoAscii, QStringView candidate)
+{
+    if (codigo.size() != candidate.size())
+        return false;
+    if (!codigoAscii)
+        return codigo.compare(candidate, Qt::CaseInsensitive) == 0;
+    for (qsizetype i = 0; i < codigo.size(); ++i) {
+        const char16_t c = candidate[i].unicode();
+        if (c >= 0x80)
+            return codigo.compare(candidate, Qt::CaseInsensitive) == 0;
+        if (asciiLower(c) != asciiLower(codigo[i].unicode()))
+            return false;
+    }
+    return true;
+}
+}  // namespace
+
 int CodigoParaOrdinal(bool& ok, QStringView codigo, std::span<const QStringView> codigos,
                       std::span<const int> valores)
 {
     const size_t n = std::min(codigos.size(), valores.size());
+    const bool ascii = isAscii(codigo);
     int result = -1;
     for (size_t i = 0; i < n; ++i) {
-        if (codigo.compare(codigos[i], Qt::CaseInsensitive) == 0)
+        if (sameCode(codigo, ascii, codigos[i]))
             result = valores[i];
     }
     ok = result != -1;

@@ -6,19 +6,6 @@
 
 namespace reader_text {
 
-QByteArrayView trimBytes(QByteArrayView text) {
-    text = trimRight(text);
-    qsizetype b = 0;
-    while (b < text.size() && static_cast<unsigned char>(text[b]) <= 0x20) ++b;
-    return text.sliced(b);
-}
-
-QByteArrayView trimRight(QByteArrayView text) {
-    qsizetype n = text.size();
-    while (n > 0 && static_cast<unsigned char>(text[n - 1]) <= 0x20) --n;
-    return text.first(n);
-}
-
 qsizetype findBytes(QByteArrayView text, QByteArrayView needle, qsizetype from) {
     if (from < 0 || from > text.size()) return -1;
     const std::string_view hay(text.data() + from, size_t(text.size() - from));

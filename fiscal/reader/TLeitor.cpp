@@ -58,6 +58,9 @@ QString LeitorValue::toString() const {
     case Kind::Integer: return QString::number(int_);
     case Kind::Double: break;
     }
+    // A whole number below 10^15 prints in the general form as its digits alone.
+    if (double_ == std::trunc(double_) && std::fabs(double_) < 1e15 && !(double_ == 0 && std::signbit(double_)))
+        return QString::number(static_cast<qint64>(double_));
     QString s = QString::number(double_, 'g', 15);
     s.replace(QLatin1Char('.'), regionalSettings().decimalSeparator);
     return s;
@@ -88,7 +91,14 @@ double LeitorValue::toDouble() const {
 
 namespace {
 
-char upperAscii(char c) { return (c >= 'a' && c <= 'z') ? char(c - 32) : c; }
+// By table: it runs for every character of every tag name asked for.
+constexpr auto kUpper = [] {
+    std::array<char, 256> t{};
+    for (int c = 0; c < 256; ++c) t[size_t(c)] = char(c >= 'a' && c <= 'z' ? c - 32 : c);
+    return t;
+}();
+
+char upperAscii(char c) { return kUpper[static_cast<unsigned char>(c)]; }
 
 // A tag form: "<" or "</", a name, then one of the given closing characters.
 struct TagForm {
@@ -126,6 +136,16 @@ qsizetype findTag(QByteArrayView text, TagForm tag, std::string_view closings, b
     for (qsizetype b : best)
         if (b >= 0) return b;
     return -1;
+}
+
+// The ANSI code page is ASCII below 0x80, where the Latin-1 conversion is the quicker one.
+QString ansiText(QByteArrayView raw) {
+    // Empty, not null, as the code page conversion gives it; without an allocation.
+    static const QString empty = QStringLiteral("");
+    if (raw.isEmpty()) return empty;
+    for (char c : raw)
+        if (static_cast<unsigned char>(c) >= 0x80) return codec::fromAnsi(raw);
+    return QString::fromLatin1(raw);
 }
 
 // A number at fixed 1-based positions of a date or time text; the class library's
@@ -247,10 +267,7 @@ QByteArrayView upperName(QByteArrayView tag, char (&buffer)[64], QByteArray& lar
         large.resize(tag.size());
         out = large.data();
     }
-    for (qsizetype i = 0; i < tag.size(); ++i) {
-        const char c = tag[i];
-        out[i] = (c >= 'a' && c <= 'z') ? char(c - 32) : c;
-    }
+    for (qsizetype i = 0; i < tag.size(); ++i) out[i] = upperAscii(tag[i]);
     return QByteArrayView(out, tag.size());
 }
 }  // namespace
@@ -260,7 +277,7 @@ LeitorValue TLeitor::rCampo(TqznTipoCampo kind, QByteArrayView tag, QByteArrayVi
     QByteArray large, paradaLarge;
     const QByteArrayView name = upperName(trimBytes(tag), buffer, large);
     const QByteArrayView parada = trimBytes(tagParada);
-    const bool indexed = TagIndex::indexable(name) && TagIndex::indexable(parada);
+    const bool indexed = TagIndex::indexable(name) && (parada.isEmpty() || TagIndex::indexable(parada));
     const TagIndex* index = indexed ? &indexOf(Grupo) : nullptr;
     auto find = [&](TagForm tag) {
         return index ? index->find(tag.name, tag.end, ">", true, 0, Grupo.size()) : findTag(Grupo, tag, ">", true);
@@ -285,7 +302,7 @@ LeitorValue TLeitor::rCampo(TqznTipoCampo kind, QByteArrayView tag, QByteArrayVi
         const qsizetype e = element.end;
         if (e >= start) raw = trimBytes(QByteArrayView(Grupo).sliced(start, e - start));
     }
-    const QString content = codec::fromAnsi(raw);
+    const QString content = ansiText(raw);
 
     if (kind == tcBoolStr || kind == tcStrOrig || kind == tcNumStr)
         throw Exception(QStringLiteral("Tag <") + codec::fromAnsi(name) + QStringLiteral("> com conteúdo inválido. ") +

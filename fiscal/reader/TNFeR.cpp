@@ -8,28 +8,35 @@
 
 namespace {
 
+// A field's tag name, its length counted when compiling rather than on every read.
+struct Tag {
+    template <size_t N>
+    consteval Tag(const char (&literal)[N]) : name(literal, qsizetype(N - 1)) {}
+    QByteArrayView name;
+};
+
 // Typed reads of the current fragment, named after the kinds they use.
 class Campos {
 public:
     explicit Campos(const TLeitor& leitor) : l_(leitor) {}
 
-    QString str(QByteArrayView tag) const { return l_.rCampo(tcStr, tag).toString(); }
-    QString esp(QByteArrayView tag) const { return l_.rCampo(tcEsp, tag).toString(); }
-    int32_t inteiro(QByteArrayView tag) const { return l_.rCampo(tcInt, tag).toInt(); }
-    Currency de(QByteArrayView tag, TqznTipoCampo kind = tcDe2) const { return l_.rCampo(kind, tag).toCurrency(); }
-    Currency de3(QByteArrayView tag) const { return de(tag, tcDe3); }
-    Currency de4(QByteArrayView tag) const { return de(tag, tcDe4); }
-    double de10(QByteArrayView tag) const { return l_.rCampo(tcDe10, tag).toDouble(); }
-    TDateTime dat(QByteArrayView tag) const { return l_.rCampo(tcDat, tag).toDateTime(); }
-    TDateTime datHor(QByteArrayView tag) const { return l_.rCampo(tcDatHor, tag).toDateTime(); }
-    TDateTime hor(QByteArrayView tag) const { return l_.rCampo(tcHor, tag).toDateTime(); }
+    QString str(Tag tag) const { return l_.rCampo(tcStr, tag.name).toString(); }
+    QString esp(Tag tag) const { return l_.rCampo(tcEsp, tag.name).toString(); }
+    int32_t inteiro(Tag tag) const { return l_.rCampo(tcInt, tag.name).toInt(); }
+    Currency de(Tag tag, TqznTipoCampo kind = tcDe2) const { return l_.rCampo(kind, tag.name).toCurrency(); }
+    Currency de3(Tag tag) const { return de(tag, tcDe3); }
+    Currency de4(Tag tag) const { return de(tag, tcDe4); }
+    double de10(Tag tag) const { return l_.rCampo(tcDe10, tag.name).toDouble(); }
+    TDateTime dat(Tag tag) const { return l_.rCampo(tcDat, tag.name).toDateTime(); }
+    TDateTime datHor(Tag tag) const { return l_.rCampo(tcDatHor, tag.name).toDateTime(); }
+    TDateTime hor(Tag tag) const { return l_.rCampo(tcHor, tag.name).toDateTime(); }
     QString cnpjCpf() const { return l_.rCampoCNPJCPF(); }
 
     // The code text through a conversion; the value stands whatever the success flag.
     template <typename E>
-    E codigo(E (*conversao)(bool&, QStringView), QByteArrayView tag, TqznTipoCampo kind = tcStr) const {
+    E codigo(E (*conversao)(bool&, QStringView), Tag tag, TqznTipoCampo kind = tcStr) const {
         bool ok = false;
-        return conversao(ok, l_.rCampo(kind, tag).toString());
+        return conversao(ok, l_.rCampo(kind, tag.name).toString());
     }
 
 private:

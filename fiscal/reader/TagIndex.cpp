@@ -1,17 +1,30 @@
 #include "fiscal/reader/TagIndex.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 namespace {
 
-char upperAscii(char c) { return (c >= 'a' && c <= 'z') ? char(c - 32) : c; }
+// By table: these run for every character of every tag name.
+constexpr auto kUpper = [] {
+    std::array<uint8_t, 256> t{};
+    for (int c = 0; c < 256; ++c) t[size_t(c)] = uint8_t(c >= 'a' && c <= 'z' ? c - 32 : c);
+    return t;
+}();
+constexpr auto kClosing = [] {
+    std::array<bool, 256> t{};
+    t['>'] = t[' '] = t[':'] = true;
+    return t;
+}();
 
-bool isClosing(char c) { return c == '>' || c == ' ' || c == ':'; }
+char upperAscii(char c) { return char(kUpper[uint8_t(c)]); }
+
+bool isClosing(char c) { return kClosing[uint8_t(c)]; }
 
 uint32_t hashUpper(const char* name, qsizetype length) {
     uint32_t h = 2166136261u;
-    for (qsizetype i = 0; i < length; ++i) h = (h ^ uint8_t(upperAscii(name[i]))) * 16777619u;
+    for (qsizetype i = 0; i < length; ++i) h = (h ^ kUpper[uint8_t(name[i])]) * 16777619u;
     return h;
 }
 
@@ -29,8 +42,8 @@ TagIndex::TagIndex(const QByteArray& fragment) : source_(fragment) {
         const qsizetype start = at + (end ? 2 : 1);
         uint32_t hash = 2166136261u;
         qsizetype k = start;
-        for (; k < size && k - start <= MaxName && !isClosing(t[k]); ++k)
-            hash = (hash ^ uint8_t(upperAscii(t[k]))) * 16777619u;
+        const qsizetype stop = std::min(size, start + MaxName + 1);
+        for (; k < stop && !isClosing(t[k]); ++k) hash = (hash ^ kUpper[uint8_t(t[k])]) * 16777619u;
         if (k - start > MaxName) continue;  // longer than any name asked for
         entries_.push_back(Entry{hash, uint32_t(at), -1, uint8_t(k - start), k < size ? t[k] : '\0', end});
     }
@@ -39,9 +52,11 @@ TagIndex::TagIndex(const QByteArray& fragment) : source_(fragment) {
 
 TagIndex::TagIndex(const QByteArray& fragment, const TagIndex& parent, qsizetype offset) : source_(fragment) {
     const qsizetype size = source_.size();
-    auto it = std::lower_bound(parent.entries_.begin(), parent.entries_.end(), offset,
-                               [](const Entry& e, qsizetype position) { return qsizetype(e.position) < position; });
-    for (; it != parent.entries_.end() && qsizetype(it->position) < offset + size; ++it) {
+    auto before = [](const Entry& e, qsizetype position) { return qsizetype(e.position) < position; };
+    const auto first = std::lower_bound(parent.entries_.begin(), parent.entries_.end(), offset, before);
+    const auto last = std::lower_bound(first, parent.entries_.end(), offset + size, before);
+    entries_.reserve(size_t(last - first));
+    for (auto it = first; it != last; ++it) {
         Entry e = *it;
         e.position = uint32_t(qsizetype(e.position) - offset);
         // A name running into the end of the piece has no closing character here, so
@@ -64,14 +79,14 @@ void TagIndex::link() {
 }
 
 bool TagIndex::indexable(QByteArrayView name) {
-    if (name.size() > MaxName || name.startsWith('/')) return false;
+    if (name.size() > MaxName || (!name.isEmpty() && name.front() == '/')) return false;
     for (char c : name)
         if (isClosing(c)) return false;
     return true;
 }
 
 bool TagIndex::searchable(QByteArrayView name) {
-    if (name.startsWith('/')) return false;
+    if (!name.isEmpty() && name.front() == '/') return false;
     qsizetype k = 0;
     while (k < name.size() && !isClosing(name[k])) ++k;
     return k <= MaxName;

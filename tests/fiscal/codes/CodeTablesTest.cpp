@@ -226,6 +226,17 @@ TEST(CodeTables, GenericLookupsOverParallelArrays)
     EXPECT_FALSE(ok);
     EXPECT_EQ(CodigoParaOrdinal(ok, u"a", {}, {}), 0);
     EXPECT_FALSE(ok);
+    // Beyond ASCII the comparison still folds case fully, whichever side holds the letter.
+    const QStringView letras[] = {u"x", u"K", u"\u00C9", u"ab", u"\u017F"};
+    const int ordinais[] = {1, 2, 3, 4, 5};
+    EXPECT_EQ(CodigoParaOrdinal(ok, u"\u212A", letras, ordinais), 2);  // Kelvin sign
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(CodigoParaOrdinal(ok, u"\u00E9", letras, ordinais), 3);
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(CodigoParaOrdinal(ok, u"AB", letras, ordinais), 4);
+    EXPECT_EQ(CodigoParaOrdinal(ok, u"S", letras, ordinais), 5);  // long s
+    EXPECT_EQ(CodigoParaOrdinal(ok, u"a", letras, ordinais), 1);
+    EXPECT_FALSE(ok);
     const QStringView repetidos[] = {u"x", u"y", u"z"};
     const int mesmo[] = {1, 2, 1};
     EXPECT_EQ(OrdinalParaCodigo(1, repetidos, mesmo), "z");
