@@ -1,5 +1,7 @@
 #include "app/screens/ScreenLinks.h"
 
+#include "app/print/CardVouchers.h"
+#include "app/print/PrintDANFE.h"
 #include "app/screens/TFormClientes.h"
 #include "app/screens/TformPDV.h"
 
@@ -18,5 +20,6 @@ bool ShowCustomerDialog(QWidget* mainWindow, QString& cpfCnpj) {
 
 SaleScreenOpener OpenSaleScreen = [](QWidget* mainWindow) { ShowSaleScreen(*SelectedIssuer, mainWindow); };
 CustomerDialogOpener OpenCustomerDialog = &ShowCustomerDialog;
-DanfePrinter PrintDANFE = nullptr;
+DanfePrinter PrintDANFE = &nfceprint::PrintDANFE;
+VoucherPrinter PrintTEFVouchers = &nfceprint::PrintCardVouchers;
 TDFeIssuer* SelectedIssuer = nullptr;

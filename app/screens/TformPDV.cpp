@@ -12,6 +12,7 @@
 #include "app/screens/TEFAdapter.h"
 #include "app/screens/DFeJobs.h"
 #include "app/screens/FormSupport.h"
+#include "app/screens/ScreenLinks.h"
 #include "app/screens/TFormClientes.h"
 #include "app/screens/TFormPOS.h"
 #include "app/screens/TFormPrevenda.h"
@@ -1135,7 +1136,13 @@ void TformPDV::PrintNFCe(const QString& key) {
     const QString file = mapWindowsPath(processImageDir() + QStringLiteral("TempData\\nfce.xml"));
     const QString base = QStringLiteral("http://") + m.hostDFe + QLatin1Char(':') + QString::number(m.port);
     if (!DownloadXML(base, key, file, yearMonth, issuer_.CorporateCode)) return;
-    // The DANFE and the card vouchers print from this file once the receipt printing is in place.
+    if (PrintDANFE) PrintDANFE(file, m.nfcePrinter, m.tenant);
+    // The vouchers follow only a TEF spelled exactly so, whatever case prepared it.
+    if (m.tef != kIntegrado || !PrintTEFVouchers) return;
+    PrintTEFVouchers(*tbPagamentos, [this](const QString& text) {
+        eDisplay->setText(text);
+        eDisplay->repaint();
+    });
 }
 
 void TformPDV::btMailClick() {

@@ -23,6 +23,8 @@ void SaleFixture::SetUp() {
                                  QString::fromLatin1(sandbox::kDefaultPassword), QStringLiteral("Korvane"));
     m.resultSet = std::make_unique<TResultSet>();
     setProcessImageDirForTests(path(QStringLiteral("bin")));
+    PrintDANFE = nullptr;
+    PrintTEFVouchers = nullptr;
 }
 
 void SaleFixture::TearDown() {
@@ -30,6 +32,8 @@ void SaleFixture::TearDown() {
         prompter.verify();
         delete form.data();
     }
+    PrintDANFE = danfePrinter;
+    PrintTEFVouchers = voucherPrinter;
     ResetModuleStateForTests();
     setProcessImageDirForTests(QString());
     sb.reset();

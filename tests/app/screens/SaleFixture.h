@@ -1,6 +1,7 @@
 #pragma once
 // The sale screen against a sandbox of its own (demo store, both servers, clock fixed at
 // 10/03/2026 12:00), driven by key events the way an operator sells.
+#include "app/screens/ScreenLinks.h"
 #include "app/screens/TformPDV.h"
 #include "platform/DateTime.h"
 #include "platform/ui/TestPrompter.h"
@@ -46,6 +47,9 @@ protected:
     std::unique_ptr<sandbox::InProcessSandbox> sb;
     ui::TestPrompter prompter;
     QPointer<TformPDV> form;
+    // The receipt and the vouchers print nowhere unless a test puts the print routines back.
+    const DanfePrinter danfePrinter = PrintDANFE;
+    const VoucherPrinter voucherPrinter = PrintTEFVouchers;
 
 private:
     static void onNextModalWidget(const std::function<bool(QWidget*)>& script);

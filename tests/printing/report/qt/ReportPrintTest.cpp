@@ -7,7 +7,7 @@
 #include "printing/report/qt/ReportPreview.h"
 #include "printing/report/qt/ReportPrinter.h"
 #include "tests/printing/report/ReportFixture.h"
-#include "tests/printing/report/qt/CupsServer.h"
+#include "tests/support/CupsServer.h"
 
 using namespace reporttest;
 

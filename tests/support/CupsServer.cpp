@@ -1,4 +1,4 @@
-#include "tests/printing/report/qt/CupsServer.h"
+#include "tests/support/CupsServer.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -77,7 +77,7 @@ QString CupsServer::start() {
         "ServerBin /usr/lib/cups\nDataDir /usr/share/cups\nUser lp\nGroup lp\nSystemGroup lpadmin root\n"
         "FileDevice No\nSandboxing Relaxed\n").arg(root);
     const QString conf = QStringLiteral(
-        "Listen %1\nLogLevel warn\nWebInterface No\nBrowsing No\nDefaultAuthType None\n"
+        "Listen %1\nLogLevel warn\nWebInterface No\nBrowsing No\nDefaultAuthType None\nPreserveJobFiles Yes\n"
         "<Location />\nOrder allow,deny\nAllow all\n</Location>\n"
         "<Policy default>\n<Limit All>\nOrder deny,allow\nAllow all\n</Limit>\n</Policy>\n").arg(address());
     const QString pdfConf = QStringLiteral("Out %1/out\nAnonDirName %1/out\nSpool %1/spool\nGrp root\nLogType 1\nLabel 0\n").arg(root);
@@ -129,6 +129,15 @@ void CupsServer::stop() {
 void CupsServer::clearOutput() const {
     QDir out(outputDir());
     for (const QString& f : out.entryList(QDir::Files)) out.remove(f);
+    QDir spool(dir_.path() + QStringLiteral("/spool"));
+    for (const QString& f : spool.entryList({QStringLiteral("d*")}, QDir::Files)) spool.remove(f);
+}
+
+QStringList CupsServer::spooledDocuments() const {
+    const QString spool = dir_.path() + QStringLiteral("/spool/");
+    QStringList files;
+    for (const QString& f : QDir(spool).entryList({QStringLiteral("d*-001")}, QDir::Files, QDir::Name)) files << spool + f;
+    return files;
 }
 
 QStringList CupsServer::waitForFiles(int count, int timeoutMs) const {

@@ -22,9 +22,12 @@ public:
     QString outputDir() const { return dir_.path() + QStringLiteral("/out"); }
     // The PDF queue, also the server's default printer.
     static QString queueName() { return QStringLiteral("PDV_PDF"); }
+    // Removes the printed files and the spooled documents.
     void clearOutput() const;
     // Waits for `count` finished PDF files in the output folder; returns their paths (sorted).
     QStringList waitForFiles(int count, int timeoutMs = 30000) const;
+    // The documents of the jobs as the programs sent them, in job order: the server keeps them.
+    QStringList spooledDocuments() const;
 
 private:
     QString run(const QString& program, const QStringList& args, int* exitCode) const;
