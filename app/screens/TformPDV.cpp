@@ -578,6 +578,9 @@ void TformPDV::ResetSale() {
         itemCounter_ = 0;
         nfceNumber_ = 0;
         uncertainNumber_ = 0;
+        // A new sale: the last one's NFC-e and product must not block or shortcut it.
+        nfceIssued_ = false;
+        currentProduct_.reset();
         counterRecordId_ = 0;
         tbPagamentos->emptyDataSet();
         ePagamentos->setVisible(false);

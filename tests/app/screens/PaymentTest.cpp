@@ -157,6 +157,18 @@ TEST_F(PaymentTest, CashWithChangeIssuesAndRecords) {
     EXPECT_EQ(form->tbPagamentos->recordCount(), 0);
     EXPECT_EQ(form->eDisplay->text(), "CAIXA LIVRE");
     EXPECT_TRUE(form->pVenda->isVisible());
+
+    // The next sale in the same screen, starting with the last sale's product, sells and issues.
+    sell("1001", "2", "25,00");
+    EXPECT_EQ(form->SaleProducts().size(), 1u);
+    prompter.expectQuestion("Deseja identificar o vendedor?", false)
+        .expectQuestion("Deseja identificar o Cliente?", false);
+    key(Qt::Key_F3);
+    prompter.verify();
+    ASSERT_DOUBLE_EQ(form->AmountDue(), 50.0);
+    pay(kCash, "50");
+    EXPECT_EQ(form->eDisplay->text(), "NFC-e 122 AUTORIZADA COM SUCESSO!");
+    EXPECT_EQ(nfce(122).size(), 1u);
 }
 
 TEST_F(PaymentTest, APreSaleIsConsumedAndTheCustomerOffersTheMail) {
