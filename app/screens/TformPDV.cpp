@@ -710,7 +710,14 @@ bool TformPDV::HasCardPayments() const {
 // A card payment taken is final: the sale holding it ends only when the operator says so
 // knowing it.
 bool TformPDV::ConfirmDroppingCardPayments() {
-    if (nfceIssued_ || !HasCardPayments()) return true;
+    if (nfceIssued_) return true;
+    // The service may hold an NFC-e for this sale whose reply was lost: dropping the sale
+    // would leave it unrecorded, so only an explicit Yes does.
+    if (uncertainNumber_ != 0 &&
+        !ui::confirmDefaultNo(QStringLiteral("A NFC-e Nº ") + QString::number(uncertainNumber_) +
+                              QStringLiteral(" PODE JÁ TER SIDO EMITIDA. Deseja abandonar a venda assim mesmo?")))
+        return false;
+    if (!HasCardPayments()) return true;
     return ui::confirm(QStringLiteral("Esta venda tem pagamento com cartão já aprovado, que não será desfeito. "
                                       "Deseja abandonar a venda assim mesmo?"));
 }

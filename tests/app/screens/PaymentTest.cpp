@@ -323,6 +323,15 @@ TEST_F(PaymentTest, ALostReplyNeverIssuesTheSaleTwice) {
         EXPECT_EQ(counter(), 120);
     }
 
+    // Abandoning the sale while 121 is uncertain asks first, No by default, then about the card.
+    prompter.expectQuestion("Deseja desistir da venda?", true)
+        .expectQuestion(U("A NFC-e Nº 121 PODE JÁ TER SIDO EMITIDA. Deseja abandonar a venda assim mesmo?"), false);
+    key(Qt::Key_F4);
+    prompter.verify();
+    EXPECT_TRUE(prompter.seen().last().defaultNo);
+    EXPECT_TRUE(form->SaleOpen());
+    EXPECT_EQ(rowValues(), QList<double>({30.0, 20.0}));
+
     // The operator checked that 121 is not this sale's: it goes out under 122.
     prompter.expect(PromptKind::Warning, warning).expectQuestion(question, true);
     form->eValor->setFocus();
