@@ -1,16 +1,27 @@
 #include "fiscal/reader/ReaderText.h"
 
+#include <cstring>
 #include <limits>
-#include <string_view>
 
 
 namespace reader_text {
 
 qsizetype findBytes(QByteArrayView text, QByteArrayView needle, qsizetype from) {
     if (from < 0 || from > text.size()) return -1;
-    const std::string_view hay(text.data() + from, size_t(text.size() - from));
-    const size_t at = hay.find(std::string_view(needle.data(), size_t(needle.size())));
-    return at == std::string_view::npos ? -1 : from + qsizetype(at);
+    const qsizetype n = needle.size();
+    if (n == 0) return from;
+    // Tag texts are full of the "<" most needles start with: test the needle's last
+    // character before comparing the whole of it.
+    const char* h = text.data();
+    const char* end = h + text.size();
+    const char first = needle[0];
+    const char last = needle[n - 1];
+    for (const char* p = h + from; end - p >= n; ++p) {
+        p = static_cast<const char*>(std::memchr(p, first, size_t(end - p - n + 1)));
+        if (!p) return -1;
+        if (p[n - 1] == last && std::memcmp(p + 1, needle.data() + 1, size_t(n - 1)) == 0) return p - h;
+    }
+    return -1;
 }
 
 std::optional<int32_t> textToInt(const QString& text) {

@@ -283,7 +283,9 @@ void TNFeR::lerItens(double v) {
     QByteArrayView item;
     proximoItem(item);
     while (reader_text::findBytes(item, inicioItem) >= 0) {
-        Leitor.Arquivo = QByteArray("Item ") + item.toByteArray();
+        QByteArray arquivo;
+        arquivo.reserve(5 + item.size());
+        Leitor.Arquivo = arquivo.append("Item ", 5).append(item);
         const qsizetype n = reader_text::findBytes(item, "nItem=") + 6 + 1;
         const qsizetype fimN = item.indexOf(aspas_, n);
         const QString numero = QString::fromLatin1(item.sliced(n, (fimN < 0 ? item.size() : fimN) - n));

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <string_view>
+
+#include "fiscal/reader/ReaderText.h"
 #include "fiscal/reader/TLeitor.h"
 #include "platform/DateTime.h"
 #include "platform/Exception.h"
@@ -177,4 +180,27 @@ TEST(TLeitor, ReadsAttributes) {
     EXPECT_EQ(withGroup("<obsCont>").rAtributo("xCampo"), "");
     EXPECT_EQ(withGroup("<obsCont xCampo=\"open").rAtributo("xCampo"), "");
     EXPECT_EQ(withGroup("<obsCont xCampo=1>").rAtributo("xCampo"), "");
+}
+
+TEST(ReaderText, FindBytesAgreesWithAPlainSearch) {
+    struct Case {
+        std::string_view text, needle;
+        qsizetype from;
+    };
+    const Case cases[] = {
+        {"<a><det>x</det></det>", "</det>", 0}, {"<a><det>x</det></det>", "</det>", 10},
+        {"</de</det", "</det", 0},               {"aaab", "aab", 0},
+        {"<<<", "<", 2},                         {"<<<", "<", 3},
+        {"abc", "", 1},                          {"abc", "", 3},
+        {"ab", "abc", 0},                        {"abc", "c", 4},
+        {"x</det>", "</det>", 1},                {"x</det", "</det>", 0},
+    };
+    for (const Case& c : cases) {
+        const size_t plain = c.from <= qsizetype(c.text.size()) ? c.text.find(c.needle, size_t(c.from)) : std::string_view::npos;
+        const qsizetype expected = plain == std::string_view::npos ? -1 : qsizetype(plain);
+        EXPECT_EQ(reader_text::findBytes(QByteArrayView(c.text.data(), qsizetype(c.text.size())),
+                                         QByteArrayView(c.needle.data(), qsizetype(c.needle.size())), c.from),
+                  expected)
+            << c.text << " / " << c.needle << " from " << c.from;
+    }
 }
