@@ -236,7 +236,11 @@ IssueRequest IssueRequest::fromJob(ServerContext& ctx, const Json& param) {
         item.cst = memberText(p, "cST");
         item.icms = numeric(p, "iCMS");
         item.origin = int(integer(p, "origin"));
-        if (item.quantity <= 0 || item.price <= 0 || item.name.empty())
+        // The layout's widths: 11 integer digits for quantity and unit price, 13 for the line
+        // total, 3 for the ICMS rate; NaN and infinities fail every comparison below.
+        const bool fits = item.quantity > 0 && item.quantity < 1e11 && item.price > 0 && item.price < 1e11 &&
+                          double(item.quantity) * item.price < 1e13 && item.icms >= 0 && item.icms < 1000;
+        if (!fits || item.name.empty())
             throw Rejection(225, "Rejeição: Falha no Schema XML do lote de NFe (item " + std::to_string(item.id) + ")");
         r.items.push_back(std::move(item));
     }
@@ -245,6 +249,8 @@ IssueRequest IssueRequest::fromJob(ServerContext& ctx, const Json& param) {
             IssuePayment pay;
             pay.means = paymentMeans(memberText(p, "payment"));
             pay.value = numeric(p, "value");
+            if (!(pay.value >= 0 && pay.value < 1e13))
+                throw Rejection(225, "Rejeição: Falha no Schema XML do lote de NFe (valor do pagamento)");
             pay.integration = integration(memberText(p, "int"));
             pay.acquirerCnpj = fiscal::onlyDigits(memberText(p, "cNPJ"));
             pay.brand = cardBrand(memberText(p, "band"));

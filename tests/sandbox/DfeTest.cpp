@@ -147,12 +147,22 @@ TEST_F(DfeTest, RefusedJobsAnswerTheirStat) {
     badCustomer["customer"]["corporateCode"] = "11144477736";
     Json otherTenant = sale(133);
     otherTenant["enterprise"] = "outra";
+    Json hugeTotal = sale(134);  // each value fits a double, the line total does not fit the layout
+    hugeTotal["products"][0]["price"] = 1e308;
+    hugeTotal["products"][0]["ammount"] = 1000000;
+    hugeTotal["payment"][1]["value"] = 1e308;
+    Json nanPrice = sale(135);
+    nanPrice["products"][0]["price"] = "nan";
+    Json hugePayment = sale(136);
+    hugePayment["payment"][1]["value"] = 1e308;
     struct Case {
         const char* what;
         Json param;
         int stat;
     } cases[] = {{"unknown issuer", unknownIssuer, 245}, {"underpaid", underpaid, 865},
-                 {"invalid CPF", badCustomer, 237}, {"unknown tenant", otherTenant, 999}};
+                 {"invalid CPF", badCustomer, 237}, {"unknown tenant", otherTenant, 999},
+                 {"line total beyond the layout", hugeTotal, 225}, {"price not a number", nanPrice, 225},
+                 {"payment beyond the layout", hugePayment, 225}};
     for (const auto& c : cases) EXPECT_EQ(job("nfce", "CreateNFCe", c.param)["stat"], c.stat) << c.what;
     EXPECT_TRUE(server->db().query("SELECT 1 FROM dfe_document WHERE number >= 130").empty());
 }
