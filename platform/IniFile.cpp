@@ -73,9 +73,12 @@ QString IniFile::readString(const QString& section, const QString& key, const QS
 
 int IniFile::readInteger(const QString& section, const QString& key, int def) const {
     QString v = readString(section, key, QString());
+    // As the class library's StrToIntDef: decimal, or hexadecimal after "$" or "0x".
+    const QString t = v.trimmed();
     bool ok = false;
-    int r = v.trimmed().toInt(&ok, 10);
-    if (!ok && v.trimmed().startsWith(QLatin1String("0x"), Qt::CaseInsensitive)) r = v.trimmed().mid(2).toInt(&ok, 16);
+    int r = t.toInt(&ok, 10);
+    if (!ok && t.startsWith(QLatin1Char('$'))) r = t.mid(1).toInt(&ok, 16);
+    if (!ok && t.startsWith(QLatin1String("0x"), Qt::CaseInsensitive)) r = t.mid(2).toInt(&ok, 16);
     return ok ? r : def;
 }
 

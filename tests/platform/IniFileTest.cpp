@@ -18,6 +18,10 @@ TEST_F(IniFileTest, ReadsWithoutRegardToCaseAndKeepsOrder) {
     EXPECT_EQ(ini.sections(), QStringList({"General", "Other"}));
     EXPECT_TRUE(ini.valueExists("OTHER", "X"));
     EXPECT_TRUE(ini.readBool("Other", "x"));
+
+    IniFile numbers = IniFile::fromText("[n]\na=$1F\nb=0x10\nc= -7 \nd=$\ne=12a\n");
+    const struct { const char* key; int value; } cases[] = {{"a", 31}, {"b", 16}, {"c", -7}, {"d", 99}, {"e", 99}};
+    for (const auto& c : cases) EXPECT_EQ(numbers.readInteger("n", c.key, 99), c.value) << c.key;
 }
 
 TEST_F(IniFileTest, WritesCrLfAndReplacesValuesInPlace) {
