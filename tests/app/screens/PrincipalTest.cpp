@@ -425,6 +425,34 @@ TEST_F(PrincipalTest, MenuDatePickersAndCustomerDialog) {
     EXPECT_EQ(table().filter(), "cpf='11144477735' and (" + kAuthorisedOrCancelled + ")");
 }
 
+TEST_F(PrincipalTest, AnUnreachableBackendKeepsTheListsAndEmptiesTheNfceList) {
+    auto down = [&](const char* route) {
+        sandbox::BackendFault fault;
+        fault.route = route;
+        fault.dropConnection = true;
+        sandbox::addBackendFault(sb->db(), fault);
+    };
+    down("%/viewissuer");
+    prompter.expectMessage(QStringLiteral("Ocorreu um erro ao consultar os dados do emitente. Feche o módulo e abra "
+                                          "novamente.\rCaso o erro persista, entrar em contato com o suporte técnico."));
+    form->PopulateIssuer();
+    EXPECT_EQ(form->eEmitente->count(), 2);
+    EXPECT_EQ(form->eEmitente->currentIndex(), 0);
+
+    const int salers = form->eVendedor->count();
+    ASSERT_GT(salers, 1);
+    form->eVendedor->setCurrentIndex(1);
+    down("%/salers/%");
+    form->GetSalers();
+    EXPECT_EQ(form->eVendedor->count(), salers);
+    EXPECT_EQ(form->eVendedor->currentIndex(), 1);
+
+    down("%/viewnfce/%");
+    form->GetNFCe();
+    EXPECT_EQ(table().recordCount(), 0);
+    for (QLabel* total : {form->lAut, form->lCan, form->lDen}) EXPECT_EQ(total->text(), "R$ 0,00");
+}
+
 TEST(PrincipalRoutines, GetAnoMesAndDotComma) {
     EXPECT_EQ(TFormPrincipal::GetAnoMes(EncodeDate(2026, 5, 20)), "202605");
     EXPECT_EQ(TFormPrincipal::GetAnoMes(EncodeDate(2025, 12, 1)), "202512");
