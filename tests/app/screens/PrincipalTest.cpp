@@ -209,7 +209,14 @@ TEST_F(PrincipalTest, CancelAsksUntilFifteenCharactersAndRecordsStat135) {
     EXPECT_EQ(r["j"].get<std::string>(), "CLIENTE DESISTE");
     const auto job = sb->db().query("SELECT body FROM request_log WHERE server = 'dfe' AND body LIKE '%Cancel%'");
     ASSERT_EQ(job.size(), 1u);
-    EXPECT_NE(job[0]["body"].get<std::string>().find("CLIENTE DESISTE"), std::string::npos);
+    const std::string jobBody = job[0]["body"].get<std::string>();
+    EXPECT_NE(jobBody.find("CLIENTE DESISTE"), std::string::npos);
+    EXPECT_NE(jobBody.find(keyOf(118).toStdString()), std::string::npos) << jobBody;
+    const std::string protocol =
+        sb->db().query("SELECT protocol FROM nfce WHERE number = 118")[0]["protocol"].get<std::string>();
+    ASSERT_FALSE(protocol.empty());
+    EXPECT_NE(jobBody.find(protocol), std::string::npos) << jobBody;
+    EXPECT_NE(jobBody.find("lojademo"), std::string::npos) << jobBody;
     const auto patch = sb->db().query("SELECT route, body FROM request_log WHERE verb = 'PATCH'");
     ASSERT_EQ(patch.size(), 1u);
     const QString body = QString::fromStdString(patch[0]["body"].get<std::string>());
