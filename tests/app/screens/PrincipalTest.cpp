@@ -190,6 +190,18 @@ TEST_F(PrincipalTest, FilterTexts) {
     QTest::keyClick(form->lCliente, Qt::Key_Return);
     EXPECT_EQ(table().filter(), "cpf='" + cpf + "' and (" + kAuthorisedOrCancelled + ")");
     EXPECT_EQ(table().field("CPF").asString(), cpf);
+
+    // Choosing a salesperson, and Enter in the list, apply it as well.
+    form->lCliente->clear();
+    form->eVendedor->setFocus();
+    form->eVendedor->setCurrentIndex(0);
+    QTest::keyClick(form->eVendedor, Qt::Key_Down);  // the next salesperson, chosen from the keyboard
+    const QString chosen = form->eVendedor->currentText();
+    ASSERT_NE(chosen, "TODOS");
+    EXPECT_EQ(table().filter(), "vendedor='" + chosen + "' and (" + kAuthorisedOrCancelled + ")");
+    form->eAutorizadas->setChecked(false);
+    QTest::keyClick(form->eVendedor, Qt::Key_Return);
+    EXPECT_EQ(table().filter(), "vendedor='" + chosen + "' and status='CANCELADO'");
 }
 
 TEST_F(PrincipalTest, CancelAsksUntilFifteenCharactersAndRecordsStat135) {
