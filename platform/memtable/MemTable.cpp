@@ -643,6 +643,7 @@ void MemTable::write(int fieldIndex, const QVariant& value) {
 }
 
 QVariant MemTable::valueAt(int visibleRow, int fieldIndex) const {
+    fieldDef(fieldIndex);  // an unknown field raises rather than reading past the row
     if (visibleRow < 0 || visibleRow >= int(view_.size())) return QVariant();
     return rows_[size_t(view_[size_t(visibleRow)])][size_t(fieldIndex)];
 }

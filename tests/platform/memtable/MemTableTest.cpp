@@ -72,6 +72,8 @@ TEST_F(NfceTable, BadFiltersAndUnknownFieldsRaise) {
     for (const char* bad : {"status='x", "status=", "(status='x'", "status 'x'", "nome='x'", "status like CA"})
         EXPECT_THROW(t.setFilter(QString::fromUtf8(bad)), EDatabaseError) << bad;
     EXPECT_THROW(t.field("Nome"), EDatabaseError);
+    EXPECT_THROW(t.valueAt(0, t.fieldIndex("Nome")), EDatabaseError);
+    EXPECT_THROW(t.valueAt(0, t.fieldCount()), EDatabaseError);
     // A row added while filtered stays hidden when it does not match.
     t.setFilter("status='AUTORIZADO'");
     t.setFiltered(true);
