@@ -118,12 +118,7 @@ TEST_F(CustomerTest, AValidNumberFoundNowhereOpensTheFieldsAndOkCreatesTheCustom
     EXPECT_EQ(rows[0]["city"], "CURITIBA");
     EXPECT_EQ(rows[0]["cityCode"], 4106902);
     EXPECT_EQ(rows[0]["state"], "PR");
-    const auto post = query("SELECT route, body FROM request_log WHERE verb = 'POST'");
-    ASSERT_EQ(post.size(), 1u);
-    EXPECT_EQ(post[0]["route"], "/system/1007/lojademo/customernfce");
-    const std::string body = post[0]["body"];
-    EXPECT_EQ(body.find("\"iD\""), std::string::npos) << body;
-    EXPECT_NE(body.find("\"message\":\"Gravando Novo Cliente\""), std::string::npos) << body;
+    const std::string body = customerCreationBody();
     EXPECT_NE(body.find("\"cPFCNPJ\":\"52998224725\""), std::string::npos) << body;
     // Creating it again is refused by the backend, and reported as a failure.
     EXPECT_FALSE(d.PostCustomer(c));

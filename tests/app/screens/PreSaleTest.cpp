@@ -151,12 +151,7 @@ TEST_F(PreSaleTest, CustomerOfThePreSale) {
     EXPECT_EQ(rows[0]["zipCode"], "04101000");
     EXPECT_EQ(legacy.ID, rows[0]["id"].get<long long>());
     EXPECT_EQ(legacy.Street, "RUA VERGUEIRO");
-    const auto post = query("SELECT route, body FROM request_log WHERE verb = 'POST'");
-    ASSERT_EQ(post.size(), 1u);
-    EXPECT_EQ(post[0]["route"], "/system/1007/lojademo/customernfce");
-    const std::string body = post[0]["body"];
-    EXPECT_EQ(body.find("\"iD\""), std::string::npos) << body;
-    EXPECT_NE(body.find("\"message\":\"Gravando Novo Cliente\""), std::string::npos) << body;
+    customerCreationBody();
 
     // Found nowhere: the record stays empty and nothing is written.
     TCustomer none;
