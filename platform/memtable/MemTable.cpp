@@ -464,18 +464,16 @@ void MemTable::edit() {
 
 void MemTable::post() {
     requireActive();
-    int stored = -1;
     if (state_ == State::Insert) {
         rows_.push_back(buffer_);
-        stored = int(rows_.size()) - 1;
+        endEdit();
+        placeAppendedRow();
     } else if (state_ == State::Edit) {
         rows_[size_t(editRow_)] = buffer_;
-        stored = editRow_;
-    } else {
-        return;
+        const int stored = editRow_;
+        endEdit();
+        rebuildView(stored);
     }
-    endEdit();
-    rebuildView(stored);
 }
 
 void MemTable::cancel() {
@@ -645,6 +643,7 @@ void MemTable::write(int fieldIndex, const QVariant& value) {
 }
 
 QVariant MemTable::valueAt(int visibleRow, int fieldIndex) const {
+    fieldDef(fieldIndex);  // an unknown field raises rather than reading past the row
     if (visibleRow < 0 || visibleRow >= int(view_.size())) return QVariant();
     return rows_[size_t(view_[size_t(visibleRow)])][size_t(fieldIndex)];
 }
@@ -735,6 +734,7 @@ void MemTable::setIndexFieldNames(const QString& names) {
     }
     indexFields_ = names;
     indexColumns_ = std::move(cols);
+    indexName_.clear();  // an order of fields is no longer the named index
     if (active()) rebuildView(storedRow());
 }
 
@@ -760,27 +760,44 @@ void MemTable::rebuildView(int keepStoredRow) {
     view_.clear();
     for (size_t i = 0; i < rows_.size(); ++i)
         if (matches(rows_[i])) view_.push_back(int(i));
-    if (!indexColumns_.empty()) {
-        std::stable_sort(view_.begin(), view_.end(), [this](int x, int y) {
-            for (int col : indexColumns_) {
-                const QVariant& a = rows_[size_t(x)][size_t(col)];
-                const QVariant& b = rows_[size_t(y)][size_t(col)];
-                if (!a.isValid() || !b.isValid()) {
-                    if (a.isValid() != b.isValid()) return !a.isValid();  // empty values first
-                    continue;
-                }
-                bool comparable = false;
-                const FieldType t = defs_[size_t(col)].type;
-                const int c = compareValues(a, t, b, t, false, comparable);
-                if (c != 0) return c < 0;
-            }
-            return false;
-        });
-    }
+    if (!indexColumns_.empty())
+        std::stable_sort(view_.begin(), view_.end(), [this](int x, int y) { return indexLess(x, y); });
     cursor_ = 0;
     if (keepStoredRow >= 0) {
         const auto it = std::find(view_.begin(), view_.end(), keepStoredRow);
         if (it != view_.end()) cursor_ = int(it - view_.begin());
+    }
+    eof_ = bof_ = view_.empty();
+    emit layoutChanged();
+    emit currentChanged();
+}
+
+bool MemTable::indexLess(int x, int y) const {
+    for (int col : indexColumns_) {
+        const QVariant& a = rows_[size_t(x)][size_t(col)];
+        const QVariant& b = rows_[size_t(y)][size_t(col)];
+        if (!a.isValid() || !b.isValid()) {
+            if (a.isValid() != b.isValid()) return !a.isValid();  // empty values first
+            continue;
+        }
+        bool comparable = false;
+        const FieldType t = defs_[size_t(col)].type;
+        const int c = compareValues(a, t, b, t, false, comparable);
+        if (c != 0) return c < 0;
+    }
+    return false;
+}
+
+void MemTable::placeAppendedRow() {
+    // The view is already filtered and ordered: a row that comes last in the stored order goes
+    // after its equals, as the stable sort would put it, without filtering and sorting again.
+    const int row = int(rows_.size()) - 1;
+    cursor_ = 0;
+    if (matches(rows_[size_t(row)])) {
+        const auto at = std::upper_bound(view_.begin(), view_.end(), row,
+                                         [this](int x, int y) { return indexLess(x, y); });
+        const auto placed = view_.insert(at, row);
+        cursor_ = int(placed - view_.begin());
     }
     eof_ = bof_ = view_.empty();
     emit layoutChanged();

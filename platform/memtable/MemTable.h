@@ -151,6 +151,8 @@ private:
     QVariant read(int fieldIndex) const;
     void write(int fieldIndex, const QVariant& value);
     void rebuildView(int keepStoredRow);
+    void placeAppendedRow();
+    bool indexLess(int storedX, int storedY) const;
     bool matches(const Row& row) const;
     int storedRow() const;  // -1 without a current row
     void endEdit();

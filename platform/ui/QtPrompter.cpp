@@ -12,10 +12,19 @@ QString captionOr(const QString& caption) {
     return caption.isEmpty() ? QApplication::applicationDisplayName() : caption;
 }
 
+// The screens break lines with a carriage return, as the Windows boxes do; Qt's labels break
+// only at a line feed.
+QString lines(const QString& text) {
+    QString t = text;
+    t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    t.replace(u'\r', u'\n');
+    return t;
+}
+
 Reply askBox(const Prompt& p) {
     QMessageBox box(QApplication::activeWindow());
     box.setWindowTitle(captionOr(p.caption));
-    box.setText(p.text);
+    box.setText(lines(p.text));
     switch (p.kind) {
     case PromptKind::Information: box.setIcon(QMessageBox::Information); break;
     case PromptKind::Warning: box.setIcon(QMessageBox::Warning); break;
@@ -43,7 +52,7 @@ Reply QtPrompter::ask(const Prompt& p) {
     if (p.kind != PromptKind::Input) return askBox(p);
     QInputDialog dlg(QApplication::activeWindow());
     dlg.setWindowTitle(captionOr(p.caption));
-    dlg.setLabelText(p.text);
+    dlg.setLabelText(lines(p.text));
     dlg.setTextValue(p.value);
     dlg.setOkButtonText(QStringLiteral("OK"));
     dlg.setCancelButtonText(QStringLiteral("Cancelar"));

@@ -31,8 +31,9 @@ private:
     QTimer timer_;
 };
 
+// As the box shows it: the carriage return breaks the line.
 const QString kNoIssuers = QStringLiteral(
-    "Ocorreu um erro ao consultar os dados do emitente. Feche o módulo e abra novamente.\r"
+    "Ocorreu um erro ao consultar os dados do emitente. Feche o módulo e abra novamente.\n"
     "Caso o erro persista, entrar em contato com o suporte técnico.");
 
 class LibraryTest : public testsupport::TempDirTest {

@@ -118,6 +118,8 @@ TEST_F(CustomerTest, AValidNumberFoundNowhereOpensTheFieldsAndOkCreatesTheCustom
     EXPECT_EQ(rows[0]["city"], "CURITIBA");
     EXPECT_EQ(rows[0]["cityCode"], 4106902);
     EXPECT_EQ(rows[0]["state"], "PR");
+    const std::string body = customerCreationBody();
+    EXPECT_NE(body.find("\"cPFCNPJ\":\"52998224725\""), std::string::npos) << body;
     // Creating it again is refused by the backend, and reported as a failure.
     EXPECT_FALSE(d.PostCustomer(c));
 }

@@ -41,6 +41,19 @@ int DialogTest::requestCount() {
     return int(query("SELECT count(*) AS n FROM request_log")[0]["n"].get<long long>());
 }
 
+std::string DialogTest::customerCreationBody() {
+    const auto post = query("SELECT route, body FROM request_log WHERE verb = 'POST'");
+    if (post.size() != 1u) {
+        ADD_FAILURE() << post.size() << " creations sent";
+        return {};
+    }
+    EXPECT_EQ(post[0]["route"], "/system/1007/lojademo/customernfce");
+    const std::string body = post[0]["body"];
+    EXPECT_EQ(body.find("\"iD\""), std::string::npos) << body;
+    EXPECT_NE(body.find("\"message\":\"Gravando Novo Cliente\""), std::string::npos) << body;
+    return body;
+}
+
 int DialogTest::execWith(QDialog& dialog, const std::function<void()>& script) {
     QTimer::singleShot(0, &dialog, [&dialog, script] {
         if (!QTest::qWaitForWindowActive(&dialog)) ADD_FAILURE() << "the dialog did not become active";

@@ -22,6 +22,9 @@ protected:
     // Rows of the sandbox's tables.
     std::vector<sandbox::Json> query(const std::string& sql, const std::vector<sandbox::Json>& params = {});
     int requestCount();
+    // The body of the one customer creation sent, checked for its route, message and the
+    // missing id; empty (and a failure) when there was not exactly one.
+    std::string customerCreationBody();
 
     // Shows the dialog modally, runs the script once it is up, and gives exec()'s result.
     // A dialog that the script leaves open is rejected and fails the test.

@@ -151,6 +151,7 @@ TEST_F(PreSaleTest, CustomerOfThePreSale) {
     EXPECT_EQ(rows[0]["zipCode"], "04101000");
     EXPECT_EQ(legacy.ID, rows[0]["id"].get<long long>());
     EXPECT_EQ(legacy.Street, "RUA VERGUEIRO");
+    customerCreationBody();
 
     // Found nowhere: the record stays empty and nothing is written.
     TCustomer none;

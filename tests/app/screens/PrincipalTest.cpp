@@ -190,6 +190,18 @@ TEST_F(PrincipalTest, FilterTexts) {
     QTest::keyClick(form->lCliente, Qt::Key_Return);
     EXPECT_EQ(table().filter(), "cpf='" + cpf + "' and (" + kAuthorisedOrCancelled + ")");
     EXPECT_EQ(table().field("CPF").asString(), cpf);
+
+    // Choosing a salesperson, and Enter in the list, apply it as well.
+    form->lCliente->clear();
+    form->eVendedor->setFocus();
+    form->eVendedor->setCurrentIndex(0);
+    QTest::keyClick(form->eVendedor, Qt::Key_Down);  // the next salesperson, chosen from the keyboard
+    const QString chosen = form->eVendedor->currentText();
+    ASSERT_NE(chosen, "TODOS");
+    EXPECT_EQ(table().filter(), "vendedor='" + chosen + "' and (" + kAuthorisedOrCancelled + ")");
+    form->eAutorizadas->setChecked(false);
+    QTest::keyClick(form->eVendedor, Qt::Key_Return);
+    EXPECT_EQ(table().filter(), "vendedor='" + chosen + "' and status='CANCELADO'");
 }
 
 TEST_F(PrincipalTest, CancelAsksUntilFifteenCharactersAndRecordsStat135) {
@@ -209,7 +221,14 @@ TEST_F(PrincipalTest, CancelAsksUntilFifteenCharactersAndRecordsStat135) {
     EXPECT_EQ(r["j"].get<std::string>(), "CLIENTE DESISTE");
     const auto job = sb->db().query("SELECT body FROM request_log WHERE server = 'dfe' AND body LIKE '%Cancel%'");
     ASSERT_EQ(job.size(), 1u);
-    EXPECT_NE(job[0]["body"].get<std::string>().find("CLIENTE DESISTE"), std::string::npos);
+    const std::string jobBody = job[0]["body"].get<std::string>();
+    EXPECT_NE(jobBody.find("CLIENTE DESISTE"), std::string::npos);
+    EXPECT_NE(jobBody.find(keyOf(118).toStdString()), std::string::npos) << jobBody;
+    const std::string protocol =
+        sb->db().query("SELECT protocol FROM nfce WHERE number = 118")[0]["protocol"].get<std::string>();
+    ASSERT_FALSE(protocol.empty());
+    EXPECT_NE(jobBody.find(protocol), std::string::npos) << jobBody;
+    EXPECT_NE(jobBody.find("lojademo"), std::string::npos) << jobBody;
     const auto patch = sb->db().query("SELECT route, body FROM request_log WHERE verb = 'PATCH'");
     ASSERT_EQ(patch.size(), 1u);
     const QString body = QString::fromStdString(patch[0]["body"].get<std::string>());
@@ -423,6 +442,34 @@ TEST_F(PrincipalTest, MenuDatePickersAndCustomerDialog) {
     form->btCliente->click();
     EXPECT_EQ(form->lCliente->text(), "11144477735");
     EXPECT_EQ(table().filter(), "cpf='11144477735' and (" + kAuthorisedOrCancelled + ")");
+}
+
+TEST_F(PrincipalTest, AnUnreachableBackendKeepsTheListsAndEmptiesTheNfceList) {
+    auto down = [&](const char* route) {
+        sandbox::BackendFault fault;
+        fault.route = route;
+        fault.dropConnection = true;
+        sandbox::addBackendFault(sb->db(), fault);
+    };
+    down("%/viewissuer");
+    prompter.expectMessage(QStringLiteral("Ocorreu um erro ao consultar os dados do emitente. Feche o módulo e abra "
+                                          "novamente.\rCaso o erro persista, entrar em contato com o suporte técnico."));
+    form->PopulateIssuer();
+    EXPECT_EQ(form->eEmitente->count(), 2);
+    EXPECT_EQ(form->eEmitente->currentIndex(), 0);
+
+    const int salers = form->eVendedor->count();
+    ASSERT_GT(salers, 1);
+    form->eVendedor->setCurrentIndex(1);
+    down("%/salers/%");
+    form->GetSalers();
+    EXPECT_EQ(form->eVendedor->count(), salers);
+    EXPECT_EQ(form->eVendedor->currentIndex(), 1);
+
+    down("%/viewnfce/%");
+    form->GetNFCe();
+    EXPECT_EQ(table().recordCount(), 0);
+    for (QLabel* total : {form->lAut, form->lCan, form->lDen}) EXPECT_EQ(total->text(), "R$ 0,00");
 }
 
 TEST(PrincipalRoutines, GetAnoMesAndDotComma) {

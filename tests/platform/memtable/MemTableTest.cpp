@@ -1,4 +1,5 @@
 #include <QBuffer>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include "platform/memtable/MemTable.h"
@@ -71,6 +72,8 @@ TEST_F(NfceTable, BadFiltersAndUnknownFieldsRaise) {
     for (const char* bad : {"status='x", "status=", "(status='x'", "status 'x'", "nome='x'", "status like CA"})
         EXPECT_THROW(t.setFilter(QString::fromUtf8(bad)), EDatabaseError) << bad;
     EXPECT_THROW(t.field("Nome"), EDatabaseError);
+    EXPECT_THROW(t.valueAt(0, t.fieldIndex("Nome")), EDatabaseError);
+    EXPECT_THROW(t.valueAt(0, t.fieldCount()), EDatabaseError);
     // A row added while filtered stays hidden when it does not match.
     t.setFilter("status='AUTORIZADO'");
     t.setFiltered(true);
@@ -85,11 +88,44 @@ TEST_F(NfceTable, IndexesOrderRowsStablyAndKeepTheCurrentRow) {
     EXPECT_EQ(ids(), (std::vector<int>{4, 1, 2, 3}));
     t.setIndexFieldNames("Data");
     EXPECT_EQ(ids(), (std::vector<int>{2, 4, 1, 3}));
+    EXPECT_EQ(t.indexName(), "");  // an order of fields is not the named index
     ASSERT_TRUE(t.locate("ID", 1));
     t.setIndexName("Sequencia");
     EXPECT_EQ(t["id"].asInteger(), 1);
     EXPECT_EQ(t.recNo(), 1);
     EXPECT_THROW(t.setIndexName("Nada"), EDatabaseError);
+}
+
+TEST_F(NfceTable, RowsPostedUnderAnIndexAndAFilterTakeTheirPlaceAndBecomeCurrent) {
+    struct Case { const char* index; const char* filter; };
+    const Case cases[] = {{"", ""}, {"Status;Valor", ""}, {"Vendedor", "status<>'DENEGADO'"}, {"CPF", "valor < 9"},
+                          {"Data;ID", "vendedor='ANA'"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.index) + " / " + c.filter);
+        t.emptyDataSet();
+        t.setIndexFieldNames(c.index);
+        t.setFilter(c.filter);
+        t.setFiltered(true);
+        // Equal keys, empty values and rows the filter hides, in no order.
+        const struct { int id; const char* status; const char* saler; const char* cpf; double valor; int day; } rows[] = {
+            {10, "CANCELADO", "ANA", "", 8, 2},      {11, "AUTORIZADO", "BIA", "3", 8, 1},
+            {12, "AUTORIZADO", "ANA", "1", 12, 2},   {13, "DENEGADO", "ANA", "2", 1, 1},
+            {14, "AUTORIZADO", "ANA", "", 8, 2},     {15, "CANCELADO", "BIA", "1", 3, 3},
+            {16, "AUTORIZADO", "ANA", "1", 8, 1}};
+        for (const auto& r : rows) {
+            add(r.id, r.status, r.saler, r.cpf, r.valor, EncodeDate(2026, 3, r.day));
+            std::vector<int> shown;
+            for (int i = 0; i < t.recordCount(); ++i) shown.push_back(t.valueAt(i, 0).toInt());
+            if (std::find(shown.begin(), shown.end(), r.id) != shown.end())
+                EXPECT_EQ(t["ID"].asInteger(), r.id);
+            else
+                EXPECT_EQ(t.recNo(), t.isEmpty() ? 0 : 1);
+            t.setIndexFieldNames(c.index);  // filtered and ordered again from scratch
+            std::vector<int> again;
+            for (int i = 0; i < t.recordCount(); ++i) again.push_back(t.valueAt(i, 0).toInt());
+            EXPECT_EQ(shown, again) << "after " << r.id;
+        }
+    }
 }
 
 TEST_F(NfceTable, EditingAndCursor) {

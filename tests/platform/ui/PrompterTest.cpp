@@ -157,3 +157,19 @@ TEST(QtPrompter, InputBoxTakesTypedTextOrCancels) {
     EXPECT_EQ(inputBox("Inserir Observações", "Observações", "antes"), "antes");
     setPrompter(nullptr);
 }
+
+TEST(QtPrompter, ACarriageReturnBreaksTheLine) {
+    QtPrompter qt;
+    setPrompter(&qt);
+    const char* texts[] = {"Ocorreu um erro.\rCaso o erro persista", "Ocorreu um erro.\r\nCaso o erro persista"};
+    for (const char* text : texts) {
+        whenBoxOpens([](QWidget* box) {
+            auto* m = qobject_cast<QMessageBox*>(box);
+            ASSERT_NE(m, nullptr);
+            EXPECT_EQ(m->text(), "Ocorreu um erro.\nCaso o erro persista");
+            QTest::mouseClick(buttonNamed(box, "OK"), Qt::LeftButton);
+        });
+        showMessage(text);
+    }
+    setPrompter(nullptr);
+}
