@@ -184,6 +184,20 @@ TEST_F(CliSiTefTest, MenuLeftUnansweredCancelsTheFunction) {
     EXPECT_TRUE(mensagens.contains(std::make_pair(opmRemoverMsgCliente, QString())));
 }
 
+TEST_F(CliSiTefTest, AHandlerThatRaisesLeavesTheClientReadyForTheNextFunction) {
+    iniciar();
+    cli()->OnObtemCampo = [](const QString&, int, int, int, TTulkTEFDCliSiTefOperacaoCampo, QString&, bool&, bool&) {
+        throw ETulkTEFDErro(QStringLiteral("tela fechada"));
+    };
+    script("INICIA|10000\n0|134|0|0|654321\n30|512|4|4|Digitos\nFIM|0\n");
+    EXPECT_THROW(tef->ADM(), ETulkTEFDErro);
+    EXPECT_FALSE(cli()->AguardandoRespostaCliSiTef());
+    EXPECT_FALSE(tef->TecladoBloqueado());
+    EXPECT_EQ(tef->Resp().NSU, "654321");
+    script("INICIA|10000\nFIM|-2\n");
+    EXPECT_FALSE(tef->ADM());
+}
+
 TEST_F(CliSiTefTest, CancellationAnswersItsPreparedFields) {
     iniciar();
     script("INICIA|10000\n30|146|0|12|Valor\n30|516|0|12|NSU\n30|515|8|8|Data\nFIM|-2\n");
