@@ -206,6 +206,20 @@ TEST_F(CliSiTefTest, CancellationAnswersItsPreparedFields) {
                                                  "Continua|0|28122026"}));
 }
 
+TEST_F(CliSiTefTest, ChequeAnswersTheCustomerAndTheChequeFields) {
+    iniciar();
+    script("INICIA|10000\n30|501|1|1|Pessoa\n30|502|0|14|Documento\n30|517|0|40|Cheque\n30|506|8|8|Data\n"
+           "FIM|-2\n");
+    EXPECT_FALSE(tef->CHQ(20, QStringLiteral("02"), QString(), QString(), 'J', QStringLiteral(" 12.345.678/0001-90 "),
+                          EncodeDate(2027, 1, 5), QStringLiteral("1"), QStringLiteral("0123-4"), QStringLiteral("5"),
+                          QStringLiteral("98765"), QStringLiteral("0"), QStringLiteral("12"), QStringLiteral("7"),
+                          QStringLiteral("18")));
+    EXPECT_EQ(chamadas("Inicia").value(0).section('|', 7), "[15;25]");
+    EXPECT_EQ(chamadas("Continua"), (QStringList{"Continua|0|", "Continua|0|1", "Continua|0|12345678000190",
+                                                 "Continua|0|0:01800101235000009876500000127",
+                                                 "Continua|0|05012027"}));
+}
+
 TEST_F(CliSiTefTest, PaymentLeftByACrashIsSettledAtTheNextStartByTheReceiptState) {
     struct Caso {
         const char* estado;
