@@ -90,6 +90,15 @@ protected:
         for (const auto& p : sim->pedidos) h << p.at("000-000");
         return h;
     }
+    void expectPaymentRefused() {
+        TAutorization a;
+        try {
+            tef->Payment(kTenant, "03", a, "1", 5);
+            ADD_FAILURE() << "paid without an initialised manager";
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.message(), "TEF não inicializado.");
+        }
+    }
     QStringList statusTexts() {
         QStringList s = responses;
         s.removeAll(QStringLiteral("Aguardar Resposta"));
@@ -200,23 +209,11 @@ TEST_F(HandleTEFTest, EndDeinitialisesOnlyAnInitialisedManager) {
     tef->EndTEF(kTenant);
     EXPECT_EQ(statusTexts().count("Finalizado"), 1);
 
-    TAutorization a;
-    try {
-        tef->Payment(kTenant, "03", a, "1", 5);
-        FAIL() << "paid without a manager";
-    } catch (const Exception& e) {
-        EXPECT_EQ(e.message(), "TEF não inicializado.");
-    }
+    expectPaymentRefused();
 }
 
 TEST_F(HandleTEFTest, PaymentBeforeAnyPreparationFails) {
-    TAutorization a;
-    try {
-        tef->Payment(kTenant, "03", a, "1", 5);
-        FAIL() << "paid without settings";
-    } catch (const Exception& e) {
-        EXPECT_EQ(e.message(), "TEF não inicializado.");
-    }
+    expectPaymentRefused();
     EXPECT_TRUE(sim->pedidos.isEmpty());
 }
 
@@ -263,8 +260,7 @@ TEST_F(HandleTEFTest, AManagerThatCannotStartIsReportedAndBlocksPayments) {
     ASSERT_FALSE(responses.isEmpty());
     EXPECT_NE(responses.last(), "Gerenciador Padrão Ativado");
     EXPECT_FALSE(responses.last().isEmpty());
-    TAutorization a;
-    EXPECT_THROW(tef->Payment(kTenant, "03", a, "1", 5), Exception);
+    expectPaymentRefused();
 }
 
 TEST_F(HandleTEFTest, MessagesReachTheirCallbacks) {
