@@ -2,6 +2,7 @@
 
 #include "app/plugin/module/ModuleState.h"
 #include "app/screens/CallProc.h"
+#include "app/tef/HandleTEF.h"
 
 #include <QApplication>
 #include <QString>
@@ -12,7 +13,10 @@ namespace {
 
 // The module-wide state and the TEF adapter exist from the moment the library is loaded.
 struct LibraryLoad {
-    LibraryLoad() { InitializeModule(); }
+    LibraryLoad() {
+        SetTefAdapterFactory(&CreateHandleTEF);
+        InitializeModule();
+    }
 } libraryLoad;
 
 QString wide(const char16_t* text) { return text ? QString::fromUtf16(text) : QString(); }

@@ -2,7 +2,15 @@
 
 TefAdapterSlot::~TefAdapterSlot() = default;
 
-std::unique_ptr<TefAdapterSlot> CreateTefAdapter() { return std::make_unique<TefAdapterSlot>(); }
+namespace {
+TefAdapterFactory tefAdapterFactory = nullptr;
+}
+
+void SetTefAdapterFactory(TefAdapterFactory factory) { tefAdapterFactory = factory; }
+
+std::unique_ptr<TefAdapterSlot> CreateTefAdapter() {
+    return tefAdapterFactory ? tefAdapterFactory() : std::make_unique<TefAdapterSlot>();
+}
 
 ModuleState& moduleState() {
     static ModuleState state;

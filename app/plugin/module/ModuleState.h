@@ -7,13 +7,16 @@
 #include <cstdint>
 #include <memory>
 
-// Stands for the TEF adapter of the process (THandleTEF) until the adapter's own code
-// takes its place; the library's load code creates it.
+// The TEF adapter of the process (THandleTEF derives from it); the library's load code creates it.
 class TefAdapterSlot {
 public:
     virtual ~TefAdapterSlot();
 };
+// Makes the adapter with the factory the library installed at load; a bare slot (no TEF) without one.
 std::unique_ptr<TefAdapterSlot> CreateTefAdapter();
+using TefAdapterFactory = std::unique_ptr<TefAdapterSlot> (*)();
+// The TEF unit lives above this one, so the library hands its factory in (nullptr: none).
+void SetTefAdapterFactory(TefAdapterFactory factory);
 
 // The module-wide state: one per process, created empty when the library loads and kept
 // until it unloads. Every screen reads its settings here.

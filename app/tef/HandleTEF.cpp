@@ -1,0 +1,243 @@
+#include "app/tef/HandleTEF.h"
+
+#include "app/screens/FormSupport.h"
+#include "platform/DateTime.h"
+#include "platform/RegionalSettings.h"
+#include "platform/ui/Prompter.h"
+
+#include <QApplication>
+
+#include <cmath>
+
+namespace {
+
+constexpr int mrOk = 1;
+constexpr int mrNo = 7;
+
+// Lets the sale screen repaint and take its own messages while the TEF component waits.
+void processMessages() { QCoreApplication::processEvents(); }
+
+// The amount as the regional shortest number form: 25,5 for 25.50.
+QString floatToStr(double value) {
+    QString text = QString::number(value, 'g', 15);
+    text.replace(QLatin1Char('.'), regionalSettings().decimalSeparator);
+    return text;
+}
+
+}  // namespace
+
+THandleTEF::THandleTEF() : FCompTEF(std::make_unique<TTulkTEFD>()) {}
+
+THandleTEF::~THandleTEF() = default;
+
+void THandleTEF::Response(const QString& text) {
+    if (OnResponse) OnResponse(*this, text);
+}
+void THandleTEF::MessageOp(const QString& text) {
+    if (OnMessageOp) OnMessageOp(*this, text);
+}
+void THandleTEF::MessageCli(const QString& text) {
+    if (OnMessageCli) OnMessageCli(*this, text);
+}
+
+const TTEF& THandleTEF::Settings(const QString& enterprise) const {
+    static const TTEF none;
+    return FJobs ? FJobs->GetTEF(enterprise) : none;
+}
+
+TTulkTEFDTipo THandleTEF::GP(const QString& enterprise) const {
+    const QString name = Settings(enterprise).GP.trimmed();
+    for (int t = gpNenhum; t <= gpConvCard; ++t)
+        if (IdentificadorTipo(static_cast<TTulkTEFDTipo>(t)).compare(name, Qt::CaseInsensitive) == 0)
+            return static_cast<TTulkTEFDTipo>(t);
+    return gpNenhum;
+}
+
+TJobs* THandleTEF::GetTEFConfig() {
+    TJobRequest job;
+    job.Module->Name = QStringLiteral("tef");
+    job.Module->Proc = QStringLiteral("Config");
+    job.Host = ServiceHost;
+    job.Port = ServicePort;
+    auto jobs = JsonToObject<TJobs>(job.Execute());
+    FJobs = std::move(jobs);
+    return FJobs.get();
+}
+
+void THandleTEF::InitializeTEF(const QString& enterprise) {
+    FCompTEF->Inicializar(GP(enterprise));
+    Response(QStringLiteral("Inicializar"));
+    FTag = 1;
+}
+
+void THandleTEF::PrepareTEFConp(const QString& enterprise) {
+    FIndiceTransacaoTef = -1;
+    GetTEFConfig();
+    if (!FInputLock && qobject_cast<QApplication*>(QCoreApplication::instance()))
+        FInputLock = std::make_unique<ui::WidgetInputLock>();
+
+    TTulkTEFD& tef = *FCompTEF;
+    tef.OnComandaECF = [this](TTulkTEFDOperacaoECF op, TTulkTEFDResp& resp, int& ret) { DoComandaECF(op, resp, ret); };
+    tef.OnComandaECFAbreVinculado = [this](const QString& coo, const QString& indice, double valor, int& ret) {
+        DoComandaECFAbreVinculado(coo, indice, valor, ret);
+    };
+    tef.OnComandaECFImprimeVia = [this](TTulkTEFDTipoRelatorio tipo, int via, const QStringList& imagem, int& ret) {
+        DoComandaECFImprimeVia(tipo, via, imagem, ret);
+    };
+    tef.OnComandaECFSubtotaliza = [this](double descAcre, int& ret) { DoComandaECFSubtotaliza(descAcre, ret); };
+    tef.OnExibeMsg = [this](TTulkTEFDOperacaoMensagem op, const QString& msg, int& result) {
+        DoExibeMensagem(op, msg, result);
+    };
+    tef.OnInfoECF = [this](TTulkTEFDInfoECF op, QString& ret) { DoInfoECF(op, ret); };
+    tef.OnAguardaResp = [this](const QString& arquivo, int segundos, bool& interromper) {
+        DoAguardaResp(arquivo, segundos, interromper);
+    };
+
+    const TTEF& s = Settings(enterprise);
+    tef.setAutoFinalizarCupom(false);
+    tef.CHQEmGerencial = true;
+    tef.AutoAtivarGP = s.GPAuto;
+    tef.setMultiplosCartoes(s.MultiCards);
+    tef.setEsperaSleep(s.WaitSleep);
+    tef.setEsperaSTS(s.STS);
+
+    try {
+        InitializeTEF(enterprise);
+        tef.AtivarGP(GP(enterprise));
+        Response(QStringLiteral("Gerenciador Padrão Ativado"));
+    } catch (const std::exception& e) {
+        Response(ui::exceptionMessage(e));
+    }
+}
+
+void THandleTEF::Payment(const QString& enterprise, const QString& band, TAutorization& autorization,
+                         const QString& cupom, double value) {
+    FValue = value;
+    if (!FCompTEF->Inicializado(GP(enterprise))) throw Exception(QStringLiteral("TEF não inicializado."));
+    sEStadoECF = QStringLiteral("P");
+
+    QString nsu, rede;
+    int parcelas = 0;
+    const bool success = FCompTEF->CRT(value, band, cupom, 0);
+    if (success) {
+        ++FIndiceTransacaoTef;
+        TTulkTEFDRespostasPendentes& pendentes = FCompTEF->RespostasPendentes();
+        if (pendentes.Count() > 0) {
+            const TTulkTEFDResp* resp = pendentes.Objects(pendentes.Count() - 1);
+            nsu = resp->NSU;
+            rede = resp->Rede;
+            parcelas = static_cast<int>(resp->Parcelas.size());
+        }
+        Response(QStringLiteral("Pagamento [Cartao:") + FormatFloat(QStringLiteral("###,###,##0.00"), value) +
+                 QStringLiteral("][NSU:") + nsu + QStringLiteral("][Rede:") + rede + QStringLiteral("]"));
+    } else {
+        Response(QStringLiteral("Transação Negada"));
+    }
+    autorization.Success = success;
+    autorization.Code = nsu;
+    autorization.Rede = rede;
+    autorization.Parcela = parcelas;
+    if (success) ConfirmTransation();
+}
+
+void THandleTEF::ConfirmTransation() { FCompTEF->ConfirmarTransacoesPendentes(true); }
+
+void THandleTEF::PrintTransation() { FCompTEF->ImprimirTransacoesPendentes(); }
+
+void THandleTEF::Administration(const QString& enterprise) {
+    PrepareTEFConp(enterprise);
+    FCompTEF->ADM(GP(enterprise));
+    Response(QStringLiteral("Administrativo TEF"));
+}
+
+void THandleTEF::EndTEF(const QString& enterprise) {
+    if (FTag != 1) return;
+    FCompTEF->DesInicializar(GP(enterprise));
+    Response(QStringLiteral("Finalizado"));
+    FTag = 0;
+}
+
+// ---- The printer's part, answered by the adapter
+
+void THandleTEF::DoComandaECF(TTulkTEFDOperacaoECF operacao, TTulkTEFDResp&, int& retornoECF) {
+    try {
+        switch (operacao) {
+        case opeAbreGerencial: Response(QStringLiteral("Abre Gerencial")); break;
+        case opePulaLinhas:
+            Response(QStringLiteral("PulaLinhas"));
+            Sleep(200);
+            break;
+        case opeSubTotalizaCupom: Response(QStringLiteral("Sub Totaliza")); break;
+        case opeImprimePagamentos: Response(QStringLiteral("ImprimePagamentos")); break;
+        default: break;
+        }
+        retornoECF = 1;
+    } catch (const std::exception&) {
+        retornoECF = 0;
+    }
+}
+
+void THandleTEF::DoComandaECFAbreVinculado(const QString&, const QString&, double, int& retornoECF) { retornoECF = 1; }
+
+void THandleTEF::DoComandaECFImprimeVia(TTulkTEFDTipoRelatorio tipoRelatorio, int, const QStringList& imagemComprovante,
+                                        int& retornoECF) {
+    try {
+        const QString text = imagemComprovante.join(QStringLiteral("\r\n"));
+        Response((tipoRelatorio == trGerencial ? QStringLiteral("GERENCIAL:") : QStringLiteral("VINCULADO:")) + text);
+        retornoECF = 1;
+    } catch (const std::exception&) {
+        retornoECF = 0;
+    }
+}
+
+void THandleTEF::DoComandaECFSubtotaliza(double, int& retornoECF) { retornoECF = 1; }
+
+void THandleTEF::DoExibeMensagem(TTulkTEFDOperacaoMensagem operacao, const QString& mensagem, int& modalResult) {
+    switch (operacao) {
+    case opmOK:
+        ui::information(mensagem);
+        modalResult = mrOk;
+        break;
+    case opmYesNo: modalResult = ui::confirm(mensagem) ? mrYes : mrNo; break;
+    case opmExibirMsgOperador:
+    case opmRemoverMsgOperador: MessageOp(mensagem); break;
+    case opmExibirMsgCliente:
+    case opmRemoverMsgCliente: MessageCli(mensagem); break;
+    case opmDestaqueVia: {
+        MessageOp(mensagem);
+        const TDateTime deadline = Now() + 3000.0 / MSecsPerDay;
+        try {
+            do {
+                Sleep(200);
+                // Whole seconds still to go, counted up: 3, 2, 1, then 0 at the deadline.
+                const double left = (deadline - Now()) * MSecsPerDay;
+                const int seconds = left <= 0 ? 0 : static_cast<int>(std::ceil(left / 1000.0 - 1e-6));
+                MessageOp(mensagem + QLatin1Char(' ') + QString::number(seconds));
+                processMessages();
+            } while (Now() <= deadline);
+        } catch (...) {
+            MessageOp(mensagem);
+            throw;
+        }
+        MessageOp(mensagem);
+        break;
+    }
+    }
+    processMessages();
+}
+
+void THandleTEF::DoInfoECF(TTulkTEFDInfoECF operacao, QString& retornoECF) {
+    switch (operacao) {
+    case ineSubTotal: retornoECF = floatToStr(std::round(FValue * 100.0) / 100.0); break;
+    // Before any payment the component still needs a state letter: the free printer's.
+    case ineEstadoECF: retornoECF = sEStadoECF.isEmpty() ? QStringLiteral("L") : sEStadoECF; break;
+    case ineTotalAPagar: retornoECF = QStringLiteral("0"); break;
+    }
+}
+
+void THandleTEF::DoAguardaResp(const QString&, int, bool&) {
+    Response(QStringLiteral("Aguardar Resposta"));
+    processMessages();
+}
+
+std::unique_ptr<TefAdapterSlot> CreateHandleTEF() { return std::make_unique<THandleTEF>(); }

@@ -1,0 +1,68 @@
+#pragma once
+// The point of sale's adapter over the TEF component. The component was made for automations
+// that drive a fiscal printer; the point of sale has none (the NFC-e is issued by the DFe
+// service), so the adapter answers the printer's requests itself and hands the component's
+// texts to the sale screen.
+#include "app/backend/Jobs.h"
+#include "app/plugin/module/ModuleState.h"
+#include "app/screens/TEFAdapter.h"
+#include "platform/ui/WidgetInputLock.h"
+#include "tef/core/TulkTEFD.h"
+
+#include <memory>
+
+class THandleTEF : public TefAdapterSlot, public TEFAdapter {
+public:
+    THandleTEF();
+    ~THandleTEF() override;
+
+    void PrepareTEFConp(const QString& enterprise) override;
+    void Payment(const QString& enterprise, const QString& band, TAutorization& autorization, const QString& cupom,
+                 double value) override;
+    void Administration(const QString& enterprise) override;
+    void EndTEF(const QString& enterprise) override;
+
+    // Confirms every pending transaction to its payment manager and clears the list.
+    void ConfirmTransation();
+    void PrintTransation();
+    TJobs* GetTEFConfig();
+    void InitializeTEF(const QString& enterprise);
+
+    TTulkTEFD& CompTEF() { return *FCompTEF; }
+    const TJobs* Jobs() const { return FJobs.get(); }
+    // 1 once initialised, 0 after the end.
+    int Tag() const { return FTag; }
+    int IndiceTransacaoTef() const { return FIndiceTransacaoTef; }
+
+    TTulkTEFDComandaECFImprimeVia OnComandaECFImprimeVia;
+
+    // The handlers the adapter connects to the TEF component.
+    void DoComandaECF(TTulkTEFDOperacaoECF operacao, TTulkTEFDResp& resp, int& retornoECF);
+    void DoComandaECFAbreVinculado(const QString& coo, const QString& indiceECF, double valor, int& retornoECF);
+    void DoComandaECFImprimeVia(TTulkTEFDTipoRelatorio tipoRelatorio, int via, const QStringList& imagemComprovante,
+                                int& retornoECF);
+    void DoComandaECFSubtotaliza(double descAcre, int& retornoECF);
+    void DoExibeMensagem(TTulkTEFDOperacaoMensagem operacao, const QString& mensagem, int& modalResult);
+    void DoInfoECF(TTulkTEFDInfoECF operacao, QString& retornoECF);
+    void DoAguardaResp(const QString& arquivo, int segundosTimeOut, bool& interromper);
+
+private:
+    // The payment manager the tenant's settings name (gpNenhum for no identifier).
+    TTulkTEFDTipo GP(const QString& enterprise) const;
+    const TTEF& Settings(const QString& enterprise) const;
+    void Response(const QString& text);
+    void MessageOp(const QString& text);
+    void MessageCli(const QString& text);
+
+    int32_t FIndiceTransacaoTef = -1;
+    std::unique_ptr<TTulkTEFD> FCompTEF;
+    double FValue = 0;
+    std::unique_ptr<TJobs> FJobs;
+    QString sEStadoECF;
+    int FTag = 0;
+    // Keeps the operator out of the screens while the component has a transaction running.
+    std::unique_ptr<ui::WidgetInputLock> FInputLock;
+};
+
+// The process's adapter, for the library's load code.
+std::unique_ptr<TefAdapterSlot> CreateHandleTEF();

@@ -1,0 +1,365 @@
+// The TEF adapter with the sandbox's DFe service handing out the TEF settings and the
+// simulated payment manager answering through the TEF_DIAL exchange folders. The manager takes
+// one step whenever the component waits, which the adapter reports as "Aguardar Resposta".
+#include "app/tef/HandleTEF.h"
+#include "platform/DateTime.h"
+#include "platform/Paths.h"
+#include "platform/ui/TestPrompter.h"
+#include "sandbox/Database.h"
+#include "sandbox/TestPeer.h"
+#include "tests/support/TempDir.h"
+#include "tests/tef/core/SimuladorGP.h"
+
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString kTenant = QStringLiteral("lojademo");
+
+sandbox::Json tefConfig(const sandbox::Json& tef) {
+    sandbox::Json config = sandbox::Json::object();
+    config["tEF"] = sandbox::Json::array({tef});
+    return config;
+}
+
+sandbox::Json dialSettings() {
+    return {{"enterprise", "LOJADEMO"}, {"gP", "gpTefDial"}, {"gPAuto", false},
+            {"multiCards", true},       {"waitSleep", 100},    {"sTS", 7}};
+}
+
+// An approval in three installments.
+SimuladorGP::Resposta parcelada(const SimuladorGP::Resposta& pedido, const QString& nsu, const QString& rede) {
+    SimuladorGP::Resposta r = SimuladorGP::aprovada(pedido, nsu);
+    r["010-000"] = rede;
+    r["018-000"] = "3";
+    for (int p = 1; p <= 3; ++p) {
+        const QString k = QStringLiteral("-%1").arg(p, 3, 10, QLatin1Char('0'));
+        r["019" + k] = QStringLiteral("1%1012027").arg(p);
+        r["020" + k] = "1000";
+        r["021" + k] = nsu;
+    }
+    return r;
+}
+
+}  // namespace
+
+class HandleTEFTest : public testsupport::TempDirTest {
+protected:
+    void SetUp() override {
+        TempDirTest::SetUp();
+        qputenv("PDV_DRIVE_C", path("C").toLocal8Bit());
+        QDir().mkpath(path("C/TEF_DIAL/req"));
+        QDir().mkpath(path("C/TEF_DIAL/resp"));
+        QDir().mkpath(path("bin/TEF"));
+        setProcessImageDirForTests(path("bin") + "/");
+        sb = std::make_unique<sandbox::InProcessSandbox>(path("sb").toStdString());
+        setJobs(tefConfig(dialSettings()));
+        setCurrentClock(&clock);
+        sim = std::make_unique<SimuladorGP>(path("C/TEF_DIAL/req/intpos.001"), path("C/TEF_DIAL/resp/intpos.001"),
+                                            path("C/TEF_DIAL/resp/intpos.sts"));
+        int nsu = 100;
+        sim->setRoteiro([nsu](const SimuladorGP::Resposta& p) mutable {
+            ++nsu;
+            return parcelada(p, QString::number(nsu), nsu % 2 ? "CIELO" : "REDE");
+        });
+
+        tef = std::make_unique<THandleTEF>();
+        tef->ServiceHost = QString::fromStdString(sb->address());
+        tef->ServicePort = sb->dfePort();
+        tef->OnResponse = [this](TEFAdapter& sender, const QString& text) {
+            EXPECT_EQ(&sender, tef.get());
+            responses << text;
+            if (text == QLatin1String("Aguardar Resposta")) sim->passo();
+        };
+        tef->OnMessageOp = [this](TEFAdapter&, const QString& text) { operatorTexts << text; };
+        tef->OnMessageCli = [this](TEFAdapter&, const QString& text) { customerTexts << text; };
+    }
+    void TearDown() override {
+        tef.reset();
+        setCurrentClock(nullptr);
+        setProcessImageDirForTests(QString());
+        qunsetenv("PDV_DRIVE_C");
+    }
+
+    void setJobs(const sandbox::Json& jobs) { sb->db().setSetting("jobs_config", jobs.dump()); }
+    QStringList backups() { return QDir(path("bin/TEF")).entryList({"*.tef"}, QDir::Files); }
+    QStringList headers() {
+        QStringList h;
+        for (const auto& p : sim->pedidos) h << p.at("000-000");
+        return h;
+    }
+    void expectPaymentRefused() {
+        TAutorization a;
+        try {
+            tef->Payment(kTenant, "03", a, "1", 5);
+            ADD_FAILURE() << "paid without an initialised manager";
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.message(), "TEF não inicializado.");
+        }
+    }
+    QStringList statusTexts() {
+        QStringList s = responses;
+        s.removeAll(QStringLiteral("Aguardar Resposta"));
+        return s;
+    }
+
+    FakeClock clock{EncodeDateTime(2026, 12, 29, 10, 0, 0, 0)};
+    std::unique_ptr<sandbox::InProcessSandbox> sb;
+    std::unique_ptr<SimuladorGP> sim;
+    std::unique_ptr<THandleTEF> tef;
+    ui::TestPrompter prompter;
+    QStringList responses, operatorTexts, customerTexts;
+    QString seen;
+};
+
+TEST_F(HandleTEFTest, PreparationReadsTheTenantsSettingsAndStartsTheManager) {
+    tef->PrepareTEFConp(kTenant);
+    EXPECT_EQ(statusTexts(), (QStringList{"Inicializar", "Gerenciador Padrão Ativado"}));
+    EXPECT_EQ(tef->Tag(), 1);
+    EXPECT_EQ(tef->IndiceTransacaoTef(), -1);
+    ASSERT_TRUE(tef->Jobs());
+    EXPECT_EQ(tef->Jobs()->GetTEF(kTenant).GP, "gpTefDial");
+    TTulkTEFD& c = tef->CompTEF();
+    EXPECT_FALSE(c.AutoFinalizarCupom());
+    EXPECT_TRUE(c.CHQEmGerencial);
+    EXPECT_FALSE(c.AutoAtivarGP);
+    EXPECT_TRUE(c.MultiplosCartoes());
+    EXPECT_EQ(c.EsperaSleep(), 100);
+    EXPECT_EQ(c.EsperaSTS(), 7);
+    EXPECT_TRUE(headers().contains("ATV"));
+    EXPECT_GT(clock.sleptMsec(), 0);  // the polls waited on the fake clock only
+}
+
+TEST_F(HandleTEFTest, ApprovedPaymentsAreConfirmedAtOnceEachWithItsOwnTransaction) {
+    tef->PrepareTEFConp(kTenant);
+    TAutorization first, second;
+    tef->Payment(kTenant, "03", first, "121", 25.5);
+    EXPECT_TRUE(first.Success);
+    EXPECT_EQ(first.Code, "101");
+    EXPECT_EQ(first.Rede, "CIELO");
+    EXPECT_EQ(first.Parcela, 3);
+    EXPECT_TRUE(first.CorporateCode.isEmpty());
+    EXPECT_TRUE(first.Via1.isEmpty());
+    EXPECT_TRUE(statusTexts().contains("Pagamento [Cartao:25,50][NSU:101][Rede:CIELO]"));
+    // Confirmed to the manager before the NFC-e exists: nothing left to undo.
+    EXPECT_EQ(headers().last(), "CNF");
+    EXPECT_EQ(sim->pedidos.last().at("012-000"), "101");
+    EXPECT_TRUE(backups().isEmpty());
+    EXPECT_FALSE(QFile::exists(path("C/TEF_DIAL/resp/intpos.001")));
+    EXPECT_EQ(tef->CompTEF().RespostasPendentes().Count(), 0);
+
+    tef->Payment(kTenant, "03", second, "121", 1234.5);
+    EXPECT_TRUE(second.Success);
+    EXPECT_EQ(second.Code, "102");
+    EXPECT_EQ(second.Rede, "REDE");
+    EXPECT_TRUE(statusTexts().contains("Pagamento [Cartao:1.234,50][NSU:102][Rede:REDE]"));
+    EXPECT_EQ(tef->IndiceTransacaoTef(), 1);
+    EXPECT_EQ(headers().count("CNF"), 2);
+    EXPECT_EQ(headers().count("NCN"), 0);
+
+    const SimuladorGP::Resposta crt = sim->pedidos[headers().lastIndexOf("CRT")];
+    EXPECT_EQ(crt.at("002-000"), "121");
+    EXPECT_EQ(crt.at("003-000"), "123450");
+
+    // A new sale's preparation starts counting again.
+    tef->PrepareTEFConp(kTenant);
+    EXPECT_EQ(tef->IndiceTransacaoTef(), -1);
+}
+
+TEST_F(HandleTEFTest, DeclinedPaymentReportsItAndFillsNothing) {
+    sim->setRoteiro([](const SimuladorGP::Resposta& p) {
+        return SimuladorGP::Resposta{{"000-000", p.at("000-000")}, {"001-000", p.at("001-000")}, {"009-000", "FF"},
+                                     {"030-000", "TRANSACAO NEGADA"}, {"999-999", "0"}};
+    });
+    tef->PrepareTEFConp(kTenant);
+    prompter.expect(ui::PromptKind::Information, "TRANSACAO NEGADA");
+    TAutorization a;
+    a.Code = "stale";
+    tef->Payment(kTenant, "03", a, "7", 10);
+    EXPECT_FALSE(a.Success);
+    EXPECT_TRUE(a.Code.isEmpty());
+    EXPECT_TRUE(a.Rede.isEmpty());
+    EXPECT_EQ(a.Parcela, 0);
+    EXPECT_EQ(statusTexts().last(), "Transação Negada");
+    EXPECT_FALSE(headers().contains("CNF"));
+    EXPECT_TRUE(backups().isEmpty());
+    EXPECT_EQ(tef->IndiceTransacaoTef(), -1);
+}
+
+TEST_F(HandleTEFTest, AdministrationPreparesAgainAndRunsTheManagersFunction) {
+    sim->setRoteiro([](const SimuladorGP::Resposta& p) { return SimuladorGP::aprovada(p, "900"); });
+    tef->Administration(kTenant);
+    EXPECT_TRUE(headers().contains("ADM"));
+    EXPECT_EQ(statusTexts().first(), "Inicializar");
+    EXPECT_EQ(statusTexts().last(), "Administrativo TEF");
+}
+
+TEST_F(HandleTEFTest, EndDeinitialisesOnlyAnInitialisedManager) {
+    tef->EndTEF(kTenant);
+    EXPECT_TRUE(responses.isEmpty());
+    EXPECT_EQ(tef->Tag(), 0);
+
+    tef->PrepareTEFConp(kTenant);
+    tef->EndTEF(kTenant);
+    EXPECT_EQ(statusTexts().last(), "Finalizado");
+    EXPECT_EQ(tef->Tag(), 0);
+    EXPECT_FALSE(tef->CompTEF().Inicializado(gpTefDial));
+    tef->EndTEF(kTenant);
+    EXPECT_EQ(statusTexts().count("Finalizado"), 1);
+
+    expectPaymentRefused();
+}
+
+TEST_F(HandleTEFTest, PaymentBeforeAnyPreparationFails) {
+    expectPaymentRefused();
+    EXPECT_TRUE(sim->pedidos.isEmpty());
+}
+
+TEST_F(HandleTEFTest, SettingsTheComponentRefusesFailThePreparation) {
+    struct Case {
+        const char* name;
+        sandbox::Json jobs;
+        QString message;
+    };
+    sandbox::Json tooFast = dialSettings();
+    tooFast["waitSleep"] = 5;
+    const std::vector<Case> cases = {
+        {"tenant without TEF settings", sandbox::Json::object(), "Valor mínimo de EsperaSleep deve ser: 10"},
+        {"sleep too short", tefConfig(tooFast), "Valor mínimo de EsperaSleep deve ser: 10"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        setJobs(c.jobs);
+        THandleTEF fresh;
+        fresh.ServiceHost = tef->ServiceHost;
+        fresh.ServicePort = tef->ServicePort;
+        try {
+            fresh.PrepareTEFConp(kTenant);
+            ADD_FAILURE() << "prepared";
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.message(), c.message);
+        }
+        EXPECT_EQ(fresh.Tag(), 0);
+    }
+    EXPECT_TRUE(sim->pedidos.isEmpty());
+}
+
+TEST_F(HandleTEFTest, AServiceReplyThatIsNoObjectFailsBeforeTheManagerIsTouched) {
+    sandbox::addDfeFault(sb->db(), "Config", "notjson");
+    EXPECT_THROW(tef->PrepareTEFConp(kTenant), Exception);
+    EXPECT_EQ(tef->Tag(), 0);
+    EXPECT_TRUE(responses.isEmpty());
+    EXPECT_TRUE(sim->pedidos.isEmpty());
+}
+
+TEST_F(HandleTEFTest, AManagerThatCannotStartIsReportedAndBlocksPayments) {
+    QDir(path("C/TEF_DIAL")).removeRecursively();
+    tef->PrepareTEFConp(kTenant);
+    ASSERT_FALSE(responses.isEmpty());
+    EXPECT_NE(responses.last(), "Gerenciador Padrão Ativado");
+    EXPECT_FALSE(responses.last().isEmpty());
+    expectPaymentRefused();
+}
+
+TEST_F(HandleTEFTest, MessagesReachTheirCallbacks) {
+    int result = -1;
+    tef->DoExibeMensagem(opmExibirMsgOperador, "PASSE O CARTAO", result);
+    tef->DoExibeMensagem(opmRemoverMsgOperador, "", result);
+    tef->DoExibeMensagem(opmExibirMsgCliente, "DIGITE A SENHA", result);
+    tef->DoExibeMensagem(opmRemoverMsgCliente, "", result);
+    EXPECT_EQ(operatorTexts, (QStringList{"PASSE O CARTAO", ""}));
+    EXPECT_EQ(customerTexts, (QStringList{"DIGITE A SENHA", ""}));
+    EXPECT_EQ(result, -1);
+
+    prompter.expect(ui::PromptKind::Information, "CARTAO INVALIDO");
+    tef->DoExibeMensagem(opmOK, "CARTAO INVALIDO", result);
+    EXPECT_EQ(result, 1);
+    prompter.expectQuestion("Confirma?", false);
+    tef->DoExibeMensagem(opmYesNo, "Confirma?", result);
+    EXPECT_EQ(result, 7);
+    prompter.expectQuestion("Confirma?", true);
+    tef->DoExibeMensagem(opmYesNo, "Confirma?", result);
+    EXPECT_EQ(result, mrYes);
+}
+
+TEST_F(HandleTEFTest, TearOffCountdownCountsThreeSecondsOnTheClock) {
+    const int64_t before = clock.sleptMsec();
+    int result = 0;
+    tef->DoExibeMensagem(opmDestaqueVia, "Destaque a 1a via", result);
+    EXPECT_GE(clock.sleptMsec() - before, 3000);
+    EXPECT_LT(clock.sleptMsec() - before, 3600);
+    QStringList shown;
+    for (const QString& t : operatorTexts)
+        if (shown.isEmpty() || shown.last() != t) shown << t;
+    EXPECT_EQ(shown, (QStringList{"Destaque a 1a via", "Destaque a 1a via 3", "Destaque a 1a via 2",
+                                  "Destaque a 1a via 1", "Destaque a 1a via 0", "Destaque a 1a via"}));
+}
+
+TEST_F(HandleTEFTest, CountdownEndsWithThePlainMessageWhenAnEventFails) {
+    int calls = 0;
+    tef->OnMessageOp = [&](TEFAdapter&, const QString& text) {
+        operatorTexts << text;
+        if (++calls == 3) throw Exception("falhou");
+    };
+    int result = 0;
+    EXPECT_THROW(tef->DoExibeMensagem(opmDestaqueVia, "Destaque", result), Exception);
+    EXPECT_EQ(operatorTexts.last(), "Destaque");
+}
+
+TEST_F(HandleTEFTest, AnswersAsTheMissingFiscalPrinter) {
+    QString state;
+    tef->DoInfoECF(ineEstadoECF, state);
+    EXPECT_EQ(state, "L");  // before any payment the printer is free
+
+    sim->setRoteiro([this](const SimuladorGP::Resposta& p) {
+        QString subtotal, estado, total;
+        tef->DoInfoECF(ineSubTotal, subtotal);
+        tef->DoInfoECF(ineEstadoECF, estado);
+        tef->DoInfoECF(ineTotalAPagar, total);
+        seen = subtotal + "|" + estado + "|" + total;
+        return SimuladorGP::aprovada(p, "55");
+    });
+    tef->PrepareTEFConp(kTenant);
+    TAutorization a;
+    tef->Payment(kTenant, "03", a, "9", 25.5);
+    EXPECT_EQ(seen, "25,5|P|0");
+
+    responses.clear();
+    TTulkTEFDResp& resp = tef->CompTEF().Resp();
+    int ret = -1;
+    const std::vector<std::pair<TTulkTEFDOperacaoECF, QStringList>> commands = {
+        {opeAbreGerencial, {"Abre Gerencial"}},  {opePulaLinhas, {"PulaLinhas"}},
+        {opeSubTotalizaCupom, {"Sub Totaliza"}}, {opeImprimePagamentos, {"ImprimePagamentos"}},
+        {opeFechaCupom, {}},                     {opeFechaGerencial, {}},
+    };
+    for (const auto& [op, texts] : commands) {
+        SCOPED_TRACE(IdentificadorOperacaoECF(op).toStdString());
+        responses.clear();
+        ret = -1;
+        tef->DoComandaECF(op, resp, ret);
+        EXPECT_EQ(ret, 1);
+        EXPECT_EQ(responses, texts);
+    }
+
+    responses.clear();
+    tef->DoComandaECFImprimeVia(trGerencial, 1, {"LINHA 1", "LINHA 2"}, ret);
+    tef->DoComandaECFImprimeVia(trVinculado, 2, {"VIA"}, ret);
+    EXPECT_EQ(responses, (QStringList{"GERENCIAL:LINHA 1\r\nLINHA 2", "VINCULADO:VIA"}));
+    EXPECT_EQ(ret, 1);
+
+    tef->OnResponse = [](TEFAdapter&, const QString&) { throw Exception("display gone"); };
+    tef->DoComandaECF(opeAbreGerencial, resp, ret);
+    EXPECT_EQ(ret, 0);
+    tef->DoComandaECFImprimeVia(trVinculado, 1, {"VIA"}, ret);
+    EXPECT_EQ(ret, 0);
+}
+
+TEST(HandleTEFFactory, TheLibrarysFactoryMakesTheAdapter) {
+    SetTefAdapterFactory(&CreateHandleTEF);
+    std::unique_ptr<TefAdapterSlot> slot = CreateTefAdapter();
+    SetTefAdapterFactory(nullptr);
+    EXPECT_NE(dynamic_cast<THandleTEF*>(slot.get()), nullptr);
+    EXPECT_EQ(dynamic_cast<TEFAdapter*>(CreateTefAdapter().get()), nullptr);
+}
