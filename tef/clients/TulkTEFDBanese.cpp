@@ -1,0 +1,384 @@
+#include "tef/clients/TulkTEFDBanese.h"
+
+#include "fiscal/util/TulkUtil.h"
+#include "platform/Codec.h"
+#include "platform/RegionalSettings.h"
+#include "tef/core/TefFiles.h"
+
+#include <cmath>
+
+namespace {
+
+const QString CRLF = QStringLiteral("\r\n");
+constexpr int kLarguraComprovante = 40;
+constexpr qsizetype kInicioMensagem = 24;  // zero-based: the 25th character
+
+QString texto(const TTulkInformacao& inf) { return codec::fromAnsi(RestaurarBinario(codec::toAnsi(inf.AsString()))); }
+
+}  // namespace
+
+namespace tefclients {
+
+const QString kImpressoraNaoResponde = QStringLiteral("Impressora não responde\r\nDeseja imprimir novamente ?");
+
+int segundosDesde(TDateTime inicio) { return static_cast<int>(std::floor((Now() - inicio) * 86400.0 + 1e-6)); }
+
+QList<QByteArray> lerLinhas(const QString& arquivo) {
+    QByteArray bytes;
+    if (!tef::fileSystem().exists(arquivo) || !tef::fileSystem().read(arquivo, bytes))
+        throw ETulkTEFDArquivo(QStringLiteral("Arquivo: \r\n") + arquivo + QStringLiteral("\r\nnão encontrado"));
+    QList<QByteArray> linhas;
+    qsizetype inicio = 0;
+    while (inicio < bytes.size()) {
+        qsizetype fim = inicio;
+        while (fim < bytes.size() && bytes.at(fim) != '\r' && bytes.at(fim) != '\n') ++fim;
+        linhas << bytes.mid(inicio, fim - inicio);
+        if (fim + 1 < bytes.size() && bytes.at(fim) == '\r' && bytes.at(fim + 1) == '\n') ++fim;
+        inicio = fim + 1;
+    }
+    return linhas;
+}
+
+void gravarEMover(const QString& temp, const QString& final, const QByteArray& bytes) {
+    tef::fileSystem().write(temp, bytes);
+    if (!tef::fileSystem().rename(temp, final))
+        throw ETulkTEFDArquivo(QStringLiteral("Erro ao renomear o arquivo:") + CRLF + temp + QStringLiteral(" para ") +
+                               final);
+}
+
+QString horaNSU() {
+    TTulkInformacao inf;
+    inf.setAsTime(Now());
+    return inf.AsString();
+}
+
+QString centavos(double valor) { return QString::number(std::llround(valor * 100)); }
+
+void liberarECF(TTulkTEFD& tefd) {
+    const QChar estado = tefd.EstadoECF();
+    if (estado == QLatin1Char('C')) tefd.ComandarECF(opeFechaVinculado);
+    else if (estado == QLatin1Char('G') || estado == QLatin1Char('R')) tefd.ComandarECF(opeFechaGerencial);
+    else if (estado == QLatin1Char('P') || estado == QLatin1Char('V')) tefd.ComandarECF(opeCancelaCupom);
+    if (tefd.EstadoECF() != QLatin1Char('L')) throw ETulkTEFDECF(QStringLiteral("ECF não está LIVRE"));
+}
+
+void processarPagamento(TTulkTEFDClass& cliente, std::unique_ptr<TTulkTEFDResp> copia, const QString& IndiceFPG_ECF,
+                        double Valor) {
+    TTulkTEFD& tefd = cliente.TEFD();
+    cliente.Resp().setIndiceFPG_ECF(IndiceFPG_ECF);
+    cliente.CopiarResposta();
+    copia->Assign(cliente.Resp());
+    TTulkTEFDResp* pendente = copia.get();
+    TTulkTEFDRespostasPendentes& pendentes = tefd.RespostasPendentes();
+    pendentes.Add(std::move(copia));
+    if (tefd.AutoEfetuarPagamento()) {
+        for (;;) {
+            try {
+                tefd.ECFPagamento(IndiceFPG_ECF, Valor);
+                pendentes.setSaldoAPagar(pendentes.SaldoAPagar() - ArredondarTEF(Valor));
+                pendente->setOrdemPagamento(pendentes.Count() + 1);
+                break;
+            } catch (const ETulkTEFDECF&) {
+                if (tefd.DoExibeMsg(opmYesNo, kImpressoraNaoResponde) != mrYes) {
+                    try {
+                        tefd.ComandarECF(opeCancelaCupom);
+                    } catch (...) {
+                    }
+                    tefd.CancelarTransacoesPendentes();
+                    return;
+                }
+            }
+        }
+    }
+    if (pendentes.SaldoRestante() <= 0 && tefd.AutoFinalizarCupom()) {
+        tefd.FinalizarCupom();
+        tefd.ImprimirTransacoesPendentes();
+    }
+}
+
+}  // namespace tefclients
+
+// ---- Response decoder -----------------------------------------------------------------
+
+void TTulkTEFDRespBanese::ConteudoToProperty() {
+    ValorTotal = 0;
+    ImagemComprovante1aVia.clear();
+    ImagemComprovante2aVia.clear();
+    TTulkTEFDArquivo& c = Conteudo();
+    const bool parcelamento = decodificaParcelamento();
+    for (int i = 0; i < c.Count(); ++i) {
+        TTulkTEFDLinha& l = c.Linha(i);
+        const TTulkInformacao& inf = l.Informacao();
+        const int seq = l.Sequencia();
+        switch (l.Identificacao()) {
+        case 100: ModalidadePagto = texto(inf); break;
+        case 101: ModalidadeExtenso = texto(inf); break;
+        case 102: ModalidadePagtoDescrita = texto(inf); break;
+        case 105:
+            DataHoraTransacaoComprovante = inf.AsTimeStampSQL();
+            DataHoraTransacaoHost = DataHoraTransacaoComprovante;
+            break;
+        case 120: Autenticacao = texto(inf); break;
+        case 121: ImagemComprovante1aVia = texto(inf).split(CRLF); break;
+        case 122: ImagemComprovante2aVia = texto(inf).split(CRLF); break;
+        case 130:
+            Saque = inf.AsFloat();
+            ValorTotal += Saque;
+            break;
+        case 131: Instituicao = texto(inf); break;
+        case 133: CodigoAutorizacaoTransacao = inf.AsString(); break;
+        case 134: NSU = inf.AsString(); break;
+        case 501: TipoPessoa = inf.AsInteger() != 0 ? 'F' : 'J'; break;
+        case 502: DocumentoPessoa = texto(inf); break;
+        case 505:
+            if (parcelamento) QtdParcelas = inf.AsInteger();
+            break;
+        case 506:
+            if (parcelamento) DataPreDatado = inf.AsDate();
+            break;
+        case 527: DataVencimento = inf.AsDate(); break;
+        case 613:
+            CMC7 = texto(inf);
+            Cheque = CMC7.mid(20, 6);
+            break;
+        case 626: Banco = texto(inf); break;
+        case 627: Agencia = texto(inf); break;
+        case 628: AgenciaDC = texto(inf); break;
+        case 629: Conta = texto(inf); break;
+        case 630: ContaDC = texto(inf); break;
+        case 899:
+            switch (seq) {
+            case 1: lerCNFEnviado(inf.AsString().toUpper() == QLatin1String("S")); break;
+            case 2: lerIndiceFPG_ECF(inf.AsString()); break;
+            case 3: lerOrdemPagamento(inf.AsInteger()); break;
+            case 100: Header = texto(inf); break;
+            case 101: ID = inf.AsInteger(); break;
+            case 102: DocumentoVinculado = texto(inf); break;
+            case 103: ValorTotal += inf.AsFloat(); break;
+            case 104: Rede = inf.AsString(); break;
+            case 130:
+                if (parcelamento) TextoEspecialOperador = inf.AsString();
+                break;
+            default: break;
+            }
+            break;
+        default: break;
+        }
+    }
+    ImagemComprovante2aVia << ImagemComprovante1aVia;
+    Parcelas.clear();
+    for (int i = 1; i <= QtdParcelas; ++i) {
+        TTulkTEFDRespParcela p;
+        p.Vencimento = c.LeInformacao(141, i).AsDate();
+        p.Valor = c.LeInformacao(142, i).AsFloat();
+        Parcelas.push_back(p);
+    }
+}
+
+// ---- Client ---------------------------------------------------------------------------
+
+TTulkTEFDBanese::TTulkTEFDBanese(QObject* AOwner) : TTulkTEFDClass(AOwner) {
+    setArqReq(QStringLiteral("C:\\bcard\\req\\pergunta.txt"));
+    setArqTemp(QStringLiteral("C:\\bcard\\req\\pergunta.tmp"));
+    setArqSTS(QStringLiteral("C:\\bcard\\resp\\status.txt"));
+    setArqResp(QStringLiteral("C:\\bcard\\resp\\resposta.txt"));
+    setArqRespBkp(QStringLiteral("C:\\bcard\\resposta.txt"));
+    setArqRespMovBkp(QStringLiteral("C:\\bcard\\copiamovimento.txt"));
+    setTipo(gpBanese);
+    setName(QStringLiteral("Banese"));
+}
+
+void TTulkTEFDBanese::setArqReq(const QString& v) { fArqReq = trimBlanksAndControls(v); }
+void TTulkTEFDBanese::setArqTemp(const QString& v) { fArqTemp = trimBlanksAndControls(v); }
+void TTulkTEFDBanese::setArqSTS(const QString& v) { fArqSTS = trimBlanksAndControls(v); }
+void TTulkTEFDBanese::setArqResp(const QString& v) { fArqResp = trimBlanksAndControls(v); }
+void TTulkTEFDBanese::setArqRespBkp(const QString& v) { fArqRespBkp = trimBlanksAndControls(v); }
+
+void TTulkTEFDBanese::AtivarGP() { throw ETulkTEFDErro(QStringLiteral("CliBanese não pode ser ativado localmente")); }
+
+QByteArray TTulkTEFDBanese::comando(int opcao, double valor) const {
+    switch (opcao) {
+    case 0: {
+        QString v = QString::number(valor, 'f', 2);
+        v.replace(QLatin1Char('.'), regionalSettings().decimalSeparator);
+        v.remove(QLatin1Char(','));
+        return QByteArrayLiteral("SP0001TTTTC") + codec::toAnsi(v.rightJustified(12, QLatin1Char('0')));
+    }
+    case 2: return QByteArrayLiteral("SP0001TTTTL");
+    default: return QByteArrayLiteral("SP0001TTTTM");
+    }
+}
+
+void TTulkTEFDBanese::esperar(const QString& arquivo, const QString& nomeComponente, bool marcarAguardando) {
+    TTulkTEFD& tefd = TEFD();
+    const TDateTime inicio = Now();
+    bool interromper = false;
+    if (marcarAguardando) fAguardando = true;
+    try {
+        do {
+            Sleep(tefd.EsperaSleep());
+            if (tefd.OnAguardaResp) tefd.OnAguardaResp(nomeComponente, tefclients::segundosDesde(inicio), interromper);
+        } while (!tef::fileSystem().exists(arquivo) && !interromper);
+    } catch (...) {
+        fAguardando = false;
+        if (tefd.OnAguardaResp) tefd.OnAguardaResp(nomeComponente, -1, interromper);
+        throw;
+    }
+    if (marcarAguardando && arquivo == fArqSTS) tef::fileSystem().remove(fArqSTS);
+    fAguardando = false;
+    if (tefd.OnAguardaResp) tefd.OnAguardaResp(nomeComponente, -1, interromper);
+}
+
+bool TTulkTEFDBanese::enviarComando(int opcao, double valor) {
+    TTulkTEFD& tefd = TEFD();
+    GravaLog(Name() + QStringLiteral(" Comando: ") + codec::fromAnsi(comando(opcao, valor)));
+    bool resultado = false;
+    try {
+        tefclients::gravarEMover(fArqTemp, fArqReq, comando(opcao, valor) + "\r\n");
+        esperar(fArqSTS, tefd.ArqSTS(), true);
+        esperar(fArqResp, tefd.ArqResp(), false);
+        const QList<QByteArray> linhas = tefclients::lerLinhas(fArqResp);
+        // An empty answer has no code to read: the manager's file is broken, not a refusal.
+        if (linhas.isEmpty())
+            throw ETulkTEFDArquivo(QStringLiteral("Arquivo de resposta vazio:") + CRLF + fArqResp);
+        const QByteArray& primeira = linhas.first();
+        if (primeira.mid(18, 2) != "00") {
+            tef::fileSystem().remove(fArqResp);
+            tefd.DoExibeMsg(opmOK, codec::fromAnsi(primeira.mid(kInicioMensagem)));
+        } else {
+            QByteArray copia;
+            for (const QByteArray& l : linhas) copia += l + "\r\n";
+            tef::fileSystem().write(opcao == 3 ? fArqRespMovBkp : fArqRespBkp, copia);
+            tef::fileSystem().remove(fArqSTS);
+            tef::fileSystem().remove(fArqResp);
+            if (opcao == 0 || opcao == 2) CNF(QString(), QString(), QString());
+            resultado = true;
+        }
+    } catch (...) {
+        tef::fileSystem().remove(fArqReq);
+        throw;
+    }
+    tef::fileSystem().remove(fArqReq);
+    return resultado;
+}
+
+QStringList TTulkTEFDBanese::comprovante(const QString& arquivo) const {
+    QByteArray texto;
+    for (const QByteArray& l : tefclients::lerLinhas(arquivo)) texto += l + "\r\n";
+    texto.chop(2);
+    const QString resto = codec::fromAnsi(texto.mid(kInicioMensagem));
+    QStringList linhas;
+    for (qsizetype i = 0; i < resto.size(); i += kLarguraComprovante) linhas << resto.mid(i, kLarguraComprovante);
+    return linhas;
+}
+
+void TTulkTEFDBanese::imprimirComprovante(const QStringList& linhas) {
+    TTulkTEFD& tefd = TEFD();
+    CopiarResposta();
+    tefd.BloquearMouseTeclado(true);
+    try {
+        bool impresso = false, tentativa = false;
+        while (!impresso) {
+            try {
+                if (tentativa) tefclients::liberarECF(tefd);
+                tentativa = true;
+                const TDateTime inicio = Now();
+                tefd.DoExibeMsg(opmExibirMsgOperador, QStringLiteral("IMPRIMINDO..."));
+                if (!linhas.isEmpty()) {
+                    tefd.ComandarECF(opeAbreGerencial);
+                    tefd.ECFImprimeVia(trGerencial, 1, linhas);
+                    tefd.ComandarECF(opeFechaGerencial);
+                    impresso = true;
+                }
+                if (impresso) {
+                    while (Now() < inicio + 5 / 86400.0) {
+                        Sleep(tefd.EsperaSleep());
+                        tefd.ProcessarMensagens();
+                    }
+                    tefd.DoExibeMsg(opmRemoverMsgOperador, QString());
+                }
+            } catch (const ETulkTEFDECF&) {
+                impresso = false;
+            }
+            if (!impresso && tefd.DoExibeMsg(opmYesNo, tefclients::kImpressoraNaoResponde) != mrYes) break;
+        }
+    } catch (...) {
+        tefd.BloquearMouseTeclado(false);
+        throw;
+    }
+    tefd.BloquearMouseTeclado(false);
+}
+
+bool TTulkTEFDBanese::transacao(const QString& header, double valor) {
+    for (const QString& nome : {fArqTemp, fArqReq, fArqSTS, fArqResp}) apagarArquivo(nome);
+    if (fAguardando) throw ETulkTEFDErro(QStringLiteral("Requisição anterior não concluida"));
+    const QString nsu = tefclients::horaNSU();
+    const bool adm = header == QLatin1String("ADM");
+    int item = -1;
+    bool resultado = true;
+    if (adm) {
+        if (OnObtemInformacao) OnObtemInformacao(item);
+    } else {
+        resultado = enviarComando(0, valor);
+    }
+    if (adm && item == 1) {
+        if (!tef::fileSystem().exists(fArqRespBkp)) {
+            TEFD().DoExibeMsg(opmOK, QStringLiteral("Não existe arquivo de resposta para imprimir"));
+            return false;
+        }
+    } else if (adm && (item == 2 || item == 3)) {
+        resultado = enviarComando(item, 0);
+    }
+    if (!resultado) return false;
+    Resp().Clear();
+    if (adm && (item == 1 || item == 2)) {
+        imprimirComprovante(comprovante(fArqRespBkp));
+        return resultado;
+    }
+    if (adm && item == 3) {
+        imprimirComprovante(comprovante(fArqRespMovBkp));
+        return resultado;
+    }
+    TTulkTEFDArquivo& c = Resp().Conteudo();
+    c.GravaInformacao(134, 0, nsu);
+    c.GravaInformacao(102, 0, QStringLiteral("T.E.F."));
+    c.GravaInformacao(121, 0, codec::fromAnsi(EscaparBinario(codec::toAnsi(comprovante(fArqRespBkp).join(CRLF)))));
+    c.GravaInformacao(899, 100, header);
+    c.GravaInformacao(899, 101, QString::number(Req().ID()));
+    c.GravaInformacao(899, 102, Resp().IndiceFPG_ECF());
+    c.GravaInformacao(899, 103, tefclients::centavos(valor));
+    c.GravaInformacao(899, 104, header);
+    c.GravaInformacao(899, 130, QStringLiteral("IMPRIMINDO..."));
+    Resp().TipoGP = gpBanese;
+    return resultado;
+}
+
+bool TTulkTEFDBanese::CRT(double Valor, const QString& IndiceFPG_ECF, const QString&, int) {
+    ValidarValorPagamento(Valor);
+    if (!transacao(QStringLiteral("CRT"), Valor)) return false;
+    ProcessarRespostaPagamento(IndiceFPG_ECF, Valor);
+    return true;
+}
+
+bool TTulkTEFDBanese::ADM() { return transacao(QStringLiteral("ADM"), 0); }
+
+void TTulkTEFDBanese::CNF(const QString&, const QString&, const QString&, const QString&) {
+    tef::fileSystem().write(fArqTemp, QByteArrayLiteral("CF0000TTTT00\r\n"));
+    Sleep(1000);
+    if (!tef::fileSystem().rename(fArqTemp, fArqReq))
+        throw ETulkTEFDArquivo(QStringLiteral("Erro ao renomear o arquivo:") + CRLF + fArqTemp);
+    Sleep(2000);
+    tef::fileSystem().remove(fArqResp);
+    Sleep(2000);
+    tef::fileSystem().remove(fArqSTS);
+}
+
+bool TTulkTEFDBanese::ProcessarRespostaPagamento(const QString& IndiceFPG_ECF, double Valor) {
+    tefclients::processarPagamento(*this, std::make_unique<TTulkTEFDRespBanese>(), IndiceFPG_ECF, Valor);
+    return true;
+}
+
+void RegistrarTEFDBanese() {
+    TTulkTEFD::RegistrarCliente(gpBanese, [](TTulkTEFD* owner) -> TTulkTEFDClass* { return new TTulkTEFDBanese(owner); });
+    RegistrarClasseResposta(gpBanese, [] { return std::make_unique<TTulkTEFDRespBanese>(); });
+}
