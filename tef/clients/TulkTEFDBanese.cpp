@@ -52,6 +52,26 @@ QString horaNSU() {
     return inf.AsString();
 }
 
+void esperarArquivo(TTulkTEFD& tefd, const QString& arquivo, const QString& nomeComponente, bool* aguardando,
+                    const std::function<void()>& aoChegar) {
+    const TDateTime inicio = Now();
+    bool interromper = false;
+    if (aguardando) *aguardando = true;
+    try {
+        do {
+            Sleep(tefd.EsperaSleep());
+            if (tefd.OnAguardaResp) tefd.OnAguardaResp(nomeComponente, segundosDesde(inicio), interromper);
+        } while (!tef::fileSystem().exists(arquivo) && !interromper);
+    } catch (...) {
+        if (aguardando) *aguardando = false;
+        if (tefd.OnAguardaResp) tefd.OnAguardaResp(nomeComponente, -1, interromper);
+        throw;
+    }
+    if (aoChegar) aoChegar();
+    if (aguardando) *aguardando = false;
+    if (tefd.OnAguardaResp) tefd.OnAguardaResp(nomeComponente, -1, interromper);
+}
+
 QString centavos(double valor) { return QString::number(std::llround(valor * 100)); }
 
 void liberarECF(TTulkTEFD& tefd) {
@@ -209,34 +229,16 @@ QByteArray TTulkTEFDBanese::comando(int opcao, double valor) const {
     }
 }
 
-void TTulkTEFDBanese::esperar(const QString& arquivo, const QString& nomeComponente, bool marcarAguardando) {
-    TTulkTEFD& tefd = TEFD();
-    const TDateTime inicio = Now();
-    bool interromper = false;
-    if (marcarAguardando) fAguardando = true;
-    try {
-        do {
-            Sleep(tefd.EsperaSleep());
-            if (tefd.OnAguardaResp) tefd.OnAguardaResp(nomeComponente, tefclients::segundosDesde(inicio), interromper);
-        } while (!tef::fileSystem().exists(arquivo) && !interromper);
-    } catch (...) {
-        fAguardando = false;
-        if (tefd.OnAguardaResp) tefd.OnAguardaResp(nomeComponente, -1, interromper);
-        throw;
-    }
-    if (marcarAguardando && arquivo == fArqSTS) tef::fileSystem().remove(fArqSTS);
-    fAguardando = false;
-    if (tefd.OnAguardaResp) tefd.OnAguardaResp(nomeComponente, -1, interromper);
-}
-
 bool TTulkTEFDBanese::enviarComando(int opcao, double valor) {
     TTulkTEFD& tefd = TEFD();
     GravaLog(Name() + QStringLiteral(" Comando: ") + codec::fromAnsi(comando(opcao, valor)));
     bool resultado = false;
     try {
         tefclients::gravarEMover(fArqTemp, fArqReq, comando(opcao, valor) + "\r\n");
-        esperar(fArqSTS, tefd.ArqSTS(), true);
-        esperar(fArqResp, tefd.ArqResp(), false);
+        tefclients::esperarArquivo(tefd, fArqSTS, tefd.ArqSTS(), &fAguardando, [this] {
+            tef::fileSystem().remove(fArqSTS);
+        });
+        tefclients::esperarArquivo(tefd, fArqResp, tefd.ArqResp(), nullptr, {});
         const QList<QByteArray> linhas = tefclients::lerLinhas(fArqResp);
         // An empty answer has no code to read: the manager's file is broken, not a refusal.
         if (linhas.isEmpty())

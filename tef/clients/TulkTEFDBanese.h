@@ -60,7 +60,6 @@ public:
 private:
     QByteArray comando(int opcao, double valor) const;
     bool enviarComando(int opcao, double valor);
-    void esperar(const QString& arquivo, const QString& nomeComponente, bool marcarAguardando);
     bool transacao(const QString& header, double valor);
     QStringList comprovante(const QString& arquivo) const;
     void imprimirComprovante(const QStringList& linhas);
@@ -80,6 +79,10 @@ int segundosDesde(TDateTime inicio);
 QList<QByteArray> lerLinhas(const QString& arquivo);
 // Writes the bytes to the temporary name, then moves them to the final one.
 void gravarEMover(const QString& temp, const QString& final, const QByteArray& bytes);
+// Sleeps and polls the application until the file exists or it interrupts; the flag (when
+// given) is set meanwhile, aoChegar runs before it is cleared.
+void esperarArquivo(TTulkTEFD& tefd, const QString& arquivo, const QString& nomeComponente, bool* aguardando,
+                    const std::function<void()>& aoChegar);
 // The current time as "HHNNSS".
 QString horaNSU();
 // The value in cents, half away from zero.

@@ -160,6 +160,8 @@ TEST_F(Banese, ApprovedPaymentConfirmsAndKeepsTheVoucher) {
     EXPECT_EQ(r->ImagemComprovante1aVia, QStringList({QString(40, 'A'), QString(36, 'B')}));
     EXPECT_EQ(r->ImagemComprovante2aVia, r->ImagemComprovante1aVia);
     EXPECT_TRUE(r->TransacaoAprovada());
+    // Kept for recovery after a crash.
+    EXPECT_EQ(QDir(path("TEF")).entryList(QDir::Files), QStringList({"Tulk_Banese_001.tef"}));
 
     // The component's confirmation later sends the command again.
     tef->CNF("", "100000", "");
