@@ -5,7 +5,6 @@
 #include "platform/RegionalSettings.h"
 #include "tef/core/TefFiles.h"
 
-#include <cmath>
 
 namespace {
 
@@ -17,106 +16,6 @@ QString texto(const TTulkInformacao& inf) { return codec::fromAnsi(RestaurarBina
 
 }  // namespace
 
-namespace tefclients {
-
-const QString kImpressoraNaoResponde = QStringLiteral("Impressora não responde\r\nDeseja imprimir novamente ?");
-
-int segundosDesde(TDateTime inicio) { return static_cast<int>(std::floor((Now() - inicio) * 86400.0 + 1e-6)); }
-
-QList<QByteArray> lerLinhas(const QString& arquivo) {
-    QByteArray bytes;
-    if (!tef::fileSystem().exists(arquivo) || !tef::fileSystem().read(arquivo, bytes))
-        throw ETulkTEFDArquivo(QStringLiteral("Arquivo: \r\n") + arquivo + QStringLiteral("\r\nnão encontrado"));
-    QList<QByteArray> linhas;
-    qsizetype inicio = 0;
-    while (inicio < bytes.size()) {
-        qsizetype fim = inicio;
-        while (fim < bytes.size() && bytes.at(fim) != '\r' && bytes.at(fim) != '\n') ++fim;
-        linhas << bytes.mid(inicio, fim - inicio);
-        if (fim + 1 < bytes.size() && bytes.at(fim) == '\r' && bytes.at(fim + 1) == '\n') ++fim;
-        inicio = fim + 1;
-    }
-    return linhas;
-}
-
-void gravarEMover(const QString& temp, const QString& final, const QByteArray& bytes) {
-    tef::fileSystem().write(temp, bytes);
-    if (!tef::fileSystem().rename(temp, final))
-        throw ETulkTEFDArquivo(QStringLiteral("Erro ao renomear o arquivo:") + CRLF + temp + QStringLiteral(" para ") +
-                               final);
-}
-
-QString horaNSU() {
-    TTulkInformacao inf;
-    inf.setAsTime(Now());
-    return inf.AsString();
-}
-
-void esperarArquivo(TTulkTEFD& tefd, const QString& arquivo, const QString& nomeComponente, bool* aguardando,
-                    const std::function<void()>& aoChegar) {
-    const TDateTime inicio = Now();
-    bool interromper = false;
-    if (aguardando) *aguardando = true;
-    try {
-        do {
-            Sleep(tefd.EsperaSleep());
-            if (tefd.OnAguardaResp) tefd.OnAguardaResp(nomeComponente, segundosDesde(inicio), interromper);
-        } while (!tef::fileSystem().exists(arquivo) && !interromper);
-    } catch (...) {
-        if (aguardando) *aguardando = false;
-        if (tefd.OnAguardaResp) tefd.OnAguardaResp(nomeComponente, -1, interromper);
-        throw;
-    }
-    if (aoChegar) aoChegar();
-    if (aguardando) *aguardando = false;
-    if (tefd.OnAguardaResp) tefd.OnAguardaResp(nomeComponente, -1, interromper);
-}
-
-QString centavos(double valor) { return QString::number(std::llround(valor * 100)); }
-
-void liberarECF(TTulkTEFD& tefd) {
-    const QChar estado = tefd.EstadoECF();
-    if (estado == QLatin1Char('C')) tefd.ComandarECF(opeFechaVinculado);
-    else if (estado == QLatin1Char('G') || estado == QLatin1Char('R')) tefd.ComandarECF(opeFechaGerencial);
-    else if (estado == QLatin1Char('P') || estado == QLatin1Char('V')) tefd.ComandarECF(opeCancelaCupom);
-    if (tefd.EstadoECF() != QLatin1Char('L')) throw ETulkTEFDECF(QStringLiteral("ECF não está LIVRE"));
-}
-
-void processarPagamento(TTulkTEFDClass& cliente, std::unique_ptr<TTulkTEFDResp> copia, const QString& IndiceFPG_ECF,
-                        double Valor) {
-    TTulkTEFD& tefd = cliente.TEFD();
-    cliente.Resp().setIndiceFPG_ECF(IndiceFPG_ECF);
-    cliente.CopiarResposta();
-    copia->Assign(cliente.Resp());
-    TTulkTEFDResp* pendente = copia.get();
-    TTulkTEFDRespostasPendentes& pendentes = tefd.RespostasPendentes();
-    pendentes.Add(std::move(copia));
-    if (tefd.AutoEfetuarPagamento()) {
-        for (;;) {
-            try {
-                tefd.ECFPagamento(IndiceFPG_ECF, Valor);
-                pendentes.setSaldoAPagar(pendentes.SaldoAPagar() - ArredondarTEF(Valor));
-                pendente->setOrdemPagamento(pendentes.Count() + 1);
-                break;
-            } catch (const ETulkTEFDECF&) {
-                if (tefd.DoExibeMsg(opmYesNo, kImpressoraNaoResponde) != mrYes) {
-                    try {
-                        tefd.ComandarECF(opeCancelaCupom);
-                    } catch (...) {
-                    }
-                    tefd.CancelarTransacoesPendentes();
-                    return;
-                }
-            }
-        }
-    }
-    if (pendentes.SaldoRestante() <= 0 && tefd.AutoFinalizarCupom()) {
-        tefd.FinalizarCupom();
-        tefd.ImprimirTransacoesPendentes();
-    }
-}
-
-}  // namespace tefclients
 
 // ---- Response decoder -----------------------------------------------------------------
 
@@ -197,7 +96,8 @@ void TTulkTEFDRespBanese::ConteudoToProperty() {
 
 // ---- Client ---------------------------------------------------------------------------
 
-TTulkTEFDBanese::TTulkTEFDBanese(QObject* AOwner) : TTulkTEFDClass(AOwner) {
+TTulkTEFDBanese::TTulkTEFDBanese(QObject* AOwner)
+    : TTulkTEFDClienteComando(AOwner, QStringLiteral("CliBanese não pode ser ativado localmente")) {
     setArqReq(QStringLiteral("C:\\bcard\\req\\pergunta.txt"));
     setArqTemp(QStringLiteral("C:\\bcard\\req\\pergunta.tmp"));
     setArqSTS(QStringLiteral("C:\\bcard\\resp\\status.txt"));
@@ -208,13 +108,7 @@ TTulkTEFDBanese::TTulkTEFDBanese(QObject* AOwner) : TTulkTEFDClass(AOwner) {
     setName(QStringLiteral("Banese"));
 }
 
-void TTulkTEFDBanese::setArqReq(const QString& v) { fArqReq = trimBlanksAndControls(v); }
-void TTulkTEFDBanese::setArqTemp(const QString& v) { fArqTemp = trimBlanksAndControls(v); }
-void TTulkTEFDBanese::setArqSTS(const QString& v) { fArqSTS = trimBlanksAndControls(v); }
-void TTulkTEFDBanese::setArqResp(const QString& v) { fArqResp = trimBlanksAndControls(v); }
 void TTulkTEFDBanese::setArqRespBkp(const QString& v) { fArqRespBkp = trimBlanksAndControls(v); }
-
-void TTulkTEFDBanese::AtivarGP() { throw ETulkTEFDErro(QStringLiteral("CliBanese não pode ser ativado localmente")); }
 
 QByteArray TTulkTEFDBanese::comando(int opcao, double valor) const {
     switch (opcao) {
@@ -234,12 +128,10 @@ bool TTulkTEFDBanese::enviarComando(int opcao, double valor) {
     GravaLog(Name() + QStringLiteral(" Comando: ") + codec::fromAnsi(comando(opcao, valor)));
     bool resultado = false;
     try {
-        tefclients::gravarEMover(fArqTemp, fArqReq, comando(opcao, valor) + "\r\n");
-        tefclients::esperarArquivo(tefd, fArqSTS, tefd.ArqSTS(), &fAguardando, [this] {
-            tef::fileSystem().remove(fArqSTS);
-        });
-        tefclients::esperarArquivo(tefd, fArqResp, tefd.ArqResp(), nullptr, {});
-        const QList<QByteArray> linhas = tefclients::lerLinhas(fArqResp);
+        gravarRequisicao(comando(opcao, valor) + "\r\n");
+        esperarArquivo(fArqSTS, tefd.ArqSTS(), true, [this] { tef::fileSystem().remove(fArqSTS); });
+        esperarArquivo(fArqResp, tefd.ArqResp(), false);
+        const QList<QByteArray> linhas = lerLinhas(fArqResp);
         // An empty answer has no code to read: the manager's file is broken, not a refusal.
         if (linhas.isEmpty())
             throw ETulkTEFDArquivo(QStringLiteral("Arquivo de resposta vazio:") + CRLF + fArqResp);
@@ -266,7 +158,7 @@ bool TTulkTEFDBanese::enviarComando(int opcao, double valor) {
 
 QStringList TTulkTEFDBanese::comprovante(const QString& arquivo) const {
     QByteArray texto;
-    for (const QByteArray& l : tefclients::lerLinhas(arquivo)) texto += l + "\r\n";
+    for (const QByteArray& l : lerLinhas(arquivo)) texto += l + "\r\n";
     texto.chop(2);
     const QString resto = codec::fromAnsi(texto.mid(kInicioMensagem));
     QStringList linhas;
@@ -274,47 +166,9 @@ QStringList TTulkTEFDBanese::comprovante(const QString& arquivo) const {
     return linhas;
 }
 
-void TTulkTEFDBanese::imprimirComprovante(const QStringList& linhas) {
-    TTulkTEFD& tefd = TEFD();
-    CopiarResposta();
-    tefd.BloquearMouseTeclado(true);
-    try {
-        bool impresso = false, tentativa = false;
-        while (!impresso) {
-            try {
-                if (tentativa) tefclients::liberarECF(tefd);
-                tentativa = true;
-                const TDateTime inicio = Now();
-                tefd.DoExibeMsg(opmExibirMsgOperador, QStringLiteral("IMPRIMINDO..."));
-                if (!linhas.isEmpty()) {
-                    tefd.ComandarECF(opeAbreGerencial);
-                    tefd.ECFImprimeVia(trGerencial, 1, linhas);
-                    tefd.ComandarECF(opeFechaGerencial);
-                    impresso = true;
-                }
-                if (impresso) {
-                    while (Now() < inicio + 5 / 86400.0) {
-                        Sleep(tefd.EsperaSleep());
-                        tefd.ProcessarMensagens();
-                    }
-                    tefd.DoExibeMsg(opmRemoverMsgOperador, QString());
-                }
-            } catch (const ETulkTEFDECF&) {
-                impresso = false;
-            }
-            if (!impresso && tefd.DoExibeMsg(opmYesNo, tefclients::kImpressoraNaoResponde) != mrYes) break;
-        }
-    } catch (...) {
-        tefd.BloquearMouseTeclado(false);
-        throw;
-    }
-    tefd.BloquearMouseTeclado(false);
-}
-
 bool TTulkTEFDBanese::transacao(const QString& header, double valor) {
-    for (const QString& nome : {fArqTemp, fArqReq, fArqSTS, fArqResp}) apagarArquivo(nome);
-    if (fAguardando) throw ETulkTEFDErro(QStringLiteral("Requisição anterior não concluida"));
-    const QString nsu = tefclients::horaNSU();
+    iniciarTransacao();
+    const QString nsu = horaNSU();
     const bool adm = header == QLatin1String("ADM");
     int item = -1;
     bool resultado = true;
@@ -334,11 +188,11 @@ bool TTulkTEFDBanese::transacao(const QString& header, double valor) {
     if (!resultado) return false;
     Resp().Clear();
     if (adm && (item == 1 || item == 2)) {
-        imprimirComprovante(comprovante(fArqRespBkp));
+        imprimirGerencial(comprovante(fArqRespBkp), true);
         return resultado;
     }
     if (adm && item == 3) {
-        imprimirComprovante(comprovante(fArqRespMovBkp));
+        imprimirGerencial(comprovante(fArqRespMovBkp), true);
         return resultado;
     }
     TTulkTEFDArquivo& c = Resp().Conteudo();
@@ -348,7 +202,7 @@ bool TTulkTEFDBanese::transacao(const QString& header, double valor) {
     c.GravaInformacao(899, 100, header);
     c.GravaInformacao(899, 101, QString::number(Req().ID()));
     c.GravaInformacao(899, 102, Resp().IndiceFPG_ECF());
-    c.GravaInformacao(899, 103, tefclients::centavos(valor));
+    c.GravaInformacao(899, 103, centavos(valor));
     c.GravaInformacao(899, 104, header);
     c.GravaInformacao(899, 130, QStringLiteral("IMPRIMINDO..."));
     Resp().TipoGP = gpBanese;
@@ -373,11 +227,6 @@ void TTulkTEFDBanese::CNF(const QString&, const QString&, const QString&, const 
     tef::fileSystem().remove(fArqResp);
     Sleep(2000);
     tef::fileSystem().remove(fArqSTS);
-}
-
-bool TTulkTEFDBanese::ProcessarRespostaPagamento(const QString& IndiceFPG_ECF, double Valor) {
-    tefclients::processarPagamento(*this, std::make_unique<TTulkTEFDRespBanese>(), IndiceFPG_ECF, Valor);
-    return true;
 }
 
 void RegistrarTEFDBanese() {

@@ -4,8 +4,6 @@
 #include "platform/Codec.h"
 #include "tef/core/TefFiles.h"
 
-#include <QDateTime>
-
 #include <cmath>
 
 namespace {
@@ -22,7 +20,8 @@ QString inteiro(double v) { return QString::number(static_cast<long long>(std::n
 
 }  // namespace
 
-TTulkTEFDTicketCar::TTulkTEFDTicketCar(QObject* AOwner) : TTulkTEFDClass(AOwner) {
+TTulkTEFDTicketCar::TTulkTEFDTicketCar(QObject* AOwner)
+    : TTulkTEFDClienteComando(AOwner, QStringLiteral("TicketCar não pode ser ativado localmente")) {
     setArqReq(QStringLiteral("C:\\TCS\\TX\\INTTCS.001"));
     setArqTemp(QStringLiteral("C:\\TCS\\TX\\INTTCS.tmp"));
     setArqSTS(QStringLiteral("C:\\TCS\\RX\\INTTCS.RET"));
@@ -30,15 +29,6 @@ TTulkTEFDTicketCar::TTulkTEFDTicketCar(QObject* AOwner) : TTulkTEFDClass(AOwner)
     setGPExeName(QStringLiteral("C:\\TCS\\tcs.exe"));
     setTipo(gpTicketCar);
     setName(QStringLiteral("TicketCar"));
-}
-
-void TTulkTEFDTicketCar::setArqReq(const QString& v) { fArqReq = trimBlanksAndControls(v); }
-void TTulkTEFDTicketCar::setArqTemp(const QString& v) { fArqTemp = trimBlanksAndControls(v); }
-void TTulkTEFDTicketCar::setArqSTS(const QString& v) { fArqSTS = trimBlanksAndControls(v); }
-void TTulkTEFDTicketCar::setArqResp(const QString& v) { fArqResp = trimBlanksAndControls(v); }
-
-void TTulkTEFDTicketCar::AtivarGP() {
-    throw ETulkTEFDErro(QStringLiteral("TicketCar não pode ser ativado localmente"));
 }
 
 QByteArray TTulkTEFDTicketCar::requisicao(const QString& header, double valor) {
@@ -85,13 +75,13 @@ bool TTulkTEFDTicketCar::enviarRequisicao(const QString& header, double valor) {
     TTulkTEFD& tefd = TEFD();
     bool resultado = false;
     try {
-        tefclients::gravarEMover(fArqTemp, fArqReq, requisicao(header, valor));
+        gravarRequisicao(requisicao(header, valor));
         const QString parametros = AtualizaPrecos ? QStringLiteral("/A") : QString();
         GravaLog(Name() + QStringLiteral(" Executando: ") + fGPExeName + QLatin1Char(' ') + parametros);
         // Without the program nothing will ever answer: waiting would only hang the till.
         if (!ExecutarComando(fGPExeName, parametros, false, ejNormal))
             throw ETulkTEFDErro(QStringLiteral("Erro ao executar o programa:") + CRLF + fGPExeName);
-        tefclients::esperarArquivo(tefd, fArqSTS, tefd.ArqSTS(), &fAguardando, {});
+        esperarArquivo(fArqSTS, tefd.ArqSTS(), true);
         fStatus.LeArquivo(fArqSTS);
         if (fStatus.LeInformacao(517, 0).AsInteger() != 0) {
             tef::fileSystem().remove(fArqSTS);
@@ -113,31 +103,9 @@ bool TTulkTEFDTicketCar::enviarRequisicao(const QString& header, double valor) {
     return resultado;
 }
 
-void TTulkTEFDTicketCar::imprimirComprovante(const QStringList& linhas) {
-    TTulkTEFD& tefd = TEFD();
-    CopiarResposta();
-    bool impresso = false, tentativa = false;
-    while (!impresso) {
-        try {
-            if (tentativa) tefclients::liberarECF(tefd);
-            tentativa = true;
-            if (!linhas.isEmpty()) {
-                tefd.ComandarECF(opeAbreGerencial);
-                tefd.ECFImprimeVia(trGerencial, 1, linhas);
-                tefd.ComandarECF(opeFechaGerencial);
-                impresso = true;
-            }
-        } catch (const ETulkTEFDECF&) {
-            impresso = false;
-        }
-        if (!impresso && tefd.DoExibeMsg(opmYesNo, tefclients::kImpressoraNaoResponde) != mrYes) break;
-    }
-}
-
 bool TTulkTEFDTicketCar::transacao(const QString& header, double valor) {
-    for (const QString& nome : {fArqTemp, fArqReq, fArqSTS, fArqResp}) apagarArquivo(nome);
-    if (fAguardando) throw ETulkTEFDErro(QStringLiteral("Requisição anterior não concluida"));
-    const QString nsu = tefclients::horaNSU();
+    iniciarTransacao();
+    const QString nsu = horaNSU();
     const bool crt = header == QLatin1String("CRT");
     const bool resultado = (crt || header == QLatin1String("ADM")) && enviarRequisicao(header, valor);
     if (!resultado) throw ETulkTEFDErro(QString());
@@ -149,7 +117,7 @@ bool TTulkTEFDTicketCar::transacao(const QString& header, double valor) {
         linhas << (l.size() >= 2 ? l.mid(1, l.size() - 2) : QString());
     }
     if (!crt) {
-        imprimirComprovante(linhas);
+        imprimirGerencial(linhas, false);
         return true;
     }
     fResposta.GravaInformacao(134, 0, nsu);
@@ -160,7 +128,7 @@ bool TTulkTEFDTicketCar::transacao(const QString& header, double valor) {
     c.GravaInformacao(899, 100, header);
     c.GravaInformacao(899, 101, QString::number(Req().ID()));
     c.GravaInformacao(899, 102, Resp().IndiceFPG_ECF());
-    c.GravaInformacao(899, 103, tefclients::centavos(valor));
+    c.GravaInformacao(899, 103, centavos(valor));
     c.GravaInformacao(899, 104, header);
     Resp().TipoGP = gpTicketCar;
     return true;
@@ -174,11 +142,6 @@ bool TTulkTEFDTicketCar::CRT(double Valor, const QString& IndiceFPG_ECF, const Q
 }
 
 bool TTulkTEFDTicketCar::ADM() { return transacao(QStringLiteral("ADM"), 0); }
-
-bool TTulkTEFDTicketCar::ProcessarRespostaPagamento(const QString& IndiceFPG_ECF, double Valor) {
-    tefclients::processarPagamento(*this, std::make_unique<TTulkTEFDRespTicketCar>(), IndiceFPG_ECF, Valor);
-    return true;
-}
 
 void RegistrarTEFDTicketCar() {
     TTulkTEFD::RegistrarCliente(gpTicketCar,

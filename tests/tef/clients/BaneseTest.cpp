@@ -1,8 +1,7 @@
 #include "tef/clients/TulkTEFDBanese.h"
 #include "tef/core/TefFiles.h"
-#include "tests/support/TempDir.h"
+#include "ClienteFixture.h"
 
-#include <QDir>
 #include <QFile>
 
 #include <gtest/gtest.h>
@@ -52,63 +51,39 @@ QByteArray resposta(const char* codigo, const QByteArray& texto) {
     return QByteArray(18, '9') + codigo + "    " + texto + "\r\n";
 }
 
-class Banese : public testsupport::TempDirTest {
+class Banese : public ClienteFixture {
 protected:
+    void registrar() override { RegistrarTEFDBanese(); }
+    void passo() override {
+        if (reentrar) {
+            reentrar = false;
+            EXPECT_TRUE(banese->AguardandoResposta());
+            try {
+                banese->ADM();
+                ADD_FAILURE();
+            } catch (const ETulkTEFDErro& e) {
+                EXPECT_EQ(e.message(), QStringLiteral("Requisição anterior não concluida"));
+            }
+        }
+        sim.passo();
+    }
     void SetUp() override {
-        TempDirTest::SetUp();
-        qputenv("PDV_DRIVE_C", path().toLocal8Bit());
+        ClienteFixture::SetUp();
         QDir().mkpath(path("bcard/req"));
         QDir().mkpath(path("bcard/resp"));
-        QDir().mkpath(path("TEF"));
-        setCurrentClock(&clock);
         tef::setFileSystem(&sim);
-        RegistrarTEFDBanese();
-        tef = std::make_unique<TTulkTEFD>();
-        tef->setPathBackup(path("TEF"));
-        tef->setEsperaSleep(100);
-        tef->setAutoFinalizarCupom(false);
-        tef->OnAguardaResp = [this](const QString& arquivo, int segundos, bool& interromper) {
-            esperas << std::make_pair(arquivo, segundos);
-            if (segundos >= 0) sim.passo();
-            interromper = interromperEspera;
-        };
-        tef->OnExibeMsg = [this](TTulkTEFDOperacaoMensagem op, const QString& msg, int& resultado) {
-            mensagens << std::make_pair(op, msg);
-            resultado = op == opmYesNo ? respostaSimNao : mrYes;
-        };
-        tef->OnComandaECF = [this](TTulkTEFDOperacaoECF op, TTulkTEFDResp&, int& ret) {
-            eventos << IdentificadorOperacaoECF(op);
-            ret = 1;
-        };
-        tef->OnComandaECFAbreVinculado = [](const QString&, const QString&, double, int& ret) { ret = 1; };
-        tef->OnComandaECFImprimeVia = [this](TTulkTEFDTipoRelatorio, int via, const QStringList& l, int& ret) {
-            eventos << QStringLiteral("via %1: %2").arg(via).arg(l.join("|"));
-            ret = 1;
-        };
-        tef->OnInfoECF = [this](TTulkTEFDInfoECF op, QString& ret) {
-            ret = op == ineEstadoECF ? estado : op == ineSubTotal ? QStringLiteral("50,00") : QStringLiteral("0");
-        };
         banese = static_cast<TTulkTEFDBanese*>(tef->TEFBanese());
         tef->Inicializar(gpBanese);
     }
     void TearDown() override {
-        tef.reset();
-        setCurrentClock(nullptr);
+        ClienteFixture::TearDown();
         tef::setFileSystem(nullptr);
-        qunsetenv("PDV_DRIVE_C");
     }
     bool existe(const QString& name) { return QFile::exists(path(name)); }
 
-    FakeClock clock{EncodeDateTime(2026, 12, 29, 10, 0, 0, 0)};
     SimuladorBanese sim;
-    std::unique_ptr<TTulkTEFD> tef;
     TTulkTEFDBanese* banese = nullptr;
-    QString estado = QStringLiteral("P");
-    int respostaSimNao = mrYes;
-    bool interromperEspera = false;
-    QStringList eventos;
-    QList<std::pair<QString, int>> esperas;
-    QList<std::pair<TTulkTEFDOperacaoMensagem, QString>> mensagens;
+    bool reentrar = false;
 };
 
 }  // namespace
@@ -119,6 +94,7 @@ TEST_F(Banese, Settings) {
     EXPECT_EQ(banese->ArqReq(), "C:\\bcard\\req\\pergunta.txt");
     EXPECT_EQ(banese->ArqRespMovBkp(), "C:\\bcard\\copiamovimento.txt");
     EXPECT_TRUE(banese->TTulkTEFDClass::ArqReq().isEmpty());
+    EXPECT_TRUE(tef->ArqReq().isEmpty());
     banese->setArqReq("  C:\\x\\p.txt ");
     EXPECT_EQ(banese->ArqReq(), "C:\\x\\p.txt");
     try {
@@ -151,7 +127,7 @@ TEST_F(Banese, ApprovedPaymentConfirmsAndKeepsTheVoucher) {
     ASSERT_EQ(tef->RespostasPendentes().Count(), 1);
     TTulkTEFDResp* r = tef->RespostasPendentes().Objects(0);
     EXPECT_NE(dynamic_cast<TTulkTEFDRespBanese*>(r), nullptr);
-    EXPECT_EQ(r->NSU, "100000");
+    EXPECT_EQ(r->NSU, "100005");
     EXPECT_EQ(r->ModalidadePagtoDescrita, "T.E.F.");
     EXPECT_EQ(r->Header, "CRT");
     EXPECT_EQ(r->IndiceFPG_ECF(), "03");
@@ -164,7 +140,7 @@ TEST_F(Banese, ApprovedPaymentConfirmsAndKeepsTheVoucher) {
     EXPECT_EQ(QDir(path("TEF")).entryList(QDir::Files), QStringList({"Tulk_Banese_001.tef"}));
 
     // The component's confirmation later sends the command again.
-    tef->CNF("", "100000", "");
+    tef->CNF("", "100005", "");
     EXPECT_EQ(sim.comandos.size(), 3);
     EXPECT_EQ(sim.comandos.at(2), "CF0000TTTT00\r\n");
 }
@@ -179,6 +155,14 @@ TEST_F(Banese, DeclinedPaymentShowsTheManagersMessage) {
     EXPECT_FALSE(existe("bcard/resp/resposta.txt"));
     EXPECT_FALSE(existe("bcard/resposta.txt"));
     EXPECT_FALSE(existe("bcard/req/pergunta.txt"));
+}
+
+TEST_F(Banese, NoSecondRequestWhileWaiting) {
+    reentrar = true;
+    sim.resposta = resposta("00", "X");
+    EXPECT_TRUE(tef->CRT(10.50, "03"));
+    EXPECT_FALSE(reentrar);
+    EXPECT_FALSE(banese->AguardandoResposta());
 }
 
 TEST_F(Banese, InterruptedWaitFailsOnTheMissingResponse) {

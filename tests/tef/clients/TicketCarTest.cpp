@@ -1,6 +1,6 @@
 #include "tef/clients/TulkTEFDTicketCar.h"
 #include "tef/core/TefFiles.h"
-#include "tests/support/TempDir.h"
+#include "ClienteFixture.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -34,46 +34,20 @@ struct SimuladorTicketCar {
     QList<QByteArray> pedidos;
 };
 
-class TicketCar : public testsupport::TempDirTest {
+class TicketCar : public ClienteFixture {
 protected:
+    void registrar() override { RegistrarTEFDTicketCar(); }
+    void passo() override { sim.passo(); }
     void SetUp() override {
-        TempDirTest::SetUp();
-        qputenv("PDV_DRIVE_C", path().toLocal8Bit());
+        ClienteFixture::SetUp();
         QDir().mkpath(path("TCS/TX"));
         QDir().mkpath(path("TCS/RX"));
-        QDir().mkpath(path("TEF"));
-        // The manager's program only records how it was started.
         QDir().mkpath(path("TCS/runs"));
+        // The manager's program only records how it was started.
         writeFile("TCS/tcs.exe", "#!/bin/sh\nd=$(dirname \"$0\")\necho \"x$*\" > \"$d/args.$$\" && mv \"$d/args.$$\" \"$d/runs/\"\n");
         QFile::setPermissions(path("TCS/tcs.exe"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         sim.raiz = path();
-        setCurrentClock(&clock);
-        RegistrarTEFDTicketCar();
-        tef = std::make_unique<TTulkTEFD>();
-        tef->setPathBackup(path("TEF"));
-        tef->setEsperaSleep(100);
-        tef->setAutoFinalizarCupom(false);
-        tef->OnAguardaResp = [this](const QString& arquivo, int segundos, bool& interromper) {
-            EXPECT_TRUE(arquivo.isEmpty());
-            if (segundos >= 0 && !interromperEspera) sim.passo();
-            interromper = interromperEspera;
-        };
-        tef->OnExibeMsg = [this](TTulkTEFDOperacaoMensagem op, const QString& msg, int& resultado) {
-            mensagens << std::make_pair(op, msg);
-            resultado = op == opmYesNo ? 0 : mrYes;
-        };
-        tef->OnComandaECF = [this](TTulkTEFDOperacaoECF op, TTulkTEFDResp&, int& ret) {
-            eventos << IdentificadorOperacaoECF(op);
-            ret = 1;
-        };
-        tef->OnComandaECFAbreVinculado = [](const QString&, const QString&, double, int& ret) { ret = 1; };
-        tef->OnComandaECFImprimeVia = [this](TTulkTEFDTipoRelatorio, int via, const QStringList& l, int& ret) {
-            eventos << QStringLiteral("via %1: %2").arg(via).arg(l.join("|"));
-            ret = 1;
-        };
-        tef->OnInfoECF = [](TTulkTEFDInfoECF op, QString& ret) {
-            ret = op == ineEstadoECF ? QStringLiteral("P") : op == ineSubTotal ? QStringLiteral("50,00") : "0";
-        };
+        respostaSimNao = 0;
         tc = static_cast<TTulkTEFDTicketCar*>(tef->TEFTicketCar());
         tc->NumLoja = 12;
         tc->NumCaixa = 3;
@@ -82,9 +56,7 @@ protected:
     void TearDown() override {
         // The program outlives the request: let it finish before its folder goes.
         esperarProgramas();
-        tef.reset();
-        setCurrentClock(nullptr);
-        qunsetenv("PDV_DRIVE_C");
+        ClienteFixture::TearDown();
     }
     // Every run of the program leaves a file with its arguments; it runs on its own, so wait for it.
     QStringList esperarProgramas() {
@@ -99,14 +71,9 @@ protected:
         return r.isEmpty() ? QByteArray() : readFile("TCS/runs/" + r.first()).trimmed();
     }
 
-    FakeClock clock{EncodeDateTime(2026, 12, 29, 10, 0, 5, 0)};
     SimuladorTicketCar sim;
-    std::unique_ptr<TTulkTEFD> tef;
     TTulkTEFDTicketCar* tc = nullptr;
-    bool interromperEspera = false;
     int programasIniciados = 1;
-    QStringList eventos;
-    QList<std::pair<TTulkTEFDOperacaoMensagem, QString>> mensagens;
 };
 
 }  // namespace
