@@ -260,3 +260,31 @@ TEST_F(Banese, DecoderReadsTheNumberedFields) {
     EXPECT_EQ(r.Parcelas[1].Vencimento, EncodeDate(2027, 2, 28));
     EXPECT_DOUBLE_EQ(r.Parcelas[1].Valor, 25.0);
 }
+
+TEST_F(Banese, PrinterRefusingThePaymentCancelsThePendingOnes) {
+    tef->setAutoEfetuarPagamento(true);
+    int tentativas = 0;
+    bool sempreFalha = false;
+    tef->OnComandaECFPagamento = [&](const QString& indice, double valor, int& ret) {
+        EXPECT_EQ(indice, "03");
+        EXPECT_DOUBLE_EQ(valor, 10.5);
+        ret = ++tentativas == 1 || sempreFalha ? 0 : 1;
+    };
+    sim.resposta = resposta("00", "COMPROVANTE");
+    ASSERT_TRUE(tef->CRT(10.50, "03"));
+    EXPECT_EQ(tentativas, 2);  // a yes retries
+    ASSERT_EQ(tef->RespostasPendentes().Count(), 1);
+    EXPECT_EQ(tef->RespostasPendentes().Objects(0)->OrdemPagamento(), 2);
+    EXPECT_DOUBLE_EQ(tef->RespostasPendentes().SaldoAPagar(), 39.5);
+
+    tef->RespostasPendentes().Clear();
+    sempreFalha = true;
+    respostaSimNao = 0;
+    mensagens.clear();
+    eventos.clear();
+    EXPECT_TRUE(tef->CRT(10.50, "03"));
+    EXPECT_EQ(mensagens.first(),
+              std::make_pair(opmYesNo, QStringLiteral("Impressora não responde\r\nDeseja imprimir novamente ?")));
+    EXPECT_TRUE(eventos.contains("opeCancelaCupom"));
+    EXPECT_EQ(tef->RespostasPendentes().Count(), 0);
+}
