@@ -1,0 +1,48 @@
+#pragma once
+// The Banese card manager: one-line command files in, a status file and a plain-text answer out.
+#include "tef/clients/TulkTEFDClienteComando.h"
+
+// The operator's choice in the administrative menu (1 reprint, 2 and 3 the manager's reports).
+using TTulkTEFDBaneseObtemInformacao = std::function<void(int& ItemSelecionado)>;
+
+class TTulkTEFDRespBanese : public TTulkTEFDResp {
+public:
+    bool GetTransacaoAprovada() const override { return true; }
+    void ConteudoToProperty() override;
+
+protected:
+    // The TicketCar answers carry neither instalment count, pre-dated date nor operator text.
+    virtual bool decodificaParcelamento() const { return true; }
+};
+
+class TTulkTEFDBanese : public TTulkTEFDClienteComando {
+public:
+    explicit TTulkTEFDBanese(QObject* AOwner);
+
+    QString ArqRespBkp() const { return fArqRespBkp; }
+    void setArqRespBkp(const QString& v);
+    QString ArqRespMovBkp() const { return fArqRespMovBkp; }
+    void setArqRespMovBkp(const QString& v) { fArqRespMovBkp = v; }
+    TTulkTEFDBaneseObtemInformacao OnObtemInformacao;
+
+    using TTulkTEFDClass::CNF;
+    bool ADM() override;
+    bool CRT(double Valor, const QString& IndiceFPG_ECF, const QString& DocumentoVinculado = QString(),
+             int Moeda = 0) override;
+    void CNF(const QString& Rede, const QString& NSU, const QString& Finalizacao,
+             const QString& DocumentoVinculado = QString()) override;
+
+protected:
+    std::unique_ptr<TTulkTEFDResp> novaResposta() const override { return std::make_unique<TTulkTEFDRespBanese>(); }
+
+private:
+    QByteArray comando(int opcao, double valor) const;
+    bool enviarComando(int opcao, double valor);
+    bool transacao(const QString& header, double valor);
+    QStringList comprovante(const QString& arquivo) const;
+
+    QString fArqRespBkp, fArqRespMovBkp;
+};
+
+// Makes the TEF component create this client for gpBanese and decode its pending responses.
+void RegistrarTEFDBanese();

@@ -1,0 +1,161 @@
+#include "tef/clients/TulkTEFDClienteComando.h"
+
+#include "fiscal/util/TulkUtil.h"
+#include "tef/core/TefFiles.h"
+
+#include <cmath>
+
+namespace {
+
+const QString CRLF = QStringLiteral("\r\n");
+const QString kImpressoraNaoResponde = QStringLiteral("Impressora não responde\r\nDeseja imprimir novamente ?");
+
+int segundosDesde(TDateTime inicio) { return static_cast<int>(std::floor((Now() - inicio) * 86400.0 + 1e-6)); }
+
+void liberarECF(TTulkTEFD& tefd) {
+    const QChar estado = tefd.EstadoECF();
+    if (estado == QLatin1Char('C')) tefd.ComandarECF(opeFechaVinculado);
+    else if (estado == QLatin1Char('G') || estado == QLatin1Char('R')) tefd.ComandarECF(opeFechaGerencial);
+    else if (estado == QLatin1Char('P') || estado == QLatin1Char('V')) tefd.ComandarECF(opeCancelaCupom);
+    if (tefd.EstadoECF() != QLatin1Char('L')) throw ETulkTEFDECF(QStringLiteral("ECF não está LIVRE"));
+}
+
+}  // namespace
+
+TTulkTEFDClienteComando::TTulkTEFDClienteComando(QObject* AOwner, const QString& mensagemAtivarGP)
+    : TTulkTEFDClass(AOwner), fMensagemAtivarGP(mensagemAtivarGP) {}
+
+void TTulkTEFDClienteComando::setArqReq(const QString& v) { fArqReq = trimBlanksAndControls(v); }
+void TTulkTEFDClienteComando::setArqTemp(const QString& v) { fArqTemp = trimBlanksAndControls(v); }
+void TTulkTEFDClienteComando::setArqSTS(const QString& v) { fArqSTS = trimBlanksAndControls(v); }
+void TTulkTEFDClienteComando::setArqResp(const QString& v) { fArqResp = trimBlanksAndControls(v); }
+
+void TTulkTEFDClienteComando::AtivarGP() { throw ETulkTEFDErro(fMensagemAtivarGP); }
+
+void TTulkTEFDClienteComando::iniciarTransacao() {
+    for (const QString& nome : {fArqTemp, fArqReq, fArqSTS, fArqResp}) apagarArquivo(nome);
+    if (fAguardando) throw ETulkTEFDErro(QStringLiteral("Requisição anterior não concluida"));
+}
+
+void TTulkTEFDClienteComando::esperarArquivo(const QString& arquivo, const QString& nomeComponente, bool marcar,
+                                             const std::function<void()>& aoChegar) {
+    TTulkTEFD& tefd = TEFD();
+    const TDateTime inicio = Now();
+    bool interromper = false;
+    if (marcar) fAguardando = true;
+    try {
+        do {
+            Sleep(tefd.EsperaSleep());
+            if (tefd.OnAguardaResp) tefd.OnAguardaResp(nomeComponente, segundosDesde(inicio), interromper);
+        } while (!tef::fileSystem().exists(arquivo) && !interromper);
+    } catch (...) {
+        fAguardando = false;
+        if (tefd.OnAguardaResp) tefd.OnAguardaResp(nomeComponente, -1, interromper);
+        throw;
+    }
+    if (aoChegar) aoChegar();
+    fAguardando = false;
+    if (tefd.OnAguardaResp) tefd.OnAguardaResp(nomeComponente, -1, interromper);
+}
+
+void TTulkTEFDClienteComando::gravarRequisicao(const QByteArray& bytes) {
+    tef::fileSystem().write(fArqTemp, bytes);
+    if (!tef::fileSystem().rename(fArqTemp, fArqReq))
+        throw ETulkTEFDArquivo(QStringLiteral("Erro ao renomear o arquivo:") + CRLF + fArqTemp);
+}
+
+QList<QByteArray> TTulkTEFDClienteComando::lerLinhas(const QString& arquivo) {
+    QByteArray bytes;
+    if (!tef::fileSystem().exists(arquivo) || !tef::fileSystem().read(arquivo, bytes))
+        throw ETulkTEFDArquivo(QStringLiteral("Arquivo: \r\n") + arquivo + QStringLiteral("\r\nnão encontrado"));
+    QList<QByteArray> linhas;
+    qsizetype inicio = 0;
+    while (inicio < bytes.size()) {
+        qsizetype fim = inicio;
+        while (fim < bytes.size() && bytes.at(fim) != '\r' && bytes.at(fim) != '\n') ++fim;
+        linhas << bytes.mid(inicio, fim - inicio);
+        if (fim + 1 < bytes.size() && bytes.at(fim) == '\r' && bytes.at(fim + 1) == '\n') ++fim;
+        inicio = fim + 1;
+    }
+    return linhas;
+}
+
+QString TTulkTEFDClienteComando::horaNSU() {
+    TTulkInformacao inf;
+    inf.setAsTime(Now());
+    return inf.AsString();
+}
+
+QString TTulkTEFDClienteComando::centavos(double valor) { return QString::number(std::llround(valor * 100)); }
+
+void TTulkTEFDClienteComando::imprimirGerencial(const QStringList& linhas, bool mensagem) {
+    TTulkTEFD& tefd = TEFD();
+    CopiarResposta();
+    if (mensagem) tefd.BloquearMouseTeclado(true);
+    try {
+        bool impresso = false, tentativa = false;
+        while (!impresso) {
+            try {
+                if (tentativa) liberarECF(tefd);
+                tentativa = true;
+                const TDateTime inicio = Now();
+                if (mensagem) tefd.DoExibeMsg(opmExibirMsgOperador, QStringLiteral("IMPRIMINDO..."));
+                if (!linhas.isEmpty()) {
+                    tefd.ComandarECF(opeAbreGerencial);
+                    tefd.ECFImprimeVia(trGerencial, 1, linhas);
+                    tefd.ComandarECF(opeFechaGerencial);
+                    impresso = true;
+                }
+                if (impresso && mensagem) {
+                    while (Now() < inicio + 5 / 86400.0) {
+                        Sleep(tefd.EsperaSleep());
+                        tefd.ProcessarMensagens();
+                    }
+                    tefd.DoExibeMsg(opmRemoverMsgOperador, QString());
+                }
+            } catch (const ETulkTEFDECF&) {
+                impresso = false;
+            }
+            if (!impresso && tefd.DoExibeMsg(opmYesNo, kImpressoraNaoResponde) != mrYes) break;
+        }
+    } catch (...) {
+        if (mensagem) tefd.BloquearMouseTeclado(false);
+        throw;
+    }
+    if (mensagem) tefd.BloquearMouseTeclado(false);
+}
+
+bool TTulkTEFDClienteComando::ProcessarRespostaPagamento(const QString& IndiceFPG_ECF, double Valor) {
+    TTulkTEFD& tefd = TEFD();
+    Resp().setIndiceFPG_ECF(IndiceFPG_ECF);
+    CopiarResposta();
+    std::unique_ptr<TTulkTEFDResp> copia = novaResposta();
+    copia->Assign(Resp());
+    TTulkTEFDResp* pendente = copia.get();
+    TTulkTEFDRespostasPendentes& pendentes = tefd.RespostasPendentes();
+    pendentes.Add(std::move(copia));
+    if (tefd.AutoEfetuarPagamento()) {
+        for (;;) {
+            try {
+                tefd.ECFPagamento(IndiceFPG_ECF, Valor);
+                pendentes.setSaldoAPagar(pendentes.SaldoAPagar() - ArredondarTEF(Valor));
+                pendente->setOrdemPagamento(pendentes.Count() + 1);
+                break;
+            } catch (const ETulkTEFDECF&) {
+                if (tefd.DoExibeMsg(opmYesNo, kImpressoraNaoResponde) != mrYes) {
+                    try {
+                        tefd.ComandarECF(opeCancelaCupom);
+                    } catch (...) {
+                    }
+                    tefd.CancelarTransacoesPendentes();
+                    return true;
+                }
+            }
+        }
+    }
+    if (pendentes.SaldoRestante() <= 0 && tefd.AutoFinalizarCupom()) {
+        tefd.FinalizarCupom();
+        tefd.ImprimirTransacoesPendentes();
+    }
+    return true;
+}

@@ -1,0 +1,63 @@
+#pragma once
+// What the command-file card clients share: exchange-file names of their own (the base's stay
+// empty), the waits, the pending-payment handling and the management-report printing.
+#include "tef/core/TulkTEFD.h"
+
+#include <functional>
+
+class TTulkTEFDClienteComando : public TTulkTEFDClass {
+public:
+    TTulkTEFDClienteComando(QObject* AOwner, const QString& mensagemAtivarGP);
+
+    QString ArqReq() const { return fArqReq; }
+    void setArqReq(const QString& v);
+    QString ArqTemp() const { return fArqTemp; }
+    void setArqTemp(const QString& v);
+    QString ArqSTS() const { return fArqSTS; }
+    void setArqSTS(const QString& v);
+    QString ArqResp() const { return fArqResp; }
+    void setArqResp(const QString& v);
+
+    // The base's flag is not reachable from here; this one guards this client's waits.
+    bool AguardandoResposta() const { return fAguardando; }
+
+    using TTulkTEFDClass::CNC;
+    using TTulkTEFDClass::CNF;
+    using TTulkTEFDClass::NCN;
+    bool ProcessarRespostaPagamento(const QString& IndiceFPG_ECF, double Valor) override;
+    void AtivarGP() override;
+    void VerificaAtivo() override {}
+    bool CHQ(double, const QString&, const QString&, const QString&, char, const QString&, TDateTime,
+             const QString&, const QString&, const QString&, const QString&, const QString&, const QString&,
+             const QString&, const QString&) override {
+        return false;
+    }
+    void NCN(const QString&, const QString&, const QString&, double = 0, const QString& = QString()) override {}
+    void CNF(const QString&, const QString&, const QString&, const QString& = QString()) override {}
+    bool CNC(const QString&, const QString&, TDateTime, double) override { return true; }
+
+protected:
+    // A new, empty response of this manager's decoder, for the pending copy.
+    virtual std::unique_ptr<TTulkTEFDResp> novaResposta() const = 0;
+    // Deletes the exchange files and refuses a second transaction while one waits.
+    void iniciarTransacao();
+    // Sleeps and polls the application until the file exists or it interrupts; with marcar the
+    // waiting flag is set meanwhile, and aoChegar runs before it is cleared.
+    void esperarArquivo(const QString& arquivo, const QString& nomeComponente, bool marcar,
+                        const std::function<void()>& aoChegar = {});
+    // Writes the bytes to ArqTemp, then moves them to ArqReq.
+    void gravarRequisicao(const QByteArray& bytes);
+    // Prints the lines as a management report until printed or the operator gives up; with
+    // mensagem the operator sees "IMPRIMINDO..." for at least 5 seconds.
+    void imprimirGerencial(const QStringList& linhas, bool mensagem);
+
+    static QList<QByteArray> lerLinhas(const QString& arquivo);
+    static QString horaNSU();
+    static QString centavos(double valor);
+
+    QString fArqReq, fArqTemp, fArqSTS, fArqResp;
+
+private:
+    QString fMensagemAtivarGP;
+    bool fAguardando = false;
+};

@@ -1,0 +1,50 @@
+#pragma once
+// The TicketCar fleet-card manager: a program started for every request, numbered-field
+// request, status and response files.
+#include "tef/clients/TulkTEFDBanese.h"
+
+using TTulkTEFDTicketCarObtemDadosVenda = std::function<void(
+    int& NumGNF, int& NumCOO, int& NumCNF, int& CodProduto, int& IndProdServ, int& IndISS, int& PosTotalizador,
+    QString& CodTCS, QString& DescricaoProduto, double& QuantProduto, double& VlrDesconto, double& VlrUnitario)>;
+using TTulkTEFDTicketCarObtemListaProdutos = std::function<void(QStringList& ListaProdutos)>;
+
+class TTulkTEFDRespTicketCar : public TTulkTEFDRespBanese {
+protected:
+    bool decodificaParcelamento() const override { return false; }
+};
+
+class TTulkTEFDTicketCar : public TTulkTEFDClienteComando {
+public:
+    explicit TTulkTEFDTicketCar(QObject* AOwner);
+
+    QString GPExeName() const { return fGPExeName; }
+    void setGPExeName(const QString& v) { fGPExeName = v; }
+    int NumLoja = 0;
+    int NumCaixa = 0;
+    bool AtualizaPrecos = false;
+    TTulkTEFDTicketCarObtemDadosVenda OnObtemDadosVenda;
+    TTulkTEFDTicketCarObtemListaProdutos OnObtemListaProdutos;
+
+    TTulkTEFDArquivo& Status() { return fStatus; }
+    TTulkTEFDArquivo& Resposta() { return fResposta; }
+
+    bool ADM() override;
+    bool CRT(double Valor, const QString& IndiceFPG_ECF, const QString& DocumentoVinculado = QString(),
+             int Moeda = 0) override;
+
+protected:
+    std::unique_ptr<TTulkTEFDResp> novaResposta() const override {
+        return std::make_unique<TTulkTEFDRespTicketCar>();
+    }
+
+private:
+    QByteArray requisicao(const QString& header, double valor);
+    bool enviarRequisicao(const QString& header, double valor);
+    bool transacao(const QString& header, double valor);
+
+    QString fGPExeName;
+    TTulkTEFDArquivo fStatus, fResposta;
+};
+
+// Makes the TEF component create this client for gpTicketCar and decode its pending responses.
+void RegistrarTEFDTicketCar();

@@ -1,0 +1,290 @@
+#include "tef/clients/TulkTEFDBanese.h"
+#include "tef/core/TefFiles.h"
+#include "ClienteFixture.h"
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+// The Banese manager as the client sees it: it takes a command the moment it lands in the
+// request folder and, after a few of the client's polls, answers with the status file and
+// then the response file.
+class SimuladorBanese : public tef::FileSystem {
+public:
+    bool rename(const QString& from, const QString& to) override {
+        const bool ok = tef::FileSystem::rename(from, to);
+        if (ok && to.endsWith(QLatin1String("pergunta.txt"))) {
+            QByteArray bytes;
+            tef::FileSystem::read(to, bytes);
+            comandos << bytes;
+            tef::FileSystem::remove(to);
+            if (!bytes.startsWith("CF")) pendente = true;
+        }
+        return ok;
+    }
+    bool remove(const QString& name) override {
+        if (!falhaAoApagar.isEmpty() && name.endsWith(falhaAoApagar)) return false;
+        return tef::FileSystem::remove(name);
+    }
+    void passo() {
+        if (!pendente) return;
+        if (++polls == 2) write(QStringLiteral("C:\\bcard\\resp\\status.txt"), "0\r\n");
+        if (polls == 3) {
+            write(QStringLiteral("C:\\bcard\\resp\\resposta.txt"), resposta);
+            pendente = false;
+            polls = 0;
+        }
+    }
+    QByteArray resposta;
+    QList<QByteArray> comandos;
+    QString falhaAoApagar;
+    bool pendente = false;
+    int polls = 0;
+};
+
+// An answer whose first line carries the code at characters 19 and 20 and the text from 25 on.
+QByteArray resposta(const char* codigo, const QByteArray& texto) {
+    return QByteArray(18, '9') + codigo + "    " + texto + "\r\n";
+}
+
+class Banese : public ClienteFixture {
+protected:
+    void registrar() override { RegistrarTEFDBanese(); }
+    void passo() override {
+        if (reentrar) {
+            reentrar = false;
+            EXPECT_TRUE(banese->AguardandoResposta());
+            try {
+                banese->ADM();
+                ADD_FAILURE();
+            } catch (const ETulkTEFDErro& e) {
+                EXPECT_EQ(e.message(), QStringLiteral("Requisição anterior não concluida"));
+            }
+        }
+        sim.passo();
+    }
+    void SetUp() override {
+        ClienteFixture::SetUp();
+        QDir().mkpath(path("bcard/req"));
+        QDir().mkpath(path("bcard/resp"));
+        tef::setFileSystem(&sim);
+        banese = static_cast<TTulkTEFDBanese*>(tef->TEFBanese());
+        tef->Inicializar(gpBanese);
+    }
+    void TearDown() override {
+        ClienteFixture::TearDown();
+        tef::setFileSystem(nullptr);
+    }
+    bool existe(const QString& name) { return QFile::exists(path(name)); }
+
+    SimuladorBanese sim;
+    TTulkTEFDBanese* banese = nullptr;
+    bool reentrar = false;
+};
+
+}  // namespace
+
+TEST_F(Banese, Settings) {
+    EXPECT_EQ(banese->Name(), "Banese");
+    EXPECT_EQ(banese->Tipo(), gpBanese);
+    EXPECT_EQ(banese->ArqReq(), "C:\\bcard\\req\\pergunta.txt");
+    EXPECT_EQ(banese->ArqRespMovBkp(), "C:\\bcard\\copiamovimento.txt");
+    EXPECT_TRUE(banese->TTulkTEFDClass::ArqReq().isEmpty());
+    EXPECT_TRUE(tef->ArqReq().isEmpty());
+    banese->setArqReq("  C:\\x\\p.txt ");
+    EXPECT_EQ(banese->ArqReq(), "C:\\x\\p.txt");
+    try {
+        banese->AtivarGP();
+        FAIL();
+    } catch (const ETulkTEFDErro& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("CliBanese não pode ser ativado localmente"));
+    }
+    EXPECT_TRUE(banese->CNC("", "", 0, 0));
+}
+
+TEST_F(Banese, ApprovedPaymentConfirmsAndKeepsTheVoucher) {
+    // 100 characters: the voucher is characters 25 to 64 and 65 to 100.
+    const QByteArray texto = QByteArray(40, 'A') + QByteArray(36, 'B');
+    sim.resposta = resposta("00", texto);
+    ASSERT_TRUE(tef->CRT(10.50, "03"));
+
+    ASSERT_EQ(sim.comandos.size(), 2);
+    EXPECT_EQ(sim.comandos.at(0), "SP0001TTTTC000000001050\r\n");
+    EXPECT_EQ(sim.comandos.at(1), "CF0000TTTT00\r\n");
+    EXPECT_EQ(readFile("bcard/resposta.txt"), sim.resposta);
+    EXPECT_FALSE(existe("bcard/req/pergunta.txt"));
+    EXPECT_FALSE(existe("bcard/resp/status.txt"));
+    EXPECT_FALSE(existe("bcard/resp/resposta.txt"));
+    // The status wait then the response wait, each closed with -1, and the names are the component's (empty).
+    ASSERT_FALSE(esperas.isEmpty());
+    EXPECT_TRUE(esperas.first().first.isEmpty());
+    EXPECT_EQ(std::count_if(esperas.begin(), esperas.end(), [](auto& e) { return e.second == -1; }), 2);
+
+    ASSERT_EQ(tef->RespostasPendentes().Count(), 1);
+    TTulkTEFDResp* r = tef->RespostasPendentes().Objects(0);
+    EXPECT_NE(dynamic_cast<TTulkTEFDRespBanese*>(r), nullptr);
+    EXPECT_EQ(r->NSU, "100005");
+    EXPECT_EQ(r->ModalidadePagtoDescrita, "T.E.F.");
+    EXPECT_EQ(r->Header, "CRT");
+    EXPECT_EQ(r->IndiceFPG_ECF(), "03");
+    EXPECT_DOUBLE_EQ(r->ValorTotal, 10.50);
+    EXPECT_EQ(r->TextoEspecialOperador, "IMPRIMINDO...");
+    EXPECT_EQ(r->ImagemComprovante1aVia, QStringList({QString(40, 'A'), QString(36, 'B')}));
+    EXPECT_EQ(r->ImagemComprovante2aVia, r->ImagemComprovante1aVia);
+    EXPECT_TRUE(r->TransacaoAprovada());
+    // Kept for recovery after a crash.
+    EXPECT_EQ(QDir(path("TEF")).entryList(QDir::Files), QStringList({"Tulk_Banese_001.tef"}));
+
+    // The component's confirmation later sends the command again.
+    tef->CNF("", "100005", "");
+    EXPECT_EQ(sim.comandos.size(), 3);
+    EXPECT_EQ(sim.comandos.at(2), "CF0000TTTT00\r\n");
+}
+
+TEST_F(Banese, DeclinedPaymentShowsTheManagersMessage) {
+    sim.resposta = resposta("05", "CARTAO RECUSADO");
+    EXPECT_FALSE(tef->CRT(10.50, "03"));
+    ASSERT_EQ(mensagens.size(), 1);
+    EXPECT_EQ(mensagens.at(0), std::make_pair(opmOK, QStringLiteral("CARTAO RECUSADO")));
+    EXPECT_EQ(tef->RespostasPendentes().Count(), 0);
+    EXPECT_EQ(sim.comandos.size(), 1);  // no confirmation
+    EXPECT_FALSE(existe("bcard/resp/resposta.txt"));
+    EXPECT_FALSE(existe("bcard/resposta.txt"));
+    EXPECT_FALSE(existe("bcard/req/pergunta.txt"));
+}
+
+TEST_F(Banese, NoSecondRequestWhileWaiting) {
+    reentrar = true;
+    sim.resposta = resposta("00", "X");
+    EXPECT_TRUE(tef->CRT(10.50, "03"));
+    EXPECT_FALSE(reentrar);
+    EXPECT_FALSE(banese->AguardandoResposta());
+}
+
+TEST_F(Banese, InterruptedWaitFailsOnTheMissingResponse) {
+    interromperEspera = true;
+    sim.resposta = resposta("00", "X");
+    EXPECT_THROW(tef->CRT(10.50, "03"), ETulkTEFDArquivo);
+    EXPECT_FALSE(banese->AguardandoResposta());
+    EXPECT_EQ(tef->RespostasPendentes().Count(), 0);
+}
+
+TEST_F(Banese, ExchangeFileThatCannotBeDeleted) {
+    writeFile("bcard/resp/status.txt", "0");
+    sim.falhaAoApagar = QStringLiteral("status.txt");
+    try {
+        tef->CRT(10.50, "03");
+        FAIL();
+    } catch (const ETulkTEFDArquivo& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Erro ao apagar o arquivo:\r\nC:\\bcard\\resp\\status.txt"));
+    }
+    EXPECT_TRUE(sim.comandos.isEmpty());
+}
+
+TEST_F(Banese, AdministrativeMenu) {
+    int opcao = 1;
+    banese->OnObtemInformacao = [&](int& item) {
+        EXPECT_EQ(item, -1);
+        item = opcao;
+    };
+    // Reprint without a kept response.
+    EXPECT_FALSE(tef->ADM(gpBanese));
+    EXPECT_EQ(mensagens.last(), std::make_pair(opmOK, QStringLiteral("Não existe arquivo de resposta para imprimir")));
+    EXPECT_TRUE(eventos.isEmpty());
+    EXPECT_TRUE(sim.comandos.isEmpty());
+
+    // Movement report: kept apart from the payment copy, printed once, not confirmed.
+    estado = QStringLiteral("L");
+    opcao = 3;
+    sim.resposta = resposta("00", "MOVIMENTO DO DIA");
+    mensagens.clear();
+    EXPECT_TRUE(tef->ADM(gpBanese));
+    EXPECT_EQ(sim.comandos, QList<QByteArray>({"SP0001TTTTM\r\n"}));
+    EXPECT_EQ(readFile("bcard/copiamovimento.txt"), sim.resposta);
+    EXPECT_FALSE(existe("bcard/resposta.txt"));
+    EXPECT_EQ(eventos, QStringList({"opeAbreGerencial", "via 1: MOVIMENTO DO DIA", "opeFechaGerencial"}));
+    ASSERT_EQ(mensagens.size(), 2);
+    EXPECT_EQ(mensagens.at(0), std::make_pair(opmExibirMsgOperador, QStringLiteral("IMPRIMINDO...")));
+    EXPECT_EQ(mensagens.at(1).first, opmRemoverMsgOperador);
+
+    // Option 2 confirms; a reprint then prints the kept copy.
+    opcao = 2;
+    sim.resposta = resposta("00", "RELATORIO");
+    eventos.clear();
+    EXPECT_TRUE(tef->ADM(gpBanese));
+    EXPECT_EQ(sim.comandos.mid(1), QList<QByteArray>({"SP0001TTTTL\r\n", "CF0000TTTT00\r\n"}));
+    opcao = 1;
+    EXPECT_TRUE(tef->ADM(gpBanese));
+    EXPECT_EQ(eventos.count("via 1: RELATORIO"), 2);
+}
+
+TEST_F(Banese, EmptyAdministrativeVoucherAsksToRetry) {
+    banese->OnObtemInformacao = [](int& item) { item = 2; };
+    sim.resposta = resposta("00", "");
+    respostaSimNao = 0;
+    EXPECT_TRUE(tef->ADM(gpBanese));
+    ASSERT_EQ(mensagens.size(), 2);
+    EXPECT_EQ(mensagens.at(0), std::make_pair(opmExibirMsgOperador, QStringLiteral("IMPRIMINDO...")));
+    EXPECT_EQ(mensagens.at(1),
+              std::make_pair(opmYesNo, QStringLiteral("Impressora não responde\r\nDeseja imprimir novamente ?")));
+    EXPECT_TRUE(eventos.isEmpty());
+}
+
+TEST_F(Banese, DecoderReadsTheNumberedFields) {
+    TTulkTEFDResp fonte;
+    TTulkTEFDArquivo& c = fonte.Conteudo();
+    c.GravaInformacao(105, 0, "20261229103000");
+    c.GravaInformacao(130, 0, "500");
+    c.GravaInformacao(501, 0, "1");
+    c.GravaInformacao(505, 0, "2");
+    c.GravaInformacao(141, 1, "29012027");
+    c.GravaInformacao(142, 1, "2500");
+    c.GravaInformacao(141, 2, "28022027");
+    c.GravaInformacao(142, 2, "2500");
+    c.GravaInformacao(613, 0, "12345678901234567890ABCDEF1234");
+    c.GravaInformacao(899, 1, "s");
+    c.GravaInformacao(899, 103, "5000");
+    TTulkTEFDRespBanese r;
+    r.Assign(fonte);
+    EXPECT_EQ(r.DataHoraTransacaoHost, EncodeDateTime(2026, 12, 29, 10, 30, 0, 0));
+    EXPECT_DOUBLE_EQ(r.Saque, 5.0);
+    EXPECT_DOUBLE_EQ(r.ValorTotal, 55.0);
+    EXPECT_EQ(r.TipoPessoa, 'F');
+    EXPECT_EQ(r.Cheque, "ABCDEF");
+    EXPECT_TRUE(r.CNFEnviado());
+    ASSERT_EQ(r.Parcelas.size(), 2u);
+    EXPECT_EQ(r.Parcelas[1].Vencimento, EncodeDate(2027, 2, 28));
+    EXPECT_DOUBLE_EQ(r.Parcelas[1].Valor, 25.0);
+}
+
+TEST_F(Banese, PrinterRefusingThePaymentCancelsThePendingOnes) {
+    tef->setAutoEfetuarPagamento(true);
+    int tentativas = 0;
+    bool sempreFalha = false;
+    tef->OnComandaECFPagamento = [&](const QString& indice, double valor, int& ret) {
+        EXPECT_EQ(indice, "03");
+        EXPECT_DOUBLE_EQ(valor, 10.5);
+        ret = ++tentativas == 1 || sempreFalha ? 0 : 1;
+    };
+    sim.resposta = resposta("00", "COMPROVANTE");
+    ASSERT_TRUE(tef->CRT(10.50, "03"));
+    EXPECT_EQ(tentativas, 2);  // a yes retries
+    ASSERT_EQ(tef->RespostasPendentes().Count(), 1);
+    EXPECT_EQ(tef->RespostasPendentes().Objects(0)->OrdemPagamento(), 2);
+    EXPECT_DOUBLE_EQ(tef->RespostasPendentes().SaldoAPagar(), 39.5);
+
+    tef->RespostasPendentes().Clear();
+    sempreFalha = true;
+    respostaSimNao = 0;
+    mensagens.clear();
+    eventos.clear();
+    EXPECT_TRUE(tef->CRT(10.50, "03"));
+    EXPECT_EQ(mensagens.first(),
+              std::make_pair(opmYesNo, QStringLiteral("Impressora não responde\r\nDeseja imprimir novamente ?")));
+    EXPECT_TRUE(eventos.contains("opeCancelaCupom"));
+    EXPECT_EQ(tef->RespostasPendentes().Count(), 0);
+}

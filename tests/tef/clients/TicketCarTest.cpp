@@ -1,0 +1,195 @@
+#include "tef/clients/TulkTEFDTicketCar.h"
+#include "tef/core/TefFiles.h"
+#include "ClienteFixture.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+// The TicketCar manager, answering on the client's first poll after a request appeared.
+struct SimuladorTicketCar {
+    void passo() {
+        QFile req(raiz + "/TCS/TX/INTTCS.001");
+        if (!req.open(QIODevice::ReadOnly)) return;
+        pedidos << req.readAll();
+        req.remove();
+        if (!resposta.isEmpty()) gravar("/TCS/RX/INTTCS.001", resposta);
+        gravar("/TCS/RX/INTTCS.RET", status);
+    }
+    void gravar(const char* nome, const QByteArray& bytes) {
+        QFile f(raiz + nome);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    QString raiz;
+    QByteArray status = "517-000 = 0\r\n";
+    QByteArray resposta;
+    QList<QByteArray> pedidos;
+};
+
+class TicketCar : public ClienteFixture {
+protected:
+    void registrar() override { RegistrarTEFDTicketCar(); }
+    void passo() override { sim.passo(); }
+    void SetUp() override {
+        ClienteFixture::SetUp();
+        QDir().mkpath(path("TCS/TX"));
+        QDir().mkpath(path("TCS/RX"));
+        QDir().mkpath(path("TCS/runs"));
+        // The manager's program only records how it was started.
+        writeFile("TCS/tcs.exe", "#!/bin/sh\nd=$(dirname \"$0\")\necho \"x$*\" > \"$d/args.$$\" && mv \"$d/args.$$\" \"$d/runs/\"\n");
+        QFile::setPermissions(path("TCS/tcs.exe"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        sim.raiz = path();
+        respostaSimNao = 0;
+        tc = static_cast<TTulkTEFDTicketCar*>(tef->TEFTicketCar());
+        tc->NumLoja = 12;
+        tc->NumCaixa = 3;
+        tef->Inicializar(gpTicketCar);
+    }
+    void TearDown() override {
+        // The program outlives the request: let it finish before its folder goes.
+        esperarProgramas();
+        ClienteFixture::TearDown();
+    }
+    // Every run of the program leaves a file with its arguments; it runs on its own, so wait for it.
+    QStringList esperarProgramas() {
+        QElapsedTimer t;
+        t.start();
+        QDir runs(path("TCS/runs"));
+        while (runs.entryList(QDir::Files).size() < programasIniciados && t.elapsed() < 10000) QThread::msleep(10);
+        return runs.entryList(QDir::Files);
+    }
+    QByteArray argumentos() {
+        const QStringList r = esperarProgramas();
+        return r.isEmpty() ? QByteArray() : readFile("TCS/runs/" + r.first()).trimmed();
+    }
+
+    SimuladorTicketCar sim;
+    TTulkTEFDTicketCar* tc = nullptr;
+    int programasIniciados = 1;
+};
+
+}  // namespace
+
+TEST_F(TicketCar, Settings) {
+    programasIniciados = 0;
+    EXPECT_EQ(tc->Name(), "TicketCar");
+    EXPECT_EQ(tc->ArqSTS(), "C:\\TCS\\RX\\INTTCS.RET");
+    EXPECT_EQ(tc->GPExeName(), "C:\\TCS\\tcs.exe");
+    EXPECT_TRUE(tc->TTulkTEFDClass::ArqSTS().isEmpty());
+    EXPECT_THROW(tc->AtivarGP(), ETulkTEFDErro);
+    EXPECT_TRUE(tc->CNC("", "", 0, 0));
+}
+
+TEST_F(TicketCar, ApprovedPaymentWritesTheSaleAndBuildsTheResponse) {
+    tc->OnObtemDadosVenda = [](int& gnf, int& coo, int& cnf, int& produto, int& prodServ, int& iss, int& tot,
+                               QString& codTCS, QString& descricao, double& quant, double& desc, double& unit) {
+        gnf = 7, coo = 1234, cnf = 8, produto = 55, prodServ = 1, iss = 0, tot = 2;
+        codTCS = "GAS", descricao = "GASOLINA COMUM";
+        quant = 1.5, desc = 0.25, unit = 16.666;
+    };
+    sim.resposta = "514-000 = 2\r\n515-001 = \"ABC\"\r\n515-002 = \"TICKET CAR\"\r\n133-000 = 998877\r\n";
+    ASSERT_TRUE(tef->CRT(25.00, "04"));
+
+    ASSERT_EQ(sim.pedidos.size(), 1);
+    EXPECT_EQ(sim.pedidos.at(0),
+              "500-000 = CRT\r\n501-000 = 36005\r\n502-000 = 3\r\n503-000 = 7\r\n504-000 = 1234\r\n505-000 = 12\r\n"
+              "506-000 = GAS\r\n507-000 = 150\r\n508-000 = 25\r\n509-000 = 55\r\n509-001 = GASOLINA COMUM\r\n"
+              "510-000 = 2500\r\n518-000 = 1\r\n519-000 = 16666\r\n520-000 = 0\r\n521-000 = 8\r\n522-000 = 2\r\n"
+              "999-999 = 0\r\n");
+    EXPECT_EQ(argumentos(), "x");
+    EXPECT_FALSE(QFile::exists(path("TCS/RX/INTTCS.RET")));
+    EXPECT_FALSE(QFile::exists(path("TCS/RX/INTTCS.001")));
+
+    ASSERT_EQ(tef->RespostasPendentes().Count(), 1);
+    TTulkTEFDResp* r = tef->RespostasPendentes().Objects(0);
+    EXPECT_NE(dynamic_cast<TTulkTEFDRespTicketCar*>(r), nullptr);
+    EXPECT_EQ(r->TipoGP, gpTicketCar);
+    EXPECT_EQ(r->NSU, "100005");
+    EXPECT_EQ(r->CodigoAutorizacaoTransacao, "998877");
+    EXPECT_EQ(r->ModalidadePagtoDescrita, "T.E.F.");
+    EXPECT_EQ(r->Header, "CRT");
+    EXPECT_DOUBLE_EQ(r->ValorTotal, 25.0);
+    EXPECT_EQ(r->ImagemComprovante1aVia, QStringList({"ABC", "TICKET CAR"}));
+    EXPECT_TRUE(r->TextoEspecialOperador.isEmpty());
+    // Kept for recovery after a crash.
+    EXPECT_EQ(QDir(path("TEF")).entryList(QDir::Files), QStringList({"Tulk_TicketCar_001.tef"}));
+    EXPECT_TRUE(readFile("TEF/Tulk_TicketCar_001.tef").contains("899-002 = 04"));
+    EXPECT_EQ(tc->Resp().Conteudo().AchaIndiceLinha(899, 130), -1);
+}
+
+TEST_F(TicketCar, RefusalsFailWithAnEmptyError) {
+    struct Caso {
+        QByteArray status, resposta;
+        QList<std::pair<TTulkTEFDOperacaoMensagem, QString>> mensagens;
+    };
+    const Caso casos[] = {
+        {"517-000 = 3\r\n517-001 = CARTAO BLOQUEADO\r\n", "514-000 = 0\r\n", {{opmOK, "CARTAO BLOQUEADO"}}},
+        {"517-000 = 0\r\n", "", {}},
+    };
+    programasIniciados = 2;
+    for (const Caso& c : casos) {
+        sim.status = c.status;
+        sim.resposta = c.resposta;
+        mensagens.clear();
+        try {
+            tef->CRT(25.00, "04");
+            ADD_FAILURE() << c.status.constData();
+        } catch (const ETulkTEFDErro& e) {
+            EXPECT_TRUE(e.message().isEmpty());
+        }
+        EXPECT_EQ(mensagens, c.mensagens);
+        EXPECT_EQ(tef->RespostasPendentes().Count(), 0);
+        EXPECT_FALSE(QFile::exists(path("TCS/TX/INTTCS.001")));
+        EXPECT_TRUE(tc->Status().Linhas().isEmpty());
+    }
+}
+
+TEST_F(TicketCar, InterruptedWaitFailsOnTheMissingStatus) {
+    interromperEspera = true;
+    EXPECT_THROW(tef->CRT(25.00, "04"), ETulkTEFDArquivo);
+    EXPECT_FALSE(tc->AguardandoResposta());
+}
+
+TEST_F(TicketCar, PriceUpdateSendsTheApplicationsList) {
+    tc->AtualizaPrecos = true;
+    tc->OnObtemListaProdutos = [](QStringList& lista) {
+        EXPECT_TRUE(lista.isEmpty());
+        lista << "500-000 = ATP" << "600-001 = GAS;5,99" << "999-999 = 0";
+    };
+    sim.resposta = "514-000 = 1\r\n515-001 = \"PRECOS ATUALIZADOS\"\r\n";
+    EXPECT_TRUE(tef->ADM(gpTicketCar));
+    ASSERT_EQ(sim.pedidos.size(), 1);
+    EXPECT_EQ(sim.pedidos.at(0), "500-000 = ATP\r\n600-001 = GAS;5,99\r\n999-999 = 0\r\n");
+    EXPECT_EQ(argumentos(), "x/A");
+    EXPECT_EQ(eventos, QStringList({"opeAbreGerencial", "via 1: PRECOS ATUALIZADOS", "opeFechaGerencial"}));
+}
+
+TEST_F(TicketCar, AdministrativeRequestWithoutVoucherAsksToRetry) {
+    sim.resposta = "514-000 = 0\r\n";
+    EXPECT_TRUE(tef->ADM(gpTicketCar));
+    EXPECT_EQ(sim.pedidos.at(0), "500-000 = ADM\r\n501-000 = 36005\r\n999-999 = 0\r\n");
+    ASSERT_EQ(mensagens.size(), 1);
+    EXPECT_EQ(mensagens.at(0),
+              std::make_pair(opmYesNo, QStringLiteral("Impressora não responde\r\nDeseja imprimir novamente ?")));
+    EXPECT_TRUE(eventos.isEmpty());
+}
+
+TEST_F(TicketCar, ProgramThatCannotStart) {
+    programasIniciados = 0;
+    tc->setGPExeName(QStringLiteral("C:\\TCS\\ausente.exe"));
+    try {
+        tef->CRT(25.00, "04");
+        FAIL();
+    } catch (const ETulkTEFDErro& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Erro ao executar o programa:\r\nC:\\TCS\\ausente.exe"));
+    }
+    EXPECT_FALSE(QFile::exists(path("TCS/TX/INTTCS.001")));
+}
