@@ -1,4 +1,7 @@
 #include "app/tef/HandleTEF.h"
+#include "tef/clients/TulkTEFDBanese.h"
+#include "tef/clients/TulkTEFDCliSiTef.h"
+#include "tef/clients/TulkTEFDTicketCar.h"
 
 #include "app/screens/FormSupport.h"
 #include "platform/DateTime.h"
@@ -26,7 +29,22 @@ QString floatToStr(double value) {
 
 }  // namespace
 
-THandleTEF::THandleTEF() : FCompTEF(std::make_unique<TTulkTEFD>()) {}
+namespace {
+// The library and command-file clients live in their own units: they must be known to the
+// component before it creates its clients.
+std::unique_ptr<TTulkTEFD> NewTEFComponent() {
+    static const bool registered = [] {
+        RegistrarTEFDCliSiTef();
+        RegistrarTEFDBanese();
+        RegistrarTEFDTicketCar();
+        return true;
+    }();
+    (void)registered;
+    return std::make_unique<TTulkTEFD>();
+}
+}  // namespace
+
+THandleTEF::THandleTEF() : FCompTEF(NewTEFComponent()) {}
 
 THandleTEF::~THandleTEF() = default;
 

@@ -2,6 +2,9 @@
 // simulated payment manager answering through the TEF_DIAL exchange folders. The manager takes
 // one step whenever the component waits, which the adapter reports as "Aguardar Resposta".
 #include "app/tef/HandleTEF.h"
+#include "tef/clients/TulkTEFDBanese.h"
+#include "tef/clients/TulkTEFDCliSiTef.h"
+#include "tef/clients/TulkTEFDTicketCar.h"
 #include "platform/DateTime.h"
 #include "platform/Paths.h"
 #include "platform/ui/TestPrompter.h"
@@ -130,6 +133,13 @@ TEST_F(HandleTEFTest, PreparationReadsTheTenantsSettingsAndStartsTheManager) {
     EXPECT_EQ(c.EsperaSTS(), 7);
     EXPECT_TRUE(headers().contains("ATV"));
     EXPECT_GT(clock.sleptMsec(), 0);  // the polls waited on the fake clock only
+}
+
+TEST_F(HandleTEFTest, TheComponentCarriesTheLibraryAndCommandFileClients) {
+    TTulkTEFD& c = tef->CompTEF();
+    EXPECT_NE(dynamic_cast<TTulkTEFDCliSiTef*>(c.Cliente(gpCliSiTef)), nullptr);
+    EXPECT_NE(dynamic_cast<TTulkTEFDBanese*>(c.Cliente(gpBanese)), nullptr);
+    EXPECT_NE(dynamic_cast<TTulkTEFDTicketCar*>(c.Cliente(gpTicketCar)), nullptr);
 }
 
 TEST_F(HandleTEFTest, ApprovedPaymentsAreConfirmedAtOnceEachWithItsOwnTransaction) {
