@@ -387,6 +387,7 @@ public:
     virtual bool RespostaConfere();
     virtual void LerRespostaRequisicao();
     virtual void FinalizarResposta(bool ApagarArqResp);
+    bool EnviarEProcessarResposta();
     virtual QString CopiarResposta();
     virtual void ProcessarResposta();
     virtual bool ProcessarRespostaPagamento(const QString& IndiceFPG_ECF, double Valor);

@@ -510,9 +510,8 @@ void TTulkTEFDClass::ATV() {
     FinalizarRequisicao();
 }
 
-bool TTulkTEFDClass::ADM() {
-    IniciarRequisicao(QStringLiteral("ADM"));
-    IncluirIdentificacaoAutomacao();
+// Sends the request, reads and handles its answer; the response file goes whatever happens.
+bool TTulkTEFDClass::EnviarEProcessarResposta() {
     try {
         FinalizarRequisicao();
         LerRespostaRequisicao();
@@ -524,6 +523,12 @@ bool TTulkTEFDClass::ADM() {
         FinalizarResposta(true);
         throw;
     }
+}
+
+bool TTulkTEFDClass::ADM() {
+    IniciarRequisicao(QStringLiteral("ADM"));
+    IncluirIdentificacaoAutomacao();
+    return EnviarEProcessarResposta();
 }
 
 bool TTulkTEFDClass::CRT(double Valor, const QString& IndiceFPG_ECF, const QString& DocumentoVinculado, int Moeda) {
@@ -592,17 +597,7 @@ bool TTulkTEFDClass::CNC() {
     fReq.setChequeDC(copia.ChequeDC);
     fReq.setMoeda(copia.Moeda);
     IncluirIdentificacaoAutomacao();
-    try {
-        FinalizarRequisicao();
-        LerRespostaRequisicao();
-        const bool aprovada = fResp->TransacaoAprovada();
-        ProcessarResposta();
-        FinalizarResposta(true);
-        return aprovada;
-    } catch (...) {
-        FinalizarResposta(true);
-        throw;
-    }
+    return EnviarEProcessarResposta();
 }
 
 bool TTulkTEFDClass::CNC(const QString& Rede, const QString& NSU, TDateTime DataHoraTransacao, double Valor) {
@@ -612,17 +607,7 @@ bool TTulkTEFDClass::CNC(const QString& Rede, const QString& NSU, TDateTime Data
     fReq.setNSU(NSU);
     fReq.setDataHoraTransacaoComprovante(DataHoraTransacao);
     IncluirIdentificacaoAutomacao();
-    try {
-        FinalizarRequisicao();
-        LerRespostaRequisicao();
-        const bool aprovada = fResp->TransacaoAprovada();
-        ProcessarResposta();
-        FinalizarResposta(true);
-        return aprovada;
-    } catch (...) {
-        FinalizarResposta(true);
-        throw;
-    }
+    return EnviarEProcessarResposta();
 }
 
 // The values are copied first: starting the request clears the response they come from.
@@ -670,17 +655,7 @@ bool TTulkTEFDClass::PRE(double Valor, const QString& DocumentoVinculado, int Mo
     fReq.setValorTotal(Valor);
     fReq.setMoeda(Moeda);
     IncluirIdentificacaoAutomacao();
-    try {
-        FinalizarRequisicao();
-        LerRespostaRequisicao();
-        const bool aprovada = fResp->TransacaoAprovada();
-        ProcessarResposta();
-        FinalizarResposta(true);
-        return aprovada;
-    } catch (...) {
-        FinalizarResposta(true);
-        throw;
-    }
+    return EnviarEProcessarResposta();
 }
 
 // ---- Backups and pending transactions -------------------------------------------------
