@@ -66,25 +66,6 @@ int DialogTest::execWith(QDialog& dialog, const std::function<void()>& script) {
     return dialog.exec();
 }
 
-void DialogTest::onNextModalWidget(const std::function<bool(QWidget*)>& script) {
-    auto* timer = new QTimer(qApp);
-    auto* waited = new int(0);
-    QObject::connect(timer, &QTimer::timeout, [timer, waited, script] {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (modal && modal->isVisible() && script(modal)) {
-            timer->stop();
-            timer->deleteLater();
-            delete waited;
-        } else if (++*waited > 500) {
-            ADD_FAILURE() << "the expected dialog never opened";
-            timer->stop();
-            timer->deleteLater();
-            delete waited;
-        }
-    });
-    timer->start(10);
-}
-
 void DialogTest::clickRow(QAbstractItemView* view, int row) {
     const QRect r = view->visualRect(view->model()->index(row, 0));
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, r.center());

@@ -1,4 +1,5 @@
 #pragma once
+#include "tests/support/ModalWatcher.h"
 // The dialogs against a sandbox backend of their own (demo store, clock fixed at 10/03/2026
 // 12:00 on both sides), driven through key and mouse events.
 #include "app/backend/DB.h"
@@ -33,11 +34,7 @@ protected:
     // about to run); the script must close it.
     template <class T>
     static void onNextModal(const std::function<void(T&)>& script) {
-        onNextModalWidget([script](QWidget* w) {
-            T* dialog = qobject_cast<T*>(w);
-            if (dialog) script(*dialog);
-            return dialog != nullptr;
-        });
+        testsupport::onNextModal<T>(script);
     }
 
     static void clickRow(QAbstractItemView* view, int row);
@@ -46,6 +43,4 @@ protected:
     FakeClock clock{EncodeDateTime(2026, 3, 10, 12, 0, 0, 0)};
     std::unique_ptr<sandbox::Server> server;
 
-private:
-    static void onNextModalWidget(const std::function<bool(QWidget*)>& script);
 };

@@ -1,4 +1,5 @@
 #pragma once
+#include "tests/support/ModalWatcher.h"
 // The sale screen against a sandbox of its own (demo store, both servers, clock fixed at
 // 10/03/2026 12:00), driven by key events the way an operator sells.
 #include "app/screens/ScreenLinks.h"
@@ -36,11 +37,7 @@ protected:
     // Runs the script on the next modal dialog of class T; the script must close it.
     template <class T>
     static void onNextModal(const std::function<void(T&)>& script) {
-        onNextModalWidget([script](QWidget* w) {
-            T* dialog = qobject_cast<T*>(w);
-            if (dialog) script(*dialog);
-            return dialog != nullptr;
-        });
+        testsupport::onNextModal<T>(script);
     }
 
     FakeClock clock{EncodeDateTime(2026, 3, 10, 12, 0, 0, 0)};
@@ -51,6 +48,4 @@ protected:
     const DanfePrinter danfePrinter = PrintDANFE;
     const VoucherPrinter voucherPrinter = PrintTEFVouchers;
 
-private:
-    static void onNextModalWidget(const std::function<bool(QWidget*)>& script);
 };
