@@ -110,6 +110,16 @@ void THandleTEF::PrepareTEFConp(const QString& enterprise) {
     tef.OnAguardaResp = [this](const QString& arquivo, int segundos, bool& interromper) {
         DoAguardaResp(arquivo, segundos, interromper);
     };
+    if (auto* cliSiTef = dynamic_cast<TTulkTEFDCliSiTef*>(tef.TEFCliSiTef())) {
+        cliSiTef->OnExibeMenu = [this](const QString& titulo, const QStringList& opcoes, int& item, bool& voltar) {
+            DoExibeMenu(titulo, opcoes, item, voltar);
+        };
+        cliSiTef->OnObtemCampo = [this](const QString& titulo, int minimo, int maximo, int tipo,
+                                        TTulkTEFDCliSiTefOperacaoCampo operacao, QString& resposta, bool& digitado,
+                                        bool& voltar) {
+            DoObtemCampo(titulo, minimo, maximo, tipo, operacao, resposta, digitado, voltar);
+        };
+    }
 
     const TTEF& s = Settings(enterprise);
     tef.setAutoFinalizarCupom(false);
@@ -252,6 +262,11 @@ void THandleTEF::DoInfoECF(TTulkTEFDInfoECF operacao, QString& retornoECF) {
     case ineTotalAPagar: retornoECF = QStringLiteral("0"); break;
     }
 }
+
+void THandleTEF::DoExibeMenu(const QString&, const QStringList&, int&, bool&) {}
+
+void THandleTEF::DoObtemCampo(const QString&, int, int, int, TTulkTEFDCliSiTefOperacaoCampo, QString&, bool&,
+                              bool&) {}
 
 void THandleTEF::DoAguardaResp(const QString&, int, bool&) {
     Response(QStringLiteral("Aguardar Resposta"));

@@ -7,6 +7,7 @@
 #include "app/plugin/module/ModuleState.h"
 #include "app/screens/TEFAdapter.h"
 #include "platform/ui/WidgetInputLock.h"
+#include "tef/clients/TulkTEFDCliSiTef.h"
 #include "tef/core/TulkTEFD.h"
 
 #include <memory>
@@ -45,6 +46,11 @@ public:
     void DoExibeMensagem(TTulkTEFDOperacaoMensagem operacao, const QString& mensagem, int& modalResult);
     void DoInfoECF(TTulkTEFDInfoECF operacao, QString& retornoECF);
     void DoAguardaResp(const QString& arquivo, int segundosTimeOut, bool& interromper);
+    // The library client's menu and field requests go unanswered: a menu is cancelled, a field
+    // keeps the answer the client prepared (empty when none).
+    void DoExibeMenu(const QString& titulo, const QStringList& opcoes, int& itemSelecionado, bool& voltarMenu);
+    void DoObtemCampo(const QString& titulo, int tamanhoMinimo, int tamanhoMaximo, int tipoCampo,
+                      TTulkTEFDCliSiTefOperacaoCampo operacao, QString& resposta, bool& digitado, bool& voltarMenu);
 
 private:
     // The payment manager the tenant's settings name (gpNenhum for no identifier).

@@ -354,7 +354,7 @@ int TTulkTEFDCliSiTef::IniciarFuncaoSiTef(int Funcao, const QString& Header, QSt
     if (Documento.isEmpty()) Documento = DocumentoFiscal();
     Req().setDocumentoVinculado(Documento);
     Req().setValorTotal(Valor);
-    if (fAguardando) throw ETulkTEFDErro(QStringLiteral("Requisição anterior não concluida"));
+    if (AguardandoResposta()) throw ETulkTEFDErro(QStringLiteral("Requisição anterior não concluida"));
     if (!Restricoes.contains(QLatin1String("{TipoTratamento=4}")) &&
         (Header == QLatin1String("CRT") || Header == QLatin1String("CHQ")) && UsaVersaoAutomacao())
         Restricoes += QStringLiteral("{TipoTratamento=4}");
@@ -396,7 +396,7 @@ int TTulkTEFDCliSiTef::ContinuarFuncaoSiTef() {
     QString resposta, titulo;
     int continua = 0;
     int sts = kContinua;
-    fAguardando = true;
+    setAguardandoResposta(true);
     QByteArray buffer(kTamBuffer, '\0');
     TTulkTEFD& tefd = TEFD();
     tefd.BloquearMouseTeclado(true);
@@ -530,14 +530,14 @@ int TTulkTEFDCliSiTef::ContinuarFuncaoSiTef() {
         if (!fArqBackUp.isEmpty() && tef::fileSystem().exists(fArqBackUp)) tef::fileSystem().remove(fArqBackUp);
         tefd.BloquearMouseTeclado(false);
         Resp().ConteudoToProperty();
-        fAguardando = false;
+        setAguardandoResposta(false);
         throw;
     }
     if (!fArqBackUp.isEmpty() && tef::fileSystem().exists(fArqBackUp)) tef::fileSystem().remove(fArqBackUp);
     tefd.BloquearMouseTeclado(false);
     if (LogDebug) GravaLog(codec::fromAnsi(Resp().Conteudo().Texto()));
     Resp().ConteudoToProperty();
-    fAguardando = false;
+    setAguardandoResposta(false);
     return sts;
 }
 

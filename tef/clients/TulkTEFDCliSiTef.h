@@ -76,8 +76,6 @@ public:
     bool PRE(double Valor, const QString& DocumentoVinculado = QString(), int Moeda = 0) override;
 
     void FinalizarTransacao(bool Confirma, const QString& DocumentoVinculado);
-    // Whether the library function's command loop is running.
-    bool AguardandoRespostaCliSiTef() const { return fAguardando; }
 
 private:
     using FnConfigura = int32_t (*)(const char*, const char*, const char*, int32_t, const char*);
@@ -106,7 +104,7 @@ private:
     QStringList fParametrosAdicionais;
     QString fDocumentoFiscal;
     TDateTime fDataHoraFiscal = 0;
-    bool fIniciouRequisicao = false, fReimpressao = false, fCancelamento = false, fAguardando = false;
+    bool fIniciouRequisicao = false, fReimpressao = false, fCancelamento = false;
     QString fDocumentosProcessados, fArqBackUp;
     QStringList fRespostas;  // "field type=value"
     int fSequencia = 0;

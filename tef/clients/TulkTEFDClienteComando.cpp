@@ -34,7 +34,7 @@ void TTulkTEFDClienteComando::AtivarGP() { throw ETulkTEFDErro(fMensagemAtivarGP
 
 void TTulkTEFDClienteComando::iniciarTransacao() {
     for (const QString& nome : {fArqTemp, fArqReq, fArqSTS, fArqResp}) apagarArquivo(nome);
-    if (fAguardando) throw ETulkTEFDErro(QStringLiteral("Requisição anterior não concluida"));
+    if (AguardandoResposta()) throw ETulkTEFDErro(QStringLiteral("Requisição anterior não concluida"));
 }
 
 void TTulkTEFDClienteComando::esperarArquivo(const QString& arquivo, const QString& nomeComponente, bool marcar,
@@ -42,19 +42,19 @@ void TTulkTEFDClienteComando::esperarArquivo(const QString& arquivo, const QStri
     TTulkTEFD& tefd = TEFD();
     const TDateTime inicio = Now();
     bool interromper = false;
-    if (marcar) fAguardando = true;
+    if (marcar) setAguardandoResposta(true);
     try {
         do {
             Sleep(tefd.EsperaSleep());
             if (tefd.OnAguardaResp) tefd.OnAguardaResp(nomeComponente, segundosDesde(inicio), interromper);
         } while (!tef::fileSystem().exists(arquivo) && !interromper);
     } catch (...) {
-        fAguardando = false;
+        setAguardandoResposta(false);
         if (tefd.OnAguardaResp) tefd.OnAguardaResp(nomeComponente, -1, interromper);
         throw;
     }
     if (aoChegar) aoChegar();
-    fAguardando = false;
+    setAguardandoResposta(false);
     if (tefd.OnAguardaResp) tefd.OnAguardaResp(nomeComponente, -1, interromper);
 }
 

@@ -18,9 +18,6 @@ public:
     QString ArqResp() const { return fArqResp; }
     void setArqResp(const QString& v);
 
-    // The base's flag is not reachable from here; this one guards this client's waits.
-    bool AguardandoResposta() const { return fAguardando; }
-
     using TTulkTEFDClass::CNC;
     using TTulkTEFDClass::CNF;
     using TTulkTEFDClass::NCN;
@@ -59,5 +56,4 @@ protected:
 
 private:
     QString fMensagemAtivarGP;
-    bool fAguardando = false;
 };

@@ -423,6 +423,8 @@ public:
 
 protected:
     void setTipo(TTulkTEFDTipo v);
+    // The clients that wait in a loop of their own mark it here, where the component reads it.
+    void setAguardandoResposta(bool v) { fAguardandoResposta = v; }
     void replaceResp(std::unique_ptr<TTulkTEFDResp> resp);
     // The backups of this client, as the folder lists them.
     QStringList listarBackups() const;

@@ -15,6 +15,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 namespace {
@@ -372,4 +373,52 @@ TEST(HandleTEFFactory, TheLibrarysFactoryMakesTheAdapter) {
     SetTefAdapterFactory(nullptr);
     EXPECT_NE(dynamic_cast<THandleTEF*>(slot.get()), nullptr);
     EXPECT_EQ(dynamic_cast<TEFAdapter*>(CreateTefAdapter().get()), nullptr);
+}
+
+// The stand-in payment library beside the program, answering the tenant that chose it.
+class HandleTEFCliSiTefTest : public HandleTEFTest {
+protected:
+    void SetUp() override {
+        HandleTEFTest::SetUp();
+        ASSERT_TRUE(QFile::copy(QStringLiteral(CLISITEF_TESTE), path("bin/CliSiTef32I.so")));
+        qputenv("CLISITEF_SCRIPT", path("script.txt").toLocal8Bit());
+        qputenv("CLISITEF_LOG", path("chamadas.txt").toLocal8Bit());
+        sandbox::Json s = dialSettings();
+        s["gP"] = "gpCliSiTef";
+        setJobs(tefConfig(s));
+    }
+    void TearDown() override {
+        HandleTEFTest::TearDown();
+        for (const char* v : {"CLISITEF_SCRIPT", "CLISITEF_LOG"}) qunsetenv(v);
+    }
+    QStringList chamadas(const QString& prefixo) {
+        return QString::fromLatin1(readFile("chamadas.txt")).split('\n').filter(QRegularExpression("^" + prefixo));
+    }
+};
+
+TEST_F(HandleTEFCliSiTefTest, TheLibrarysFieldsGoUnansweredAndItsMenusCancelTheFunction) {
+    tef->PrepareTEFConp(kTenant);
+    EXPECT_EQ(tef->Tag(), 1);
+    EXPECT_EQ(statusTexts(), (QStringList{"Inicializar", "CliSiTef não pode ser ativado localmente"}));
+
+    writeFile("script.txt", "INICIA|10000\n30|512|4|4|Ultimos digitos\n21|0|0|0|1:Credito;2:Debito\nFIM|0\n");
+    TAutorization a;
+    tef->Payment(kTenant, "03", a, "7", 25.5);
+    EXPECT_FALSE(a.Success);
+    EXPECT_EQ(statusTexts().last(), "Transação Negada");
+    // No box: the field goes back empty, the menu as a cancellation.
+    EXPECT_EQ(chamadas("Continua"), (QStringList{"Continua|0|", "Continua|0|", "Continua|-1|"}));
+    EXPECT_TRUE(chamadas("Finaliza").isEmpty());
+    EXPECT_FALSE(tef->CompTEF().AguardandoResposta());
+
+    // A dialogue with a field only still pays, and the payment is confirmed at once.
+    writeFile("script.txt", "INICIA|10000\n30|500|0|4|Codigo do supervisor\n0|134|0|0|123456\n"
+                            "0|156|0|0|REDECARD\n0|121|0|0|VIA CLIENTE\nFIM|0\n");
+    tef->Payment(kTenant, "03", a, "8", 25.5);
+    EXPECT_TRUE(a.Success);
+    EXPECT_EQ(a.Code, "123456");
+    EXPECT_EQ(a.Rede, "REDECARD");
+    ASSERT_EQ(chamadas("Finaliza").size(), 1);
+    EXPECT_TRUE(chamadas("Finaliza").at(0).startsWith("Finaliza|1|8|"));
+    EXPECT_TRUE(tef->CompTEF().RespostasPendentes().isEmpty());
 }

@@ -57,7 +57,7 @@ protected:
     void passo() override {
         if (reentrar) {
             reentrar = false;
-            EXPECT_TRUE(banese->AguardandoResposta());
+            EXPECT_TRUE(tef->AguardandoResposta());
             try {
                 banese->ADM();
                 ADD_FAILURE();
@@ -163,6 +163,21 @@ TEST_F(Banese, NoSecondRequestWhileWaiting) {
     EXPECT_TRUE(tef->CRT(10.50, "03"));
     EXPECT_FALSE(reentrar);
     EXPECT_FALSE(banese->AguardandoResposta());
+}
+
+TEST_F(Banese, TheComponentReportsWaitingForTheStatusOnly) {
+    // (seconds, component waiting) at each poll and at each end of a wait (-1).
+    QList<std::pair<int, bool>> vistos;
+    auto fixture = tef->OnAguardaResp;
+    tef->OnAguardaResp = [&](const QString& arquivo, int segundos, bool& interromper) {
+        vistos << std::make_pair(segundos, tef->AguardandoResposta());
+        fixture(arquivo, segundos, interromper);
+    };
+    sim.resposta = resposta("00", "X");
+    EXPECT_TRUE(tef->CRT(10.50, "03"));
+    // Two polls for the status file, then the response wait, which leaves the flag alone.
+    EXPECT_EQ(vistos, (QList<std::pair<int, bool>>{{0, true}, {0, true}, {-1, false}, {0, false}, {-1, false}}));
+    EXPECT_FALSE(tef->AguardandoResposta());
 }
 
 TEST_F(Banese, InterruptedWaitFailsOnTheMissingResponse) {

@@ -157,7 +157,7 @@ TEST_F(CliSiTefTest, DeclinedSaleKeepsNothingAndShowsTheReason) {
     EXPECT_TRUE(chamadas("Finaliza").isEmpty());
     ASSERT_FALSE(mensagens.isEmpty());
     EXPECT_EQ(mensagens.last(), std::make_pair(opmOK, QStringLiteral("Transação negada pelo SiTef")));
-    EXPECT_FALSE(cli()->AguardandoRespostaCliSiTef());
+    EXPECT_FALSE(cli()->AguardandoResposta());
 }
 
 TEST_F(CliSiTefTest, MenuAndFieldAreAnsweredThroughTheEvents) {
@@ -173,6 +173,28 @@ TEST_F(CliSiTefTest, MenuAndFieldAreAnsweredThroughTheEvents) {
     EXPECT_EQ(chamadas("Continua"), (QStringList{"Continua|0|", "Continua|0|", "Continua|0|2", "Continua|0|4111",
                                                  "Continua|0|4.111,00"}));
     EXPECT_EQ(tef->Resp().Conteudo().LeInformacao(512, 0).AsString(), "4111");
+}
+
+TEST_F(CliSiTefTest, TheComponentReportsWaitingWhileTheLibraryAsks) {
+    iniciar();
+    QList<bool> vistos;
+    cli()->OnExibeMenu = [&](const QString&, const QStringList&, int& item, bool&) {
+        vistos << tef->AguardandoResposta();
+        item = 0;
+    };
+    cli()->OnObtemCampo = [&](const QString&, int, int, int, TTulkTEFDCliSiTefOperacaoCampo, QString& resposta,
+                              bool&, bool&) {
+        vistos << tef->AguardandoResposta();
+        // A second request from inside the dialogue is refused.
+        EXPECT_THROW(tef->ADM(), ETulkTEFDErro);
+        resposta = QStringLiteral("1");
+    };
+    script("INICIA|10000\n21|0|0|0|1:Credito;2:Debito\n30|512|4|4|Digitos\nFIM|-2\n");
+    EXPECT_FALSE(tef->AguardandoResposta());
+    EXPECT_FALSE(tef->ADM());
+    EXPECT_EQ(vistos, (QList<bool>{true, true}));
+    EXPECT_FALSE(tef->AguardandoResposta());
+    EXPECT_EQ(chamadas("Inicia").size(), 1);
 }
 
 TEST_F(CliSiTefTest, MenuLeftUnansweredCancelsTheFunction) {
@@ -191,7 +213,7 @@ TEST_F(CliSiTefTest, AHandlerThatRaisesLeavesTheClientReadyForTheNextFunction) {
     };
     script("INICIA|10000\n0|134|0|0|654321\n30|512|4|4|Digitos\nFIM|0\n");
     EXPECT_THROW(tef->ADM(), ETulkTEFDErro);
-    EXPECT_FALSE(cli()->AguardandoRespostaCliSiTef());
+    EXPECT_FALSE(cli()->AguardandoResposta());
     EXPECT_FALSE(tef->TecladoBloqueado());
     EXPECT_EQ(tef->Resp().NSU, "654321");
     script("INICIA|10000\nFIM|-2\n");
