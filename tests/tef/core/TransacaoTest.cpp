@@ -314,3 +314,25 @@ TEST_F(Transacao, ChequeWithoutVoucherShowsTheOperatorTextThenPays) {
     EXPECT_EQ(tef->RespostasPendentes().Objects(0)->NSU, "88");
     for (const auto& m : mensagens) EXPECT_NE(m.first, opmYesNo);
 }
+
+TEST_F(Transacao, ConfirmationThatKeepsFailingLeavesTheBackupForTheNextStart) {
+    tef->Inicializar(gpTefDial);
+    ASSERT_TRUE(tef->CRT(50.0, "03", "9"));
+    sim->ativo = false;
+    sim->pedidos.clear();
+    tef->ConfirmarTransacoesPendentes();
+    EXPECT_EQ(tef->RespostasPendentes().Count(), 0);
+    EXPECT_EQ(backups(), QStringList{"Tulk_TEF_DIAL_001.tef"});
+    TTulkTEFDRespTXT guardada;
+    guardada.LeArquivo(path("TEF/Tulk_TEF_DIAL_001.tef"));
+    EXPECT_FALSE(guardada.CNFEnviado());
+
+    tef.reset();
+    sim->ativo = true;
+    criar();
+    estado = QStringLiteral("L");
+    tef->ConfirmarAntesDosComprovantes = true;
+    tef->Inicializar(gpTefDial);
+    EXPECT_EQ(acoes(), QStringList{"CNF 4711"});
+    EXPECT_TRUE(backups().isEmpty());
+}
