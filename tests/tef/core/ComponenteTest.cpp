@@ -142,6 +142,32 @@ TEST_F(Componente, AdministrativeVoucherPrintsAsAReport) {
     EXPECT_TRUE(backups().isEmpty());
 }
 
+TEST_F(Componente, ReportThePrinterRefusesIsNotConfirmed) {
+    sim->setRoteiro([](const SimuladorGP::Resposta& p) {
+        auto r = SimuladorGP::aprovada(p, "56");
+        r["029-001"] = "\"C\"";
+        return r;
+    });
+    estado = QStringLiteral("L");
+    tef->Inicializar(gpTefDial);
+    tef->OnComandaECF = [](TTulkTEFDOperacaoECF op, TTulkTEFDResp&, int& ret) { ret = op == opeAbreGerencial ? 0 : 1; };
+    tef->OnExibeMsg = [this](TTulkTEFDOperacaoMensagem op, const QString& msg, int& resultado) {
+        mensagens << std::make_pair(op, msg);
+        resultado = 0;  // anything but yes
+    };
+    try {
+        tef->ADM();
+        FAIL();
+    } catch (const ETulkTEFDECF& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Impressão de Relatório Falhou"));
+    }
+    EXPECT_EQ(acoes(), (QStringList{"ADM ", "NCN 56"}));
+    EXPECT_EQ(mensagens.first().second, QStringLiteral("Erro na impressão.\r\nDeseja tentar novamente ?"));
+    EXPECT_TRUE(backups().isEmpty());
+    EXPECT_FALSE(existe("TEF_DIAL/resp/intpos.001"));
+    EXPECT_FALSE(tef->TecladoBloqueado());
+}
+
 TEST_F(Componente, PendingVouchersPrintPerPaymentOrderAndAreConfirmed) {
     tef->Inicializar(gpTefDial);
     for (int ordem : {1, 2}) {
