@@ -111,6 +111,26 @@ TEST_F(Componente, AuttarFlagsRequestsWhileACardIsPending) {
     EXPECT_EQ(comFlag, (QStringList{"CRT", "CNF+", "CRT+"}));
 }
 
+TEST_F(Componente, AuttarCancellationShowsItsOwnNoticeOnce) {
+    QDir().mkpath(path("Auttar_TefIP/req"));
+    QDir().mkpath(path("Auttar_TefIP/resp"));
+    SimuladorGP auttar(path("Auttar_TefIP/req/intpos.001"), path("Auttar_TefIP/resp/intpos.001"),
+                       path("Auttar_TefIP/resp/intpos.sts"));
+    auttar.setRoteiro([](const SimuladorGP::Resposta& p) { return SimuladorGP::aprovada(p, "9"); });
+    tef->OnAguardaResp = [&](const QString&, int s, bool&) {
+        if (s >= 0) auttar.passo();
+    };
+    tef->Inicializar(gpTefAuttar);
+    ASSERT_TRUE(tef->CRT(20.0, "01"));
+    mensagens.clear();
+    tef->CancelarTransacoesPendentes();
+    EXPECT_EQ(auttar.pedidos.last().at("000-000"), "NCN");
+    ASSERT_EQ(mensagens.size(), 1);
+    EXPECT_EQ(mensagens.first().first, opmOK);
+    EXPECT_EQ(mensagens.first().second, QStringLiteral("Transação TEF não Efetuada Reter o Cupom Fiscal!"));
+    EXPECT_TRUE(backups().isEmpty());
+}
+
 TEST(Auttar, ProgramFromTheEnvironment) {
     qputenv("ProgramFiles(x86)", " D:\\Apps ");
     EXPECT_EQ(TTulkTEFD().TEFAuttar()->GPExeName(), QStringLiteral("D:\\Apps\\Auttar\\IntegradorTEF-IP.exe"));
