@@ -325,7 +325,16 @@ bool TTulkTEFDClass::ProcessarRespostaPagamento(const QString& IndiceFPG_ECF, do
     const bool aprovada = fResp->TransacaoAprovada();
     if (aprovada) {
         fResp->setIndiceFPG_ECF(IndiceFPG_ECF);
-        CopiarResposta();
+        try {
+            CopiarResposta();
+        } catch (...) {
+            // Without its backup a crash would leave the payment neither confirmed nor undone.
+            try {
+                NCN();
+            } catch (...) {
+            }
+            throw;
+        }
         auto nova = std::make_unique<TTulkTEFDRespTXT>();
         nova->ArqRespPendente = fArqResp;
         nova->ViaClienteReduzida = fTEFD->ImprimirViaClienteReduzida;

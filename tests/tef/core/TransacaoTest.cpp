@@ -1,4 +1,5 @@
 #include "TefFixture.h"
+#include "fiscal/util/TulkUtil.h"
 
 #include <QProcess>
 #include <QThread>
@@ -335,4 +336,22 @@ TEST_F(Transacao, ConfirmationThatKeepsFailingLeavesTheBackupForTheNextStart) {
     tef->Inicializar(gpTefDial);
     EXPECT_EQ(acoes(), QStringList{"CNF 4711"});
     EXPECT_TRUE(backups().isEmpty());
+}
+
+class NoBackup : public tef::FileSystem {
+public:
+    void write(const QString& name, const QByteArray& bytes) override {
+        if (name.contains(QLatin1String("Tulk_"))) throw EFCreateError(QStringLiteral("disco cheio"));
+        FileSystem::write(name, bytes);
+    }
+};
+
+TEST_F(Transacao, ApprovedPaymentWhoseBackupCannotBeSavedIsUndone) {
+    tef->Inicializar(gpTefDial);
+    NoBackup files;
+    tef::setFileSystem(&files);
+    EXPECT_THROW(tef->CRT(50.0, "03", "9"), EFCreateError);
+    EXPECT_EQ(acoes(), (QStringList{"CRT ", "NCN 4711"}));
+    EXPECT_TRUE(tef->RespostasPendentes().isEmpty());
+    EXPECT_FALSE(existe("TEF_DIAL/resp/intpos.001"));
 }
