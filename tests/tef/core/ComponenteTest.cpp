@@ -92,39 +92,40 @@ TEST_F(Componente, SettingsThatWaitForAnEmptyPendingList) {
     EXPECT_THROW(tef->setPathBackup(path("other")), ETulkTEFDErro);
 }
 
-TEST_F(Componente, AuttarFlagsRequestsWhileACardIsPending) {
-    QDir().mkpath(path("Auttar_TefIP/req"));
-    QDir().mkpath(path("Auttar_TefIP/resp"));
-    SimuladorGP auttar(path("Auttar_TefIP/req/intpos.001"), path("Auttar_TefIP/resp/intpos.001"),
-                       path("Auttar_TefIP/resp/intpos.sts"));
-    auttar.setRoteiro([](const SimuladorGP::Resposta& p) { return SimuladorGP::aprovada(p, "9"); });
-    tef->OnAguardaResp = [&](const QString&, int s, bool&) {
-        if (s >= 0) auttar.passo();
-    };
+// The component on the Auttar manager, answered by a simulator of its own.
+class ComAuttar : public TefFixture {
+protected:
+    void SetUp() override {
+        TefFixture::SetUp();
+        QDir().mkpath(path("Auttar_TefIP/req"));
+        QDir().mkpath(path("Auttar_TefIP/resp"));
+        auttar = std::make_unique<SimuladorGP>(path("Auttar_TefIP/req/intpos.001"), path("Auttar_TefIP/resp/intpos.001"),
+                                               path("Auttar_TefIP/resp/intpos.sts"));
+        auttar->setRoteiro([](const SimuladorGP::Resposta& p) { return SimuladorGP::aprovada(p, "9"); });
+        tef->OnAguardaResp = [this](const QString&, int s, bool&) {
+            if (s >= 0) auttar->passo();
+        };
+    }
+    std::unique_ptr<SimuladorGP> auttar;
+};
+
+TEST_F(ComAuttar, FlagsRequestsWhileACardIsPending) {
     tef->setMultiplosCartoes(true);
     tef->Inicializar(gpTefAuttar);
     ASSERT_TRUE(tef->CRT(20.0, "01"));
     ASSERT_TRUE(tef->CRT(30.0, "01"));
     QStringList comFlag;
-    for (const auto& p : auttar.pedidos)
+    for (const auto& p : auttar->pedidos)
         if (p.at("000-000") != QLatin1String("ATV")) comFlag << p.at("000-000") + (p.count("099-000") ? "+" : "");
     EXPECT_EQ(comFlag, (QStringList{"CRT", "CNF+", "CRT+"}));
 }
 
-TEST_F(Componente, AuttarCancellationShowsItsOwnNoticeOnce) {
-    QDir().mkpath(path("Auttar_TefIP/req"));
-    QDir().mkpath(path("Auttar_TefIP/resp"));
-    SimuladorGP auttar(path("Auttar_TefIP/req/intpos.001"), path("Auttar_TefIP/resp/intpos.001"),
-                       path("Auttar_TefIP/resp/intpos.sts"));
-    auttar.setRoteiro([](const SimuladorGP::Resposta& p) { return SimuladorGP::aprovada(p, "9"); });
-    tef->OnAguardaResp = [&](const QString&, int s, bool&) {
-        if (s >= 0) auttar.passo();
-    };
+TEST_F(ComAuttar, CancellationShowsItsOwnNoticeOnce) {
     tef->Inicializar(gpTefAuttar);
     ASSERT_TRUE(tef->CRT(20.0, "01"));
     mensagens.clear();
     tef->CancelarTransacoesPendentes();
-    EXPECT_EQ(auttar.pedidos.last().at("000-000"), "NCN");
+    EXPECT_EQ(auttar->pedidos.last().at("000-000"), "NCN");
     ASSERT_EQ(mensagens.size(), 1);
     EXPECT_EQ(mensagens.first().first, opmOK);
     EXPECT_EQ(mensagens.first().second, QStringLiteral("Transação TEF não Efetuada Reter o Cupom Fiscal!"));
