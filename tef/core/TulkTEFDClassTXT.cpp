@@ -325,7 +325,16 @@ bool TTulkTEFDClass::ProcessarRespostaPagamento(const QString& IndiceFPG_ECF, do
     const bool aprovada = fResp->TransacaoAprovada();
     if (aprovada) {
         fResp->setIndiceFPG_ECF(IndiceFPG_ECF);
-        CopiarResposta();
+        try {
+            CopiarResposta();
+        } catch (...) {
+            // Without its backup a crash would leave the payment neither confirmed nor undone.
+            try {
+                NCN();
+            } catch (...) {
+            }
+            throw;
+        }
         auto nova = std::make_unique<TTulkTEFDRespTXT>();
         nova->ArqRespPendente = fArqResp;
         nova->ViaClienteReduzida = fTEFD->ImprimirViaClienteReduzida;
@@ -701,21 +710,26 @@ void TTulkTEFDClass::ConfirmarEReimprimirTransacoesPendentes() {
     const bool haviaBackups = !arquivos.isEmpty();
     QString nsus;
     int tentativas = 0;
+    bool confirmado = false;  // the first file's CNF went out: a retry only deletes it
     while (!arquivos.isEmpty()) {
         const QString arquivo = arquivos.first();
         if (!tef::fileSystem().exists(arquivo)) {
             arquivos.removeFirst();
+            confirmado = false;
             continue;
         }
         try {
-            fResp->LeArquivo(arquivo);
-            // Copied before the confirmation, whose request clears the response.
-            auto copia = CriarResposta(fResp->TipoGP);
-            copia->Assign(*fResp);
-            CNF(copia->Rede, copia->NSU, copia->Finalizacao, copia->DocumentoVinculado);
-            const QString nsu = trimBlanksAndControls(copia->NSU);
-            pendentes.Add(std::move(copia));
-            if (!nsu.isEmpty()) nsus += QStringLiteral("NSU: ") + nsu + CRLF;
+            if (!confirmado) {
+                fResp->LeArquivo(arquivo);
+                // Copied before the confirmation, whose request clears the response.
+                auto copia = CriarResposta(fResp->TipoGP);
+                copia->Assign(*fResp);
+                CNF(copia->Rede, copia->NSU, copia->Finalizacao, copia->DocumentoVinculado);
+                confirmado = true;
+                const QString nsu = trimBlanksAndControls(copia->NSU);
+                pendentes.Add(std::move(copia));
+                if (!nsu.isEmpty()) nsus += QStringLiteral("NSU: ") + nsu + CRLF;
+            }
             apagarArquivo(arquivo);
             arquivos.removeFirst();
         } catch (...) {
@@ -723,10 +737,12 @@ void TTulkTEFDClass::ConfirmarEReimprimirTransacoesPendentes() {
             if (++tentativas >= kTentativas) {
                 arquivos.removeFirst();
                 tentativas = 0;
+                confirmado = false;
             }
             continue;
         }
         tentativas = 0;
+        confirmado = false;
     }
     if (fTEFD->OnDepoisConfirmarTransacoes && !pendentes.isEmpty()) {
         try {

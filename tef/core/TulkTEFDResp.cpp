@@ -3,6 +3,7 @@
 #include "fiscal/util/TulkUtil.h"
 #include "platform/Codec.h"
 
+#include <algorithm>
 #include <map>
 
 // ---- Responses ------------------------------------------------------------------------
@@ -219,7 +220,10 @@ void TTulkTEFDRespTXT::ConteudoToProperty() {
 
     Parcelas.clear();
     if (temParcelas && QtdParcelas > 0) {
-        for (int p = 1; p <= QtdParcelas; ++p) {
+        // A field's sequence holds three digits: a larger count from a broken file would only
+        // repeat keys (and could exhaust memory), so it stops at the last one that can exist.
+        const int ultima = std::min(QtdParcelas, 999);
+        for (int p = 1; p <= ultima; ++p) {
             TTulkTEFDRespParcela parcela;
             parcela.Vencimento = c.LeInformacao(19, p).AsDate();
             parcela.Valor = c.LeInformacao(20, p).AsFloat();

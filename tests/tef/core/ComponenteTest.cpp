@@ -92,23 +92,44 @@ TEST_F(Componente, SettingsThatWaitForAnEmptyPendingList) {
     EXPECT_THROW(tef->setPathBackup(path("other")), ETulkTEFDErro);
 }
 
-TEST_F(Componente, AuttarFlagsRequestsWhileACardIsPending) {
-    QDir().mkpath(path("Auttar_TefIP/req"));
-    QDir().mkpath(path("Auttar_TefIP/resp"));
-    SimuladorGP auttar(path("Auttar_TefIP/req/intpos.001"), path("Auttar_TefIP/resp/intpos.001"),
-                       path("Auttar_TefIP/resp/intpos.sts"));
-    auttar.setRoteiro([](const SimuladorGP::Resposta& p) { return SimuladorGP::aprovada(p, "9"); });
-    tef->OnAguardaResp = [&](const QString&, int s, bool&) {
-        if (s >= 0) auttar.passo();
-    };
+// The component on the Auttar manager, answered by a simulator of its own.
+class ComAuttar : public TefFixture {
+protected:
+    void SetUp() override {
+        TefFixture::SetUp();
+        QDir().mkpath(path("Auttar_TefIP/req"));
+        QDir().mkpath(path("Auttar_TefIP/resp"));
+        auttar = std::make_unique<SimuladorGP>(path("Auttar_TefIP/req/intpos.001"), path("Auttar_TefIP/resp/intpos.001"),
+                                               path("Auttar_TefIP/resp/intpos.sts"));
+        auttar->setRoteiro([](const SimuladorGP::Resposta& p) { return SimuladorGP::aprovada(p, "9"); });
+        tef->OnAguardaResp = [this](const QString&, int s, bool&) {
+            if (s >= 0) auttar->passo();
+        };
+    }
+    std::unique_ptr<SimuladorGP> auttar;
+};
+
+TEST_F(ComAuttar, FlagsRequestsWhileACardIsPending) {
     tef->setMultiplosCartoes(true);
     tef->Inicializar(gpTefAuttar);
     ASSERT_TRUE(tef->CRT(20.0, "01"));
     ASSERT_TRUE(tef->CRT(30.0, "01"));
     QStringList comFlag;
-    for (const auto& p : auttar.pedidos)
+    for (const auto& p : auttar->pedidos)
         if (p.at("000-000") != QLatin1String("ATV")) comFlag << p.at("000-000") + (p.count("099-000") ? "+" : "");
     EXPECT_EQ(comFlag, (QStringList{"CRT", "CNF+", "CRT+"}));
+}
+
+TEST_F(ComAuttar, CancellationShowsItsOwnNoticeOnce) {
+    tef->Inicializar(gpTefAuttar);
+    ASSERT_TRUE(tef->CRT(20.0, "01"));
+    mensagens.clear();
+    tef->CancelarTransacoesPendentes();
+    EXPECT_EQ(auttar->pedidos.last().at("000-000"), "NCN");
+    ASSERT_EQ(mensagens.size(), 1);
+    EXPECT_EQ(mensagens.first().first, opmOK);
+    EXPECT_EQ(mensagens.first().second, QStringLiteral("Transação TEF não Efetuada Reter o Cupom Fiscal!"));
+    EXPECT_TRUE(backups().isEmpty());
 }
 
 TEST(Auttar, ProgramFromTheEnvironment) {
@@ -140,6 +161,32 @@ TEST_F(Componente, AdministrativeVoucherPrintsAsAReport) {
                                     "opeFechaGerencial"}));
     EXPECT_EQ(headers().last(), "CNF");
     EXPECT_TRUE(backups().isEmpty());
+}
+
+TEST_F(Componente, ReportThePrinterRefusesIsNotConfirmed) {
+    sim->setRoteiro([](const SimuladorGP::Resposta& p) {
+        auto r = SimuladorGP::aprovada(p, "56");
+        r["029-001"] = "\"C\"";
+        return r;
+    });
+    estado = QStringLiteral("L");
+    tef->Inicializar(gpTefDial);
+    tef->OnComandaECF = [](TTulkTEFDOperacaoECF op, TTulkTEFDResp&, int& ret) { ret = op == opeAbreGerencial ? 0 : 1; };
+    tef->OnExibeMsg = [this](TTulkTEFDOperacaoMensagem op, const QString& msg, int& resultado) {
+        mensagens << std::make_pair(op, msg);
+        resultado = 0;  // anything but yes
+    };
+    try {
+        tef->ADM();
+        FAIL();
+    } catch (const ETulkTEFDECF& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Impressão de Relatório Falhou"));
+    }
+    EXPECT_EQ(acoes(), (QStringList{"ADM ", "NCN 56"}));
+    EXPECT_EQ(mensagens.first().second, QStringLiteral("Erro na impressão.\r\nDeseja tentar novamente ?"));
+    EXPECT_TRUE(backups().isEmpty());
+    EXPECT_FALSE(existe("TEF_DIAL/resp/intpos.001"));
+    EXPECT_FALSE(tef->TecladoBloqueado());
 }
 
 TEST_F(Componente, PendingVouchersPrintPerPaymentOrderAndAreConfirmed) {

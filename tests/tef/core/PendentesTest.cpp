@@ -94,3 +94,28 @@ TEST_F(Pendentes, SecondCardConfirmsTheFirstWhenSeveralCardsPay) {
     EXPECT_TRUE(primeiro.CNFEnviado());
     EXPECT_DOUBLE_EQ(tef->RespostasPendentes().SaldoRestante(), 0.0);
 }
+
+class BackupDeletedOnSecondTry : public tef::FileSystem {
+public:
+    bool remove(const QString& name) override {
+        if (name.contains(QLatin1String("Tulk_")) && exists(name) && falhas++ == 0) return false;
+        return FileSystem::remove(name);
+    }
+    int falhas = 0;
+};
+
+TEST_F(Pendentes, RecoveredBackupThatResistsDeletionIsConfirmedOnce) {
+    backup(1, "CRT", "N1", false);
+    estado = QStringLiteral("L");
+    tef->ConfirmarAntesDosComprovantes = true;
+    int itens = -1;
+    tef->OnDepoisConfirmarTransacoes = [&](TTulkTEFDRespostasPendentes& l) { itens = l.Count(); };
+    BackupDeletedOnSecondTry files;
+    tef::setFileSystem(&files);
+    tef->Inicializar(gpTefDial);
+    EXPECT_EQ(acoes(), QStringList{"CNF N1"});
+    EXPECT_EQ(itens, 1);
+    EXPECT_EQ(mensagens.last().second, QStringLiteral("Transação TEF efetuada.\r\nFavor reimprimir último Cupom.\r\n"
+                                                      "NSU: N1\r\n\r\n(Para Cielo utilizar os 6 últimos dígitos.)"));
+    EXPECT_TRUE(backups().isEmpty());
+}

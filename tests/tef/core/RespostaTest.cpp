@@ -108,3 +108,18 @@ TEST(TTulkTEFDRespostasPendentes, Balances) {
     EXPECT_DOUBLE_EQ(q.TotalPago(), 40.0);
     EXPECT_DOUBLE_EQ(q.TotalDesconto(), -5.0);
 }
+
+// A broken or hostile response file must decode without hanging or crashing.
+TEST(TTulkTEFDRespTXT, MalformedFieldsDecodeSafely) {
+    auto enorme = decode({{"018-000", "2000000000"}, {"019-001", "10012027"}, {"019-999", "10122027"}});
+    ASSERT_EQ(enorme.Parcelas.size(), 999u);
+    EXPECT_EQ(enorme.Parcelas.back().Vencimento, EncodeDate(2027, 12, 10));
+
+    TTulkTEFDRespTXT r;
+    r.Conteudo().GravaInformacao(6, 0, QString(QChar(0xD83D)));  // a lone surrogate from a UTF-8 file
+    r.Conteudo().GravaInformacao(1, 0, QStringLiteral("99999999999999999999"));
+    r.Conteudo().GravaInformacao(28, 0, QStringLiteral("-5"));
+    r.ConteudoToProperty();
+    EXPECT_EQ(r.ID, 0);
+    EXPECT_LE(r.QtdLinhasComprovante, 0);
+}

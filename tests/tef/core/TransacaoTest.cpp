@@ -1,4 +1,5 @@
 #include "TefFixture.h"
+#include "fiscal/util/TulkUtil.h"
 
 #include <QProcess>
 #include <QThread>
@@ -313,4 +314,44 @@ TEST_F(Transacao, ChequeWithoutVoucherShowsTheOperatorTextThenPays) {
     ASSERT_EQ(tef->RespostasPendentes().Count(), 1);
     EXPECT_EQ(tef->RespostasPendentes().Objects(0)->NSU, "88");
     for (const auto& m : mensagens) EXPECT_NE(m.first, opmYesNo);
+}
+
+TEST_F(Transacao, ConfirmationThatKeepsFailingLeavesTheBackupForTheNextStart) {
+    tef->Inicializar(gpTefDial);
+    ASSERT_TRUE(tef->CRT(50.0, "03", "9"));
+    sim->ativo = false;
+    sim->pedidos.clear();
+    tef->ConfirmarTransacoesPendentes();
+    EXPECT_EQ(tef->RespostasPendentes().Count(), 0);
+    EXPECT_EQ(backups(), QStringList{"Tulk_TEF_DIAL_001.tef"});
+    TTulkTEFDRespTXT guardada;
+    guardada.LeArquivo(path("TEF/Tulk_TEF_DIAL_001.tef"));
+    EXPECT_FALSE(guardada.CNFEnviado());
+
+    tef.reset();
+    sim->ativo = true;
+    criar();
+    estado = QStringLiteral("L");
+    tef->ConfirmarAntesDosComprovantes = true;
+    tef->Inicializar(gpTefDial);
+    EXPECT_EQ(acoes(), QStringList{"CNF 4711"});
+    EXPECT_TRUE(backups().isEmpty());
+}
+
+class NoBackup : public tef::FileSystem {
+public:
+    void write(const QString& name, const QByteArray& bytes) override {
+        if (name.contains(QLatin1String("Tulk_"))) throw EFCreateError(QStringLiteral("disco cheio"));
+        FileSystem::write(name, bytes);
+    }
+};
+
+TEST_F(Transacao, ApprovedPaymentWhoseBackupCannotBeSavedIsUndone) {
+    tef->Inicializar(gpTefDial);
+    NoBackup files;
+    tef::setFileSystem(&files);
+    EXPECT_THROW(tef->CRT(50.0, "03", "9"), EFCreateError);
+    EXPECT_EQ(acoes(), (QStringList{"CRT ", "NCN 4711"}));
+    EXPECT_TRUE(tef->RespostasPendentes().isEmpty());
+    EXPECT_FALSE(existe("TEF_DIAL/resp/intpos.001"));
 }
