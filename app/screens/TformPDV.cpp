@@ -1170,6 +1170,7 @@ void TformPDV::btPrintClick() {
 }
 
 void TformPDV::btCloseClick() {
+    if (!ConfirmDroppingCardPayments()) return;
     HidePanels();
     saleOpen_ = false;
     ResetSale();
