@@ -10,7 +10,6 @@
 #include "app/plugin/module/ModuleState.h"
 #include "app/screens/DFeJobs.h"
 #include "app/screens/TEFAdapter.h"
-#include "app/screens/DFeJobs.h"
 #include "app/screens/FormSupport.h"
 #include "app/screens/ScreenLinks.h"
 #include "app/screens/TFormClientes.h"
@@ -432,7 +431,7 @@ bool TformPDV::eventFilter(QObject* watched, QEvent* event) {
     } else if (event->type() == QEvent::FocusOut) {
         const auto reason = static_cast<QFocusEvent*>(event)->reason();
         // Another window taking the focus (a box, a menu) is no leaving of the field.
-        if (closing_ || reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason)
+        if (closing_ || clearingFields_ || reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason)
             return QDialog::eventFilter(watched, event);
         if (watched == eCodigo) ui::guarded([this] { eCodigoExit(); });
         else if (watched == eQuantidade) ui::guarded([this] { eQuantidadeExit(); });
@@ -555,15 +554,21 @@ void TformPDV::AddItem(const TDFeProduct& product) {
                             FormatFloat(kItemPicture, product.Price) + QLatin1Char(' ') +
                             FormatFloat(kItemPicture, product.Ammount * product.Price));
     eItens->setText(QString::number(saleProducts_.size()));
+    // The product is in the sale now: the same code typed next is a new item, looked up again.
+    currentProduct_.reset();
     ResetSale();
 }
 
 void TformPDV::ClearItemFields() {
+    // The screen emptying its fields is no leaving of them: a price just cleared must neither
+    // fail to convert nor ask about a discount.
+    clearingFields_ = true;
     eTotalItem->clear();
     ePreco->clear();
     eQuantidade->clear();
     eCodigo->clear();
     eCodigo->setFocus();
+    clearingFields_ = false;
 }
 
 void TformPDV::ResetSale() {
@@ -1165,6 +1170,7 @@ void TformPDV::btPrintClick() {
 }
 
 void TformPDV::btCloseClick() {
+    if (!ConfirmDroppingCardPayments()) return;
     HidePanels();
     saleOpen_ = false;
     ResetSale();

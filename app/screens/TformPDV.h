@@ -189,4 +189,5 @@ private:
     QString acquirerCNPJ_;
     std::vector<std::unique_ptr<TCreditCardFlag>> cardFlags_;
     bool closing_ = false;
+    bool clearingFields_ = false;
 };

@@ -270,6 +270,32 @@ TEST_F(PaymentTest, ADeniedIssueIsRecordedAndCanBeTriedAgain) {
     EXPECT_EQ(form->btPrint->text(), "Imprimir");
 }
 
+// "Fechar" after a retry whose reply was lost ends the sale only on an explicit Yes.
+TEST_F(PaymentTest, ClosingAfterALostRetryAsksFirst) {
+    sandbox::addDfeFault(sb->db(), "CreateNFCe", "stat110");
+    closeSaleOf50();
+    pay(kCash, "50");
+    ASSERT_EQ(form->btPrint->text(), "Tentar Novamente");
+    sandbox::addDfeFault(sb->db(), "CreateNFCe", "drop");
+    prompter.expect(PromptKind::Error, "");
+    form->btPrint->click();
+    prompter.verify();
+    const QString question = U("A NFC-e Nº ") + QString::number(form->NFCeNumber()) +
+                             U(" PODE JÁ TER SIDO EMITIDA. Deseja abandonar a venda assim mesmo?");
+    prompter.expectQuestion(question, false);
+    form->btClose->click();
+    prompter.verify();
+    EXPECT_TRUE(prompter.seen().last().defaultNo);
+    EXPECT_TRUE(form->SaleOpen());
+    EXPECT_TRUE(form->pMensagem->isVisible());
+    EXPECT_EQ(form->SaleProducts().size(), 1u);
+    prompter.expectQuestion(question, true);
+    form->btClose->click();
+    prompter.verify();
+    EXPECT_FALSE(form->SaleOpen());
+    EXPECT_EQ(form->eDisplay->text(), "CAIXA LIVRE");
+}
+
 TEST_F(PaymentTest, ADroppedConnectionLeavesTheSaleOnThePaymentPanel) {
     sandbox::addDfeFault(sb->db(), "CreateNFCe", "drop");
     closeSaleOf50();

@@ -76,6 +76,32 @@ TEST_F(SaleTest, EnterInTheCodeLooksTheProductUpOnce) {
     EXPECT_TRUE(f.eCodigo->text().isEmpty());
 }
 
+TEST_F(SaleTest, TheSameProductTwiceInARowMakesTwoLines) {
+    TformPDV& f = open();
+    sell("1001");
+    sell("1001", "2");
+    EXPECT_EQ(requests("%/viewdfeproduct/1001"), 2);
+    ASSERT_EQ(f.SaleProducts().size(), 2u);
+    EXPECT_EQ(f.SaleProducts()[1].Ammount, 2);
+    EXPECT_DOUBLE_EQ(f.SaleTotal(), 3 * 24.9);
+    EXPECT_TRUE(receiptLines(f).last().startsWith("002 1001 "));
+}
+
+TEST_F(SaleTest, ClearingTheItemFieldsIsNoLeavingOfThePrice) {
+    TformPDV& f = open();
+    sell("1003");
+    enterIn(f.eCodigo, "1001");
+    key(Qt::Key_Return);
+    ASSERT_EQ(QApplication::focusWidget(), f.ePreco);
+    f.ePreco->selectAll();
+    type("1");  // far below the catalogue: leaving would ask about the discount
+    prompter.expectQuestion("Deseja desistir da venda?", true);
+    key(Qt::Key_F4);
+    prompter.verify();
+    EXPECT_TRUE(f.SaleProducts().empty());
+    EXPECT_EQ(QApplication::focusWidget(), f.eCodigo);
+}
+
 TEST_F(SaleTest, AnUnknownCodeChangesNothing) {
     TformPDV& f = open();
     sell("1002");
