@@ -222,8 +222,9 @@ void TformPDV::BuildLayout() {
         std::function<void()> action;
     } keyList[] = {
         {"lbF2", "F2 - Prevenda", [this] { ImportPreSale(); }},
-        {"lbF3", "F3 - Fechar Venda", [this] { CloseSale(); }},
-        {"lbF4", "F4 - Cancelar Venda", [this] { CancelSale(); }},
+        // As their keys, these wait for an open sale: closing none would issue an empty NFC-e.
+        {"lbF3", "F3 - Fechar Venda", [this] { if (saleOpen_) CloseSale(); }},
+        {"lbF4", "F4 - Cancelar Venda", [this] { if (saleOpen_) CancelSale(); }},
         {"lbF5", "F5 - Identificar Vendedor", [this] { IdentifySaler(); }},
         {"lbF6", "F6 - Identificar Cliente", [this] { IdentifyCustomer(); }},
         {"lbF7", "F7 - Status do Serviço", [this] { ServiceStatus(); }},

@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QtTest/QTest>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using ui::PromptKind;
@@ -281,6 +282,14 @@ TEST_F(SaleTest, F3AndF4WaitForAnOpenSale) {
     key(Qt::Key_F3);
     key(Qt::Key_F4);
     EXPECT_FALSE(f.pPagamento->isVisible());
+    // Their labels in the key list too: no payment panel for a sale without items.
+    for (const char* label : {"lbF3", "lbF4"}) {
+        auto* l = f.findChild<QLabel*>(QString::fromLatin1(label));
+        ASSERT_NE(l, nullptr) << label;
+        QTest::mouseClick(l, Qt::LeftButton);
+    }
+    EXPECT_FALSE(f.pPagamento->isVisible());
+    EXPECT_EQ(requests("%/dfeconfig/%"), 0);
     sell("1003");
     prompter.expectQuestion("Deseja desistir da venda?", false);
     key(Qt::Key_F4);
