@@ -155,9 +155,14 @@ std::unique_ptr<TController> TDB::ReadController(const char* method, const QStri
 
 std::unique_ptr<TController> TDB::Write(const char* method, const QString& route, const TRequest& request,
                                         const QStringList& ignore) {
+    return Exchange(method, route, [&] { return RemoveIgnoredAttributes(request.ToJsonString(), ignore).toLatin1(); });
+}
+
+// A write's reply must be an envelope; every failure, the body's own included, is reported.
+std::unique_ptr<TController> TDB::Exchange(const char* method, const QString& route,
+                                           const std::function<QByteArray()>& body) {
     try {
-        const QString body = RemoveIgnoredAttributes(request.ToJsonString(), ignore);
-        const http::Response resp = Send(method, route, body.toLatin1());
+        const http::Response resp = Send(method, route, body());
         if (resp.status >= 300) throw EHttpProtocolError(resp);
         const JsonPtr reply = ParseResponse(resp.text());
         if (!reply) throw EJSONException(QStringLiteral("The input value is not a valid Object"));
@@ -190,16 +195,7 @@ std::unique_ptr<TController> TDB::Put(const QString& route, const TRequest& requ
 }
 
 std::unique_ptr<TController> TDB::Delete(const QString& route) {
-    try {
-        const http::Response resp = Send("DELETE", route, {});
-        if (resp.status >= 300) throw EHttpProtocolError(resp);
-        const JsonPtr reply = ParseResponse(resp.text());
-        if (!reply) throw EJSONException(QStringLiteral("The input value is not a valid Object"));
-        return CreateController(*reply);
-    } catch (const std::exception& e) {
-        Fail(e);
-        return nullptr;
-    }
+    return Exchange("DELETE", route, [] { return QByteArray(); });
 }
 
 QString TDB::RemoveIgnoredAttributes(const QString& requestJson, const QStringList& keys) {

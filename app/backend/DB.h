@@ -102,6 +102,8 @@ private:
     std::unique_ptr<TController> ReadController(const char* method, const QString& route, const QString& name);
     std::unique_ptr<TController> Write(const char* method, const QString& route, const TRequest& request,
                                        const QStringList& ignore);
+    std::unique_ptr<TController> Exchange(const char* method, const QString& route,
+                                          const std::function<QByteArray()>& body);
     void Fail(const std::exception& e);
 
     TDigestAuthentication digest_;
