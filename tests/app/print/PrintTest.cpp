@@ -84,9 +84,7 @@ protected:
     void sellAndPay(double cardAmount, int means = kCredit, const QString& product = "1001") {
         if (!form) open();
         sell(product, "2", "25,00");
-        prompter.expectQuestion("Deseja identificar o vendedor?", false)
-            .expectQuestion("Deseja identificar o Cliente?", false);
-        key(Qt::Key_F3);
+        closeWithoutIdentifying();
         if (cardAmount > 0) {
             form->ePagamento->setCurrentIndex(means);
             form->eBandeira->setCurrentIndex(1);

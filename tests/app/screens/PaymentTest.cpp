@@ -34,9 +34,7 @@ protected:
     void closeSaleOf50() {
         open();
         sell("1001", "2", "25,00");
-        prompter.expectQuestion("Deseja identificar o vendedor?", false)
-            .expectQuestion("Deseja identificar o Cliente?", false);
-        key(Qt::Key_F3);
+        closeWithoutIdentifying();
         prompter.verify();
         ASSERT_DOUBLE_EQ(form->AmountDue(), 50.0);
     }
@@ -161,9 +159,7 @@ TEST_F(PaymentTest, CashWithChangeIssuesAndRecords) {
     // The next sale in the same screen, starting with the last sale's product, sells and issues.
     sell("1001", "2", "25,00");
     EXPECT_EQ(form->SaleProducts().size(), 1u);
-    prompter.expectQuestion("Deseja identificar o vendedor?", false)
-        .expectQuestion("Deseja identificar o Cliente?", false);
-    key(Qt::Key_F3);
+    closeWithoutIdentifying();
     prompter.verify();
     ASSERT_DOUBLE_EQ(form->AmountDue(), 50.0);
     pay(kCash, "50");
@@ -394,9 +390,7 @@ TEST_F(PaymentTest, ACardPaymentTakenStaysWithTheSale) {
     form->btCancelar->click();  // back to the items, the card row kept
     EXPECT_FALSE(form->pPagamento->isVisible());
     sell("1005");
-    prompter.expectQuestion("Deseja identificar o vendedor?", false)
-        .expectQuestion("Deseja identificar o Cliente?", false);
-    key(Qt::Key_F3);
+    closeWithoutIdentifying();
     EXPECT_DOUBLE_EQ(form->AmountDue(), 22.79);  // only what the card did not cover
     EXPECT_EQ(form->eValor->text(), "22,79");
     EXPECT_TRUE(form->ePagamentos->isVisible());

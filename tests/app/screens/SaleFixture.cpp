@@ -97,6 +97,12 @@ void SaleFixture::sell(const QString& code, const QString& quantity, const QStri
     key(Qt::Key_Return);
 }
 
+void SaleFixture::closeWithoutIdentifying() {
+    prompter.expectQuestion("Deseja identificar o vendedor?", false)
+        .expectQuestion("Deseja identificar o Cliente?", false);
+    key(Qt::Key_F3);
+}
+
 std::vector<sandbox::Json> SaleFixture::query(const std::string& sql, const std::vector<sandbox::Json>& params) {
     return sb->db().query(sql, params);
 }

@@ -23,6 +23,8 @@ protected:
     // Types a code, Enter; then, when given, the quantity and the price, each with Enter; and
     // Enter on the item total.
     void sell(const QString& code, const QString& quantity = {}, const QString& price = {});
+    // F3 on the open sale, answering No to the salesperson and customer questions.
+    void closeWithoutIdentifying();
     // Types into the focused field of the screen.
     void type(const QString& text);
     void key(int k);

@@ -83,9 +83,7 @@ TEST_F(SaleTEFTest, IntegratedCardPaymentIsFinalBeforeTheNFCeIsIssued) {
     EXPECT_TRUE(headers().contains("ATV"));
 
     sell("1001", "2", "25,00");
-    prompter.expectQuestion("Deseja identificar o vendedor?", false)
-        .expectQuestion("Deseja identificar o Cliente?", false);
-    key(Qt::Key_F3);
+    closeWithoutIdentifying();
     prompter.verify();
     ASSERT_DOUBLE_EQ(form->AmountDue(), 50.0);
 
