@@ -184,10 +184,17 @@ bool IssueJournal::SendWrites(TDB& db, TJournalEntry& entry, bool firstAttempt, 
             ++i;
             continue;
         }
-        // Each write taken leaves the journal at once, so a crash never sends it twice.
+        // Each write taken leaves the journal at once, so a crash never sends it twice. Should
+        // the rewrite fail, the old record only sends it once more.
         entry.Writes.erase(entry.Writes.begin() + static_cast<std::ptrdiff_t>(i));
-        if (entry.Writes.empty()) Remove(entry);
-        else Store(entry);
+        if (entry.Writes.empty()) {
+            Remove(entry);
+        } else {
+            try {
+                Store(entry);
+            } catch (const EIssueJournalError&) {
+            }
+        }
     }
     if (unreachable) *unreachable = anyLost;
     return entry.Writes.empty();

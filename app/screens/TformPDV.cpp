@@ -1092,9 +1092,16 @@ int TformPDV::IssueOnce(bool& nextNumber) {
                                  TDB::WriteBody(nfceRequest, {QStringLiteral("id")}), QString()});
         if (reply->Stat == 100)
             for (const QString& id : preSaleIds_) entry->Writes.push_back(PreSaleWrite(id.toInt(), nfceNumber_, salerId_));
-        journal.Store(*entry);
         // The sale goes on; the writes left are sent again at the next issue or screen.
-        if (!journal.SendWrites(*m.db, *entry, true)) ui::warning(UnrecordedNFCeMessage(nfceNumber_));
+        try {
+            journal.Store(*entry);
+            if (!journal.SendWrites(*m.db, *entry, true)) ui::warning(UnrecordedNFCeMessage(nfceNumber_));
+        } catch (const EIssueJournalError& e) {
+            // The NFC-e is authorised all the same: its writes go once, and the operator hears
+            // that nothing keeps them.
+            for (const TJournalWrite& w : entry->Writes) m.db->SendWrite(w.Verb.toLatin1().constData(), w.Route, w.Body);
+            ui::warning(e.message());
+        }
 
         if (reply->Stat == 100) {
             display = QStringLiteral("NFC-e ") + QString::number(nfceNumber_) + QStringLiteral(" AUTORIZADA COM SUCESSO!");

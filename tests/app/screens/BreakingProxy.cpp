@@ -75,7 +75,12 @@ BreakingProxy::~BreakingProxy() {
 
 void BreakingProxy::on(const QByteArray& match, Fault fault, qint64 hugeBytes) {
     std::lock_guard lock(mutex_);
-    rules_.push_back({match, fault, hugeBytes});
+    rules_.push_back({match, fault, hugeBytes, {}});
+}
+
+void BreakingProxy::beforeReply(const QByteArray& match, std::function<void()> action) {
+    std::lock_guard lock(mutex_);
+    rules_.push_back({match, std::nullopt, 0, std::move(action)});
 }
 
 void BreakingProxy::run() {
@@ -103,7 +108,7 @@ void BreakingProxy::serve(int client) {
                 break;
             }
     }
-    if (rule && rule->fault == Fault::Huge) {
+    if (rule && rule->fault && *rule->fault == Fault::Huge) {
         const QByteArray head = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\n\r\n"
                                 "{\"stat\":107,\"motive\":\"";
         if (!sendAll(client, head.constData(), size_t(head.size()))) return;
@@ -123,8 +128,9 @@ void BreakingProxy::serve(int client) {
     const auto reply = readMessage(upstream);
     ::close(upstream);
     if (!reply) return;
+    if (rule && rule->action) rule->action();
     qsizetype n = reply->size();
-    if (rule && rule->fault == Fault::Cut) {
+    if (rule && rule->fault && *rule->fault == Fault::Cut) {
         const qsizetype bodyStart = reply->indexOf("\r\n\r\n") + 4;
         n = bodyStart + (reply->size() - bodyStart) / 2;  // the server answered; half of it arrives
     }

@@ -7,7 +7,9 @@
 
 #include <atomic>
 #include <deque>
+#include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -26,12 +28,16 @@ public:
     int port() const { return port_; }
     // The next request whose bytes contain `match` gets the fault, once.
     void on(const QByteArray& match, Fault fault, qint64 hugeBytes = 0);
+    // Runs, on the proxy's thread, once the server has answered the next request containing
+    // `match` and before the answer goes back.
+    void beforeReply(const QByteArray& match, std::function<void()> action);
 
 private:
     struct Rule {
         QByteArray match;
-        Fault fault;
-        qint64 hugeBytes;
+        std::optional<Fault> fault;  // none: only the action
+        qint64 hugeBytes = 0;
+        std::function<void()> action;
     };
     void run();
     void serve(int client);

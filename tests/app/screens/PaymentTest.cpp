@@ -637,6 +637,22 @@ TEST_F(JournalTest, WritesTheBackendRefusedAreSentAtTheNextStart) {
     EXPECT_TRUE(journalFiles().isEmpty());
 }
 
+// The journal cannot take the authorised NFC-e's writes (a folder stands where their new copy
+// goes): the sale is authorised all the same, its writes go once, and the operator hears why.
+TEST_F(JournalTest, AJournalThatCannotBeRewrittenStillRecordsTheSale) {
+    proxy->beforeReply("CreateNFCe", [this] {
+        for (const QString& f : journalFiles()) QDir().mkpath(journalPath(f + QStringLiteral(".tmp")));
+    });
+    closeSaleOf50();
+    prompter.expectContaining(PromptKind::Warning, U("Não foi possível gravar o diário de emissões"));
+    pay(kCash, "50");
+    prompter.verify();
+    EXPECT_TRUE(form->NFCeIssued());
+    EXPECT_EQ(form->eDisplay->text(), "NFC-e 121 AUTORIZADA COM SUCESSO!");
+    EXPECT_EQ(nfce(121).size(), 1u);
+    EXPECT_EQ(counter(), 121);
+}
+
 // 60 MB answering "Status": a clear error, and the memory stays flat.
 TEST_F(JournalTest, AHugeReplyIsRefusedWithinBoundedMemory) {
     proxy->on("\"proc\":\"Status\"", testsupport::BreakingProxy::Fault::Huge, qint64(60) << 20);
