@@ -637,6 +637,29 @@ TEST_F(JournalTest, WritesTheBackendRefusedAreSentAtTheNextStart) {
     EXPECT_TRUE(journalFiles().isEmpty());
 }
 
+// A record the backend refused goes with the next issue of the same screen, before it.
+TEST_F(JournalTest, ARefusedRecordGoesWithTheNextIssue) {
+    sandbox::BackendFault refuse;
+    refuse.route = "%/1007/%/nfce";
+    refuse.status = 500;
+    sandbox::addBackendFault(sb->db(), refuse);
+    closeSaleOf50();
+    prompter.expect(PromptKind::Warning, U("NFC-e 121 autorizada, mas não gravada no servidor: será gravada novamente"));
+    pay(kCash, "50");
+    prompter.verify();
+    ASSERT_TRUE(nfce(121).empty());
+    form->btClose->click();
+
+    sell("1001", "2", "25,00");
+    closeWithoutIdentifying();
+    pay(kCash, "50");
+    EXPECT_EQ(form->eDisplay->text(), "NFC-e 122 AUTORIZADA COM SUCESSO!");
+    EXPECT_EQ(nfce(121).size(), 1u);
+    EXPECT_EQ(nfce(122).size(), 1u);
+    EXPECT_EQ(counter(), 122);
+    EXPECT_TRUE(journalFiles().isEmpty());
+}
+
 // The journal cannot take the authorised NFC-e's writes (a folder stands where their new copy
 // goes): the sale is authorised all the same, its writes go once, and the operator hears why.
 TEST_F(JournalTest, AJournalThatCannotBeRewrittenStillRecordsTheSale) {
