@@ -1156,6 +1156,7 @@ void TformPDV::ReviewJournal() {
 }
 
 void TformPDV::SendJournalWrites() {
+    if (!moduleState().db) return;
     for (int number : IssueJournal().SendWrites(*moduleState().db)) ui::warning(UnrecordedNFCeMessage(number));
 }
 
