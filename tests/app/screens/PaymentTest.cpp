@@ -525,6 +525,16 @@ protected:
     static QString warningFor(int n) {
         return U("A NFC-e Nº ") + QString::number(n) + U(" PODE JÁ TER SIDO EMITIDA. VERIFIQUE ANTES DE EMITIR NOVAMENTE.");
     }
+    // A sale of 50,00 paid in cash whose issue shows a warning box: NFC-e 121 is authorised.
+    void issueWithWarning(const QString& part) {
+        closeSaleOf50();
+        prompter.expectContaining(PromptKind::Warning, part);
+        pay(kCash, "50");
+        prompter.verify();
+        EXPECT_TRUE(form->NFCeIssued());
+        EXPECT_EQ(form->eDisplay->text(), "NFC-e 121 AUTORIZADA COM SUCESSO!");
+    }
+    static QString unrecorded121() { return U("NFC-e 121 autorizada, mas não gravada no servidor: será gravada novamente"); }
     static QString questionFor(int n) {
         return U("CONFIRMA QUE A NFC-e Nº ") + QString::number(n) +
                U(" NÃO FOI EMITIDA E DESEJA EMITIR ESTA VENDA COM A NFC-e Nº ") + QString::number(n + 1) + u'?';
@@ -611,12 +621,7 @@ TEST_F(JournalTest, WritesTheBackendRefusedAreSentAtTheNextStart) {
         refuse.body = "Internal Server Error";
         sandbox::addBackendFault(sb->db(), refuse);
     }
-    closeSaleOf50();
-    prompter.expect(PromptKind::Warning, U("NFC-e 121 autorizada, mas não gravada no servidor: será gravada novamente"));
-    pay(kCash, "50");
-    prompter.verify();
-    EXPECT_TRUE(form->NFCeIssued());
-    EXPECT_EQ(form->eDisplay->text(), "NFC-e 121 AUTORIZADA COM SUCESSO!");
+    issueWithWarning(unrecorded121());
     EXPECT_TRUE(nfce(121).empty());
     EXPECT_EQ(counter(), 120);
     ASSERT_EQ(journalFiles().size(), 1);
@@ -643,10 +648,7 @@ TEST_F(JournalTest, ARefusedRecordGoesWithTheNextIssue) {
     refuse.route = "%/1007/%/nfce";
     refuse.status = 500;
     sandbox::addBackendFault(sb->db(), refuse);
-    closeSaleOf50();
-    prompter.expect(PromptKind::Warning, U("NFC-e 121 autorizada, mas não gravada no servidor: será gravada novamente"));
-    pay(kCash, "50");
-    prompter.verify();
+    issueWithWarning(unrecorded121());
     ASSERT_TRUE(nfce(121).empty());
     form->btClose->click();
 
@@ -666,12 +668,7 @@ TEST_F(JournalTest, AJournalThatCannotBeRewrittenStillRecordsTheSale) {
     proxy->beforeReply("CreateNFCe", [this] {
         for (const QString& f : journalFiles()) QDir().mkpath(journalPath(f + QStringLiteral(".tmp")));
     });
-    closeSaleOf50();
-    prompter.expectContaining(PromptKind::Warning, U("Não foi possível gravar o diário de emissões"));
-    pay(kCash, "50");
-    prompter.verify();
-    EXPECT_TRUE(form->NFCeIssued());
-    EXPECT_EQ(form->eDisplay->text(), "NFC-e 121 AUTORIZADA COM SUCESSO!");
+    issueWithWarning(U("Não foi possível gravar o diário de emissões"));
     EXPECT_EQ(nfce(121).size(), 1u);
     EXPECT_EQ(counter(), 121);
 }
