@@ -70,7 +70,7 @@ TDB::TDB(const QString& urlBase, const QString& authUser, const QString& authPas
     : TDB(urlBase, authUser, DigestHA1(authUser, authRealm, authPassword), authRealm, 0) {}
 
 TDB::TDB(const QString& urlBase, const QString& authUser, const QByteArray& ha1, const QString& authRealm, int)
-    : URLBase(urlBase), digest_(authUser, authRealm, ha1) {}
+    : URLBase(urlBase), ReplyLimit(http::kReplyLimit), digest_(authUser, authRealm, ha1) {}
 
 std::unique_ptr<TDB> TDB::CreateWithHA1(const QString& urlBase, const QString& authUser, const QByteArray& authHA1,
                                         const QString& authRealm) {
@@ -91,6 +91,7 @@ http::Response TDB::Send(const char* method, const QString& route, const QByteAr
     r.body = body;
     r.connectTimeoutMs = TimeOut;
     r.readTimeoutMs = TimeOut;
+    r.replyLimit = ReplyLimit;
     return http::send(r);
 }
 
@@ -155,7 +156,15 @@ std::unique_ptr<TController> TDB::ReadController(const char* method, const QStri
 
 std::unique_ptr<TController> TDB::Write(const char* method, const QString& route, const TRequest& request,
                                         const QStringList& ignore) {
-    return Exchange(method, route, [&] { return RemoveIgnoredAttributes(request.ToJsonString(), ignore).toLatin1(); });
+    return Exchange(method, route, [&] { return WriteBody(request, ignore); });
+}
+
+QByteArray TDB::WriteBody(const TRequest& request, const QStringList& ignore) {
+    return RemoveIgnoredAttributes(request.ToJsonString(), ignore).toLatin1();
+}
+
+std::unique_ptr<TController> TDB::SendWrite(const char* method, const QString& route, const QByteArray& body) {
+    return Exchange(method, route, [&] { return body; });
 }
 
 // A write's reply must be an envelope; every failure, the body's own included, is reported.

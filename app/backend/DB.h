@@ -52,6 +52,7 @@ public:
 
     QString URLBase;
     int TimeOut = 15000;  // connect and read time-out of each request, milliseconds
+    qint64 ReplyLimit;    // most bytes of a reply body; a larger one fails the request
     int DataLimit = 0;
     int DataCount = 0;
     TNotifyError OnError;
@@ -79,6 +80,11 @@ public:
     std::unique_ptr<TController> Put(const QString& route, const TRequest& request,
                                      const QStringList& ignoreDataAttributes = {});
     std::unique_ptr<TController> Delete(const QString& route);
+
+    // A write in two steps, for callers that keep the body to send it again later: the body
+    // Post, Patch and Put send, and the exchange of such a body.
+    static QByteArray WriteBody(const TRequest& request, const QStringList& ignoreDataAttributes);
+    std::unique_ptr<TController> SendWrite(const char* method, const QString& route, const QByteArray& body);
 
     JsonPtr Options(const QString& route, bool toJson = true);
     JsonPtr Options(const QString& route, bool toJson, bool onlyData);

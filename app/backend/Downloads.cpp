@@ -20,31 +20,45 @@ void checkForm(const QString& key, const QString& yearMonth, const QString& cnpj
     if (!allDigits(yearMonth, 6)) throw EDownloadError(QStringLiteral("Ano e mês inválidos: %1").arg(yearMonth));
 }
 
-bool download(const QString& url, const QString& fileName) {
+// The body streams into the file's temporary copy, which replaces the file only once the
+// whole reply has arrived with a good status.
+bool download(const QString& url, const QString& fileName, qint64 replyLimit) {
+    const auto cannotWrite = [&] { return Exception(QStringLiteral("Não foi possível gravar o arquivo %1").arg(fileName)); };
+    QSaveFile out(mapWindowsPath(fileName));
+    if (!out.open(QIODevice::WriteOnly)) throw cannotWrite();
     http::Request r;
     r.url = url;
-    const http::Response resp = http::send(r);
-    if (resp.status >= 300) throw EHttpProtocolError(resp);
-    QSaveFile out(mapWindowsPath(fileName));
-    if (!out.open(QIODevice::WriteOnly) || out.write(resp.body) != resp.body.size() || !out.commit())
-        throw Exception(QStringLiteral("Não foi possível gravar o arquivo %1").arg(fileName));
+    r.replyLimit = replyLimit;
+    r.bodySink = &out;
+    http::Response resp;
+    try {
+        resp = http::send(r);
+    } catch (...) {
+        out.cancelWriting();
+        throw;
+    }
+    if (resp.status >= 300) {
+        out.cancelWriting();
+        throw EHttpProtocolError(resp);
+    }
+    if (!out.commit()) throw cannotWrite();
     return true;
 }
 
 }  // namespace
 
 bool DownloadXML(const QString& baseUrl, const QString& key, const QString& fileName, const QString& yearMonth,
-                 const QString& cnpj) {
+                 const QString& cnpj, qint64 replyLimit) {
     checkForm(key, yearMonth, cnpj);
     return download(baseUrl + QStringLiteral("/?path=dfe&file=/xml/") + cnpj + QStringLiteral("/NFCe/") + yearMonth +
                         u'/' + key + QStringLiteral("-nfe.xml&type=xml"),
-                    fileName);
+                    fileName, replyLimit);
 }
 
 bool DownloadPDF(const QString& baseUrl, const QString& key, const QString& fileName, const QString& yearMonth,
-                 const QString& cnpj) {
+                 const QString& cnpj, qint64 replyLimit) {
     checkForm(key, yearMonth, cnpj);
     return download(baseUrl + QStringLiteral("/?path=dfe&file=/pdf/") + cnpj + QStringLiteral("/NFCe/") + yearMonth +
                         u'/' + key + QStringLiteral("-nfe.pdf&type=pdf"),
-                    fileName);
+                    fileName, replyLimit);
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include "platform/Exception.h"
+#include "platform/http/HttpClient.h"
 
 #include <QString>
 
@@ -9,8 +10,9 @@ PDV_DECLARE_EXCEPTION(EDownloadError, Exception)
 // GET the authorised XML (or the PDF) of an NFC-e from the DFe service at baseUrl
 // ("http://host:port") into fileName, replacing it. The key must be 44 digits, the CNPJ 14
 // and the year-month "yyyymm". The file is written only once the whole reply has arrived;
-// a failed exchange or a status of 300 or more raises and leaves any old file as it was.
+// a failed exchange, a status of 300 or more, or a body beyond replyLimit bytes raises and
+// leaves any old file as it was. The body goes to disk as it arrives, never whole into memory.
 bool DownloadXML(const QString& baseUrl, const QString& key, const QString& fileName, const QString& yearMonth,
-                 const QString& cnpj);
+                 const QString& cnpj, qint64 replyLimit = http::kDownloadLimit);
 bool DownloadPDF(const QString& baseUrl, const QString& key, const QString& fileName, const QString& yearMonth,
-                 const QString& cnpj);
+                 const QString& cnpj, qint64 replyLimit = http::kDownloadLimit);

@@ -13,6 +13,7 @@ QString TJobRequest::Execute() const {
     r.url = QStringLiteral("http://%1:%2").arg(Host).arg(Port);
     r.headers = {{"Content-Type", "application/json"}, {"Content-Encoding", "utf-8"}};
     r.body = ToJsonBytes();
+    r.replyLimit = ReplyLimit;
     const http::Response resp = http::send(r);
     if (resp.status >= 300) throw EHttpProtocolError(resp);
     return resp.text();

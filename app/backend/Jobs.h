@@ -2,6 +2,7 @@
 // The DFe service's job protocol: the job sent, its base parameter, and the service's
 // configuration as the job "tef"/"Config" returns it.
 #include "app/backend/Model.h"
+#include "platform/http/HttpClient.h"
 
 // The service module and procedure a job calls, with the parameter's own JSON text.
 class TModule : public TModel {
@@ -24,10 +25,12 @@ public:
     std::unique_ptr<TModule> Module;
     QString Host;
     int32_t Port = 0;
+    qint64 ReplyLimit = http::kReplyLimit;  // most bytes of the reply; not sent
 
     // Posts the job to "http://" + Host + ":" + Port and gives the reply body, decoded by its
     // declared character set. No time-out: the service answers when the job is done. A failed
-    // exchange or a status of 300 or more raises (EHttpError, EHttpProtocolError).
+    // exchange, a status of 300 or more, or a reply beyond ReplyLimit raises (EHttpError,
+    // EHttpProtocolError, EHttpReplyTooLarge).
     QString Execute() const;
 
     void VisitFields(FieldVisitor& v) override {

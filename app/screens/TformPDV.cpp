@@ -11,6 +11,7 @@
 #include "app/screens/DFeJobs.h"
 #include "app/screens/TEFAdapter.h"
 #include "app/screens/FormSupport.h"
+#include "app/screens/IssueJournal.h"
 #include "app/screens/ScreenLinks.h"
 #include "app/screens/TFormClientes.h"
 #include "app/screens/TFormPOS.h"
@@ -124,6 +125,7 @@ TformPDV::TformPDV(const TDFeIssuer& issuer, QWidget* parent) : QDialog(parent),
     saleCustomer_ = std::make_unique<TCustomer>();
     eCupom->clear();
     ui::guarded([this] { LoadCardFlags(); });
+    ui::guarded([this] { ReviewJournal(); });
     HidePanels();
     eTEF->setText(QStringLiteral("TEF ") + moduleState().tef);
     if (TefIntegratedAnyCase() && QDir(mapWindowsPath(QStringLiteral("C:\\TEF_DIAL"))).exists()) {
@@ -583,7 +585,6 @@ void TformPDV::ResetSale() {
         salerId_ = 0;
         itemCounter_ = 0;
         nfceNumber_ = 0;
-        uncertainNumber_ = 0;
         // A new sale: the last one's NFC-e and product must not block or shortcut it.
         nfceIssued_ = false;
         currentProduct_.reset();
@@ -719,8 +720,8 @@ bool TformPDV::ConfirmDroppingCardPayments() {
     if (nfceIssued_) return true;
     // The service may hold an NFC-e for this sale whose reply was lost: dropping the sale
     // would leave it unrecorded, so only an explicit Yes does.
-    if (uncertainNumber_ != 0 &&
-        !ui::confirmDefaultNo(QStringLiteral("A NFC-e Nº ") + QString::number(uncertainNumber_) +
+    if (NumberUncertain() &&
+        !ui::confirmDefaultNo(QStringLiteral("A NFC-e Nº ") + QString::number(nfceNumber_) +
                               QStringLiteral(" PODE JÁ TER SIDO EMITIDA. Deseja abandonar a venda assim mesmo?")))
         return false;
     if (!HasCardPayments()) return true;
@@ -1014,42 +1015,63 @@ int TformPDV::IssueOnce(bool& nextNumber) {
     for (const TDFeProduct& p : saleProducts_) param.Products.push_back(std::make_unique<TDFeProduct>(p));
     param.Obs = observation_;
 
-    std::unique_ptr<TDFeBasicResponse> reply;
-    try {
-        reply = RunNFCeJob(QStringLiteral("CreateNFCe"), param);
-    } catch (...) {
-        // The job may have reached the service and issued the number before the reply was lost.
-        uncertainNumber_ = nfceNumber_;
-        throw;
+    // The job is on disk before it leaves, so that a lost reply is known to any later screen.
+    const IssueJournal journal;
+    SendJournalWrites();
+    std::optional<TJournalEntry> entry = journal.InFlight(m.tenant, issuer_.CorporateCode, nfceNumber_);
+    const bool uncertain = entry.has_value();
+    if (!entry) {
+        entry.emplace();
+        entry->Tenant = m.tenant;
+        entry->IssuerCNPJ = issuer_.CorporateCode;
+        entry->Number = nfceNumber_;
+        entry->Param = param.ToJsonString();
+        entry->Time = toQDateTime(Now()).toString(Qt::ISODate);
+        journal.Store(*entry);
     }
+    // A failed exchange leaves the entry: the job may have reached the service and issued the
+    // number before the reply was lost.
+    const std::unique_ptr<TDFeBasicResponse> reply = RunNFCeJob(QStringLiteral("CreateNFCe"), param);
     if (reply->Stat == 204) {
         // "Taken" may mean taken by this very sale: only the operator can tell.
-        if (uncertainNumber_ == nfceNumber_) {
-            nextNumber = ConfirmNextNumber();
+        if (uncertain) {
+            nextNumber = ConfirmNextNumber(nfceNumber_);
+            if (nextNumber) {
+                journal.Remove(*entry);
+                NextNFCeNumber();
+            }
             return 204;
         }
+        journal.Remove(*entry);
         eDisplay->setText(QStringLiteral("NFC-e Nº ") + QString::number(nfceNumber_) +
                           QStringLiteral(" NÃO DISPONÍVEL! TENTANDO PRÓXIMO NÚMERO!"));
         NextNFCeNumber();
         nextNumber = true;
         return 204;
     }
-    // The service settled the number: it was free when this job reached it.
-    if (reply->Stat == 100 || reply->Stat == 101 || reply->Stat == 110) uncertainNumber_ = 0;
+    // Any other answer settles the number: it was free when this job reached the service.
+    const bool decided = reply->Stat == 100 || reply->Stat == 101 || reply->Stat == 110;
+    if (!decided) journal.Remove(*entry);
 
     pMensagem->raise();
     pMensagem->setEnabled(true);
     QString display = QStringLiteral("ERRO NA EMISSÃO DA NFC-e!  CÓDIGO DO ERRO: ") + QString::number(reply->Stat);
     QString memo = reply->Motive;
-    if (reply->Stat == 100 || reply->Stat == 101 || reply->Stat == 110) {
+    if (decided) {
+        // The backend writes are built now and kept until the backend has taken each one.
+        entry->Authorised = true;
+        entry->Writes.clear();
         TDFeConfig counter;
         counter.CNPJ = issuer_.CorporateCode;
         counter.NFCe = nfceNumber_;
         TRequest counterRequest;
         counterRequest.Message = QStringLiteral("Gravando Numero de NFC-e");
         counterRequest.Data = {&counter};
-        m.db->Patch(FormatRoute(Routes::PatchModel, {Routes::SupportTenant, "DFeConfig", QString::number(counterRecordId_)}),
-                    counterRequest, {QStringLiteral("id"), QStringLiteral("nfe"), QStringLiteral("mdfe")});
+        entry->Writes.push_back(
+            {QStringLiteral("PATCH"),
+             FormatRoute(Routes::PatchModel, {Routes::SupportTenant, "DFeConfig", QString::number(counterRecordId_)}),
+             TDB::WriteBody(counterRequest, {QStringLiteral("id"), QStringLiteral("nfe"), QStringLiteral("mdfe")}),
+             issuer_.CorporateCode});
 
         TNFCe record;
         record.Number = nfceNumber_;
@@ -1066,12 +1088,24 @@ int TformPDV::IssueOnce(bool& nextNumber) {
         TRequest nfceRequest;
         nfceRequest.Message = QStringLiteral("Gravando NFC-e");
         nfceRequest.Data = {&record};
-        m.db->Post(FormatRoute(Routes::PostNFCe, {m.tenant}), nfceRequest, {QStringLiteral("id")});
+        entry->Writes.push_back({QStringLiteral("POST"), FormatRoute(Routes::PostNFCe, {m.tenant}),
+                                 TDB::WriteBody(nfceRequest, {QStringLiteral("id")}), QString()});
+        if (reply->Stat == 100)
+            for (const QString& id : preSaleIds_) entry->Writes.push_back(PreSaleWrite(id.toInt(), nfceNumber_, salerId_));
+        // The sale goes on; the writes left are sent again at the next issue or screen.
+        try {
+            journal.Store(*entry);
+            if (!journal.SendWrites(*m.db, *entry, true)) ui::warning(UnrecordedNFCeMessage(nfceNumber_));
+        } catch (const EIssueJournalError& e) {
+            // The NFC-e is authorised all the same: its writes go once, and the operator hears
+            // that nothing keeps them.
+            for (const TJournalWrite& w : entry->Writes) m.db->SendWrite(w.Verb.toLatin1().constData(), w.Route, w.Body);
+            ui::warning(e.message());
+        }
 
         if (reply->Stat == 100) {
             display = QStringLiteral("NFC-e ") + QString::number(nfceNumber_) + QStringLiteral(" AUTORIZADA COM SUCESSO!");
             memo = QStringLiteral("\rProtocolo: ") + reply->Protocol;
-            for (const QString& id : preSaleIds_) UpdatePreSale(id.toInt(), nfceNumber_, salerId_);
             lastNFCeKey_ = reply->Key;
             nfceIssued_ = true;
             // The NFC-e is authorised and recorded whatever the e-mail or the print does next.
@@ -1095,19 +1129,35 @@ int TformPDV::IssueOnce(bool& nextNumber) {
 
 // After a lost reply the number may already hold this sale's NFC-e: the sale, its items and
 // payments stay as they are until the operator has checked and says to issue under the next one.
-bool TformPDV::ConfirmNextNumber() {
-    const QString number = QString::number(nfceNumber_);
-    const QString warning = QStringLiteral("A NFC-e Nº ") + number +
+bool TformPDV::ConfirmNextNumber(int number) {
+    const QString warning = QStringLiteral("A NFC-e Nº ") + QString::number(number) +
                             QStringLiteral(" PODE JÁ TER SIDO EMITIDA. VERIFIQUE ANTES DE EMITIR NOVAMENTE.");
     eDisplay->setText(warning);
     ui::warning(warning);
-    if (!ui::confirmDefaultNo(QStringLiteral("CONFIRMA QUE A NFC-e Nº ") + number +
-                              QStringLiteral(" NÃO FOI EMITIDA E DESEJA EMITIR ESTA VENDA COM A NFC-e Nº ") +
-                              QString::number(nfceNumber_ + 1) + QLatin1Char('?')))
-        return false;
-    uncertainNumber_ = 0;
-    NextNFCeNumber();
-    return true;
+    return ui::confirmDefaultNo(QStringLiteral("CONFIRMA QUE A NFC-e Nº ") + QString::number(number) +
+                                QStringLiteral(" NÃO FOI EMITIDA E DESEJA EMITIR ESTA VENDA COM A NFC-e Nº ") +
+                                QString::number(number + 1) + QLatin1Char('?'));
+}
+
+bool TformPDV::NumberUncertain() const {
+    return nfceNumber_ > 0 && IssueJournal().InFlight(moduleState().tenant, issuer_.CorporateCode, nfceNumber_);
+}
+
+// Whatever an earlier screen, in this process or another, left in the journal comes first:
+// writes the backend has not taken yet, and issues whose answer never arrived, before any
+// number is taken. Yes settles such an issue; No keeps it for the number's next issue.
+void TformPDV::ReviewJournal() {
+    SendJournalWrites();
+    const IssueJournal journal;
+    for (const TJournalEntry& e : journal.Entries()) {
+        if (e.Authorised || e.Tenant != moduleState().tenant || e.IssuerCNPJ != issuer_.CorporateCode) continue;
+        if (ConfirmNextNumber(e.Number)) journal.Remove(e);
+    }
+}
+
+void TformPDV::SendJournalWrites() {
+    if (!moduleState().db) return;
+    for (int number : IssueJournal().SendWrites(*moduleState().db)) ui::warning(UnrecordedNFCeMessage(number));
 }
 
 // The card vouchers print the number from the payment rows: they follow every change.
@@ -1128,7 +1178,7 @@ void TformPDV::OfferMail(const QString& key) {
     ui::showMessage(TFormPrincipal::SendMail(key, address, today.year(), today.month()));
 }
 
-void TformPDV::UpdatePreSale(int preSaleId, int nfceNumber, int salerId) {
+TJournalWrite TformPDV::PreSaleWrite(int preSaleId, int nfceNumber, int salerId) {
     ModuleState& m = moduleState();
     TPreSaleNFCe record;
     record.IdNFCe = nfceNumber;
@@ -1140,7 +1190,13 @@ void TformPDV::UpdatePreSale(int preSaleId, int nfceNumber, int salerId) {
     request.Data = {&record};
     QStringList ignore{QStringLiteral("id"), QStringLiteral("canceled")};
     if (salerId == 0) ignore.insert(1, QStringLiteral("saler"));
-    m.db->Patch(FormatRoute(Routes::PatchModel, {m.tenant, "PreSaleNFCe", QString::number(preSaleId)}), request, ignore);
+    return {QStringLiteral("PATCH"), FormatRoute(Routes::PatchModel, {m.tenant, "PreSaleNFCe", QString::number(preSaleId)}),
+            TDB::WriteBody(request, ignore), QString()};
+}
+
+void TformPDV::UpdatePreSale(int preSaleId, int nfceNumber, int salerId) {
+    const TJournalWrite w = PreSaleWrite(preSaleId, nfceNumber, salerId);
+    moduleState().db->SendWrite("PATCH", w.Route, w.Body);
 }
 
 void TformPDV::PrintNFCe(const QString& key) {

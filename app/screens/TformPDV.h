@@ -16,6 +16,7 @@ class QPlainTextEdit;
 class QPushButton;
 class QTableView;
 class TEFAdapter;
+struct TJournalWrite;
 
 // Opens the sale screen modally for the issuer, its display reading "CAIXA LIVRE" and its TEF
 // label the TEF setting; the screen frees itself when it closes.
@@ -165,7 +166,12 @@ private:
     bool HasCardPayments() const;
     bool ConfirmDroppingCardPayments();
     int IssueOnce(bool& nextNumber);
-    bool ConfirmNextNumber();
+    bool ConfirmNextNumber(int number);
+    bool NumberUncertain() const;
+    void ReviewJournal();
+    void SendJournalWrites();
+    // The pre-sale's consumption as the backend write UpdatePreSale sends.
+    static TJournalWrite PreSaleWrite(int preSaleId, int nfceNumber, int salerId);
     void NextNFCeNumber();
     void OfferMail(const QString& key);
 
@@ -175,8 +181,6 @@ private:
     double saleTotal_ = 0;
     double amountDue_ = 0;
     int nfceNumber_ = 0;
-    // The number whose job failed in transit (0: none): the service may hold it already.
-    int uncertainNumber_ = 0;
     int counterRecordId_ = 0;
     int salerId_ = 0;
     std::unique_ptr<TCustomer> saleCustomer_;

@@ -2,6 +2,8 @@
 
 #include "platform/Codec.h"
 
+#include <QIODevice>
+
 #include <curl/curl.h>
 
 #include <chrono>
@@ -19,6 +21,11 @@ void globalInit() {
 
 struct Transfer {
     QByteArray body;
+    QIODevice* sink = nullptr;
+    qint64 limit = 0;
+    qint64 received = 0;
+    bool tooLarge = false;
+    bool sinkFailed = false;
     QByteArray statusLine;
     int readTimeoutMs = 0;
     CURL* curl = nullptr;
@@ -30,14 +37,44 @@ struct Transfer {
 
 size_t onBody(char* data, size_t size, size_t count, void* user) {
     auto* t = static_cast<Transfer*>(user);
-    t->body.append(data, static_cast<qsizetype>(size * count));
+    const qint64 n = static_cast<qint64>(size * count);
+    if (t->limit > 0 && t->received + n > t->limit) {
+        t->tooLarge = true;
+        return 0;  // stops the transfer
+    }
+    t->received += n;
+    if (t->sink) {
+        if (t->sink->write(data, n) != n) {
+            t->sinkFailed = true;
+            return 0;
+        }
+    } else {
+        t->body.append(data, static_cast<qsizetype>(n));
+    }
     return size * count;
+}
+
+// A length announced beyond the limit is refused before any of the body is read.
+bool announcedTooLarge(const char* data, size_t n, qint64 limit) {
+    static const char name[] = "content-length:";
+    const size_t len = sizeof(name) - 1;
+    if (limit <= 0 || n <= len || qstrnicmp(data, name, len) != 0) return false;
+    bool ok = false;
+    const qint64 value = QByteArray(data + len, static_cast<qsizetype>(n - len)).trimmed().toLongLong(&ok);
+    return ok && value > limit;
 }
 
 size_t onHeader(char* data, size_t size, size_t count, void* user) {
     auto* t = static_cast<Transfer*>(user);
     const size_t n = size * count;
-    if (n >= 5 && std::memcmp(data, "HTTP/", 5) == 0) t->statusLine = QByteArray(data, static_cast<qsizetype>(n)).trimmed();
+    if (n >= 5 && std::memcmp(data, "HTTP/", 5) == 0) {
+        t->statusLine = QByteArray(data, static_cast<qsizetype>(n)).trimmed();
+        t->received = 0;  // a new reply (after "100 Continue") starts its own count
+    }
+    if (announcedTooLarge(data, n, t->limit)) {
+        t->tooLarge = true;
+        return 0;
+    }
     return n;
 }
 
@@ -109,6 +146,8 @@ Response send(const Request& request) {
     Transfer t;
     t.curl = c;
     t.readTimeoutMs = request.readTimeoutMs;
+    t.limit = request.replyLimit;
+    t.sink = request.bodySink;
     char error[CURL_ERROR_SIZE] = {};
 
     const QByteArray url = request.url.toUtf8();
@@ -153,6 +192,11 @@ Response send(const Request& request) {
 
     const CURLcode rc = curl_easy_perform(c);
     if (rc != CURLE_OK) {
+        if (t.tooLarge)
+            throw EHttpReplyTooLarge(QStringLiteral("Resposta do servidor maior que o limite de %1 bytes: %2")
+                                         .arg(t.limit)
+                                         .arg(request.url));
+        if (t.sinkFailed) throw EHttpError(QStringLiteral("Não foi possível gravar a resposta de %1").arg(request.url));
         if (t.timedOut) throw EHttpTimeout(QStringLiteral("Read timed out."));
         const QString detail = QString::fromUtf8(error[0] ? error : curl_easy_strerror(rc));
         if (rc == CURLE_OPERATION_TIMEDOUT) throw EHttpTimeout(detail);

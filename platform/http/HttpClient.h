@@ -6,8 +6,16 @@
 #include <QPair>
 #include <QString>
 
+class QIODevice;
+
 // A synchronous HTTP client: one request per call, each on its own connection.
 namespace http {
+
+// Replies of the backend and the DFe service are small; a peer that sends more is refused
+// before it can fill the memory.
+inline constexpr qint64 kReplyLimit = qint64(4) << 20;
+// Files downloaded (XML, PDF) stream to disk and may be larger.
+inline constexpr qint64 kDownloadLimit = qint64(64) << 20;
 
 struct Request {
     QByteArray method = "GET";  // GET, POST, PATCH, PUT, DELETE, OPTIONS
@@ -16,6 +24,8 @@ struct Request {
     QByteArray body;  // sent for POST, PATCH and PUT
     int connectTimeoutMs = 0;  // 0: the library's own limit
     int readTimeoutMs = 0;     // longest silence while the reply is awaited; 0: none
+    qint64 replyLimit = kReplyLimit;  // most body bytes taken; more raises EHttpReplyTooLarge
+    QIODevice* bodySink = nullptr;    // when set, the body is written here instead of Response::body
 };
 
 struct Response {
@@ -32,7 +42,8 @@ struct Response {
 };
 
 // Sends the request and returns the reply whatever its status. A connection that cannot be
-// made, breaks, or stays silent past a time-out raises EHttpError (EHttpTimeout).
+// made, breaks, or stays silent past a time-out raises EHttpError (EHttpTimeout); a body larger
+// than the request's limit is not read further and raises EHttpReplyTooLarge.
 Response send(const Request& request);
 
 }  // namespace http
@@ -41,6 +52,8 @@ Response send(const Request& request);
 PDV_DECLARE_EXCEPTION(EHttpError, Exception)
 // No reply within a time-out.
 PDV_DECLARE_EXCEPTION(EHttpTimeout, EHttpError)
+// The peer sent (or announced) a body larger than the request allows.
+PDV_DECLARE_EXCEPTION(EHttpReplyTooLarge, EHttpError)
 
 // A reply whose status the caller does not accept; the message is the status line.
 class EHttpProtocolError : public EHttpError {

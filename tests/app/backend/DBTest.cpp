@@ -4,6 +4,7 @@
 #include "app/backend/DB.h"
 #include "app/backend/PreSaleNFCe.h"
 #include "app/backend/Routes.h"
+#include "platform/http/HttpClient.h"
 #include "tests/platform/http/ScriptedPeer.h"
 #include "tests/support/TempDir.h"
 
@@ -266,6 +267,22 @@ TEST_F(DBTest, TransportFailuresGiveEmptyResults) {
         ASSERT_EQ(errors.size(), 1u);
         EXPECT_TRUE(errors[0].startsWith(QLatin1String("EHttpTimeout|")));
     }
+}
+
+// A reply beyond the client's limit is a failure like a broken one: an empty result and OnError.
+TEST_F(DBTest, AReplyBeyondTheLimitIsAFailure) {
+    ScriptedPeer peer;
+    const QByteArray reply = okReply();
+    peer.push({ScriptedPeer::Action::Reply, ScriptedPeer::response(200, reply)});
+    auto db = client(peer);
+    EXPECT_EQ(db->ReplyLimit, http::kReplyLimit);
+    db->ReplyLimit = reply.size() - 1;
+    EXPECT_TRUE(db->Get(kRoute, true)->empty());
+    EXPECT_FALSE(db->Post(kRoute, TRequest()));
+    ASSERT_EQ(errors.size(), 2u);
+    for (const QString& e : errors) EXPECT_TRUE(e.startsWith(QLatin1String("EHttpReplyTooLarge|"))) << e.toStdString();
+    db->ReplyLimit = reply.size();
+    EXPECT_EQ(TResultSet(db->Get(kRoute, true)).Count(), 2);
 }
 
 TEST_F(DBTest, WritesSendTheEnvelopeWithoutTheIgnoredMembers) {

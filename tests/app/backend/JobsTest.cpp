@@ -5,6 +5,7 @@
 #include "tests/platform/http/ScriptedPeer.h"
 #include "tests/support/TempDir.h"
 
+#include <QDir>
 #include <gtest/gtest.h>
 
 using testsupport::ScriptedPeer;
@@ -126,4 +127,21 @@ TEST_F(Downloads, FailuresRaiseAndLeaveTheOldFile) {
     }
     EXPECT_EQ(peer.requests().size(), 2u);
     EXPECT_EQ(readFile(QStringLiteral("nfce.xml")), "old");
+}
+
+// Downloads may be larger than a reply of the service, but never unbounded; a refused one
+// leaves the old file.
+TEST_F(Downloads, StreamLargeFilesToDiskWithinTheirLimit) {
+    ScriptedPeer peer;
+    const QByteArray pdf = "%PDF-1.4\n" + QByteArray(6 << 20, 'p');  // beyond a service reply's limit
+    peer.push({ScriptedPeer::Action::Reply, ScriptedPeer::response(200, pdf, "application/pdf")});
+    EXPECT_TRUE(DownloadPDF(peer.baseUrl(), kKey, path(QStringLiteral("k.pdf")), QStringLiteral("201811"), kCnpj));
+    EXPECT_EQ(readFile(QStringLiteral("k.pdf")), pdf);
+
+    writeFile(QStringLiteral("k.pdf"), "old");
+    EXPECT_THROW(DownloadPDF(peer.baseUrl(), kKey, path(QStringLiteral("k.pdf")), QStringLiteral("201811"), kCnpj,
+                             1 << 20),
+                 EHttpReplyTooLarge);
+    EXPECT_EQ(readFile(QStringLiteral("k.pdf")), "old");
+    EXPECT_EQ(QDir(path()).entryList(QDir::Files), QStringList{QStringLiteral("k.pdf")});  // no temporary copy left
 }

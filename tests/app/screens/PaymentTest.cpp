@@ -1,5 +1,6 @@
 // Payments and the issue of the NFC-e: whole sales against the sandbox's two servers.
 #include "SaleFixture.h"
+#include "BreakingProxy.h"
 
 #include "app/backend/Jobs.h"
 #include "app/plugin/module/ModuleState.h"
@@ -15,10 +16,15 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QProcess>
+#include <QThread>
 #include <QPushButton>
 #include <QTableView>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/stat.h>
 
 using ui::PromptKind;
 
@@ -485,4 +491,243 @@ TEST_F(PaymentTest, IntegratedTEFTakesTheCardThroughTheAdapter) {
     form->close();
     EXPECT_EQ(tef->calls.last(), "end lojademo");
     qunsetenv("PDV_DRIVE_C");
+}
+
+// ---- What a lost reply, a refused write, a huge reply or a crash leaves behind ----------
+
+namespace {
+
+// The screens reach the DFe service through a proxy that breaks replies on request.
+class JournalTest : public PaymentTest {
+protected:
+    void SetUp() override {
+        PaymentTest::SetUp();
+        if (!childOf().isEmpty()) return;
+        proxy = std::make_unique<testsupport::BreakingProxy>(sb->address(), sb->address(), sb->dfePort());
+        moduleState().port = proxy->port();
+    }
+    void TearDown() override {
+        PaymentTest::TearDown();
+        proxy.reset();
+    }
+    // The host quits and starts again: a new module state, the same folders and servers.
+    void restart() {
+        prompter.verify();
+        delete form.data();
+        startModule(QString::fromStdString(sb->address()), proxy->port());
+    }
+    QString journalPath(const QString& name = {}) { return path(QStringLiteral("C/Qarvo/Bin/NFCeJournal/")) + name; }
+    QStringList journalFiles() { return QDir(journalPath()).entryList(QDir::Files); }
+    std::vector<sandbox::Json> posts(const std::string& routeLike, const std::string& verb = "POST") {
+        return query("SELECT body FROM request_log WHERE server = 'backend' AND verb = ? AND route LIKE ? ORDER BY id",
+                     {verb, routeLike});
+    }
+    static QString warningFor(int n) {
+        return U("A NFC-e Nº ") + QString::number(n) + U(" PODE JÁ TER SIDO EMITIDA. VERIFIQUE ANTES DE EMITIR NOVAMENTE.");
+    }
+    // A sale of 50,00 paid in cash whose issue shows a warning box: NFC-e 121 is authorised.
+    void issueWithWarning(const QString& part) {
+        closeSaleOf50();
+        prompter.expectContaining(PromptKind::Warning, part);
+        pay(kCash, "50");
+        prompter.verify();
+        EXPECT_TRUE(form->NFCeIssued());
+        EXPECT_EQ(form->eDisplay->text(), "NFC-e 121 AUTORIZADA COM SUCESSO!");
+    }
+    static QString unrecorded121() { return U("NFC-e 121 autorizada, mas não gravada no servidor: será gravada novamente"); }
+    static QString questionFor(int n) {
+        return U("CONFIRMA QUE A NFC-e Nº ") + QString::number(n) +
+               U(" NÃO FOI EMITIDA E DESEJA EMITIR ESTA VENDA COM A NFC-e Nº ") + QString::number(n + 1) + u'?';
+    }
+
+    std::unique_ptr<testsupport::BreakingProxy> proxy;
+};
+
+// The peak resident memory of this process since the last reset, in KiB.
+long peakResidentKiB() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').value(0).toLong();
+    return -1;
+}
+void resetPeakResident() {
+    QFile refs(QStringLiteral("/proc/self/clear_refs"));
+    if (refs.open(QIODevice::WriteOnly)) refs.write("5");
+}
+
+}  // namespace
+
+// The service issued 121 and its reply was cut: a new host process warns before it takes a
+// number, and 121 "taken" never silently becomes 122.
+TEST_F(JournalTest, ALostReplyIsKnownToTheNextProcess) {
+    proxy->on("CreateNFCe", testsupport::BreakingProxy::Fault::Cut);
+    closeSaleOf50();
+    prompter.expect(PromptKind::Error, "");
+    pay(kCash, "50");
+    prompter.verify();
+    ASSERT_EQ(issuedNumbers(), QList<int>({121}));  // the service did issue it
+
+    const QStringList files = journalFiles();
+    ASSERT_EQ(files.size(), 1);
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(journalPath(files[0])).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    QFile f(journalPath(files[0]));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const auto record = sandbox::Json::parse(f.readAll().toStdString());
+    EXPECT_EQ(record["tenant"], "lojademo");
+    EXPECT_EQ(record["issuer"], "12345678000195");
+    EXPECT_EQ(record["number"], 121);
+    EXPECT_EQ(record["time"], "2026-03-10T12:00:00");
+    EXPECT_EQ(sandbox::Json::parse(record["param"].get<std::string>()), lastJobParam("CreateNFCe"));
+
+    restart();
+    const int counterReads = requests("%/dfeconfig/%");
+    prompter.expect(PromptKind::Warning, warningFor(121)).expectQuestion(questionFor(121), false);
+    open();
+    prompter.verify();
+    EXPECT_TRUE(prompter.seen().last().defaultNo);
+    EXPECT_EQ(requests("%/dfeconfig/%"), counterReads);  // shown before any number is taken
+
+    sell("1001", "2", "25,00");
+    closeWithoutIdentifying();
+    ASSERT_EQ(form->NFCeNumber(), 121);
+    prompter.expect(PromptKind::Warning, warningFor(121)).expectQuestion(questionFor(121), false);
+    pay(kCash, "50");
+    prompter.verify();
+    EXPECT_EQ(issuedNumbers(), QList<int>({121}));
+    EXPECT_FALSE(form->NFCeIssued());
+    EXPECT_EQ(journalFiles().size(), 1);
+
+    prompter.expect(PromptKind::Warning, warningFor(121)).expectQuestion(questionFor(121), true);
+    form->eValor->setFocus();
+    key(Qt::Key_Return);
+    prompter.verify();
+    EXPECT_TRUE(form->NFCeIssued());
+    EXPECT_EQ(form->eDisplay->text(), "NFC-e 122 AUTORIZADA COM SUCESSO!");
+    EXPECT_EQ(issuedNumbers(), QList<int>({121, 122}));
+    EXPECT_TRUE(journalFiles().isEmpty());
+}
+
+// The backend refused the counter and the record after the authorisation: the operator is
+// told, the sale goes on, and the next start writes the record built at authorisation time.
+// A counter that another workstation moved on in between is not moved back.
+TEST_F(JournalTest, WritesTheBackendRefusedAreSentAtTheNextStart) {
+    for (const char* route : {"%/1008/suporte/%", "%/1007/%/nfce"}) {
+        sandbox::BackendFault refuse;
+        refuse.route = route;
+        refuse.status = 500;
+        refuse.body = "Internal Server Error";
+        sandbox::addBackendFault(sb->db(), refuse);
+    }
+    issueWithWarning(unrecorded121());
+    EXPECT_TRUE(nfce(121).empty());
+    EXPECT_EQ(counter(), 120);
+    ASSERT_EQ(journalFiles().size(), 1);
+
+    query("UPDATE dfeconfig SET nfce = 125 WHERE id = 1");
+    clock.advance(3600 * 1000);
+    restart();
+    open();
+    prompter.verify();
+    const auto rows = nfce(121);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0]["status"], 1);
+    const auto sent = posts("%/1007/%/nfce");
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[1]["body"], sent[0]["body"]);  // the record as built an hour before
+    EXPECT_EQ(counter(), 125);
+    EXPECT_EQ(posts("%/1008/suporte/%", "PATCH").size(), 1u);
+    EXPECT_TRUE(journalFiles().isEmpty());
+}
+
+// A record the backend refused goes with the next issue of the same screen, before it.
+TEST_F(JournalTest, ARefusedRecordGoesWithTheNextIssue) {
+    sandbox::BackendFault refuse;
+    refuse.route = "%/1007/%/nfce";
+    refuse.status = 500;
+    sandbox::addBackendFault(sb->db(), refuse);
+    issueWithWarning(unrecorded121());
+    ASSERT_TRUE(nfce(121).empty());
+    form->btClose->click();
+
+    sell("1001", "2", "25,00");
+    closeWithoutIdentifying();
+    pay(kCash, "50");
+    EXPECT_EQ(form->eDisplay->text(), "NFC-e 122 AUTORIZADA COM SUCESSO!");
+    EXPECT_EQ(nfce(121).size(), 1u);
+    EXPECT_EQ(nfce(122).size(), 1u);
+    EXPECT_EQ(counter(), 122);
+    EXPECT_TRUE(journalFiles().isEmpty());
+}
+
+// The journal cannot take the authorised NFC-e's writes (a folder stands where their new copy
+// goes): the sale is authorised all the same, its writes go once, and the operator hears why.
+TEST_F(JournalTest, AJournalThatCannotBeRewrittenStillRecordsTheSale) {
+    proxy->beforeReply("CreateNFCe", [this] {
+        for (const QString& f : journalFiles()) QDir().mkpath(journalPath(f + QStringLiteral(".tmp")));
+    });
+    issueWithWarning(U("Não foi possível gravar o diário de emissões"));
+    EXPECT_EQ(nfce(121).size(), 1u);
+    EXPECT_EQ(counter(), 121);
+}
+
+// 60 MB answering "Status": a clear error, and the memory stays flat.
+TEST_F(JournalTest, AHugeReplyIsRefusedWithinBoundedMemory) {
+    proxy->on("\"proc\":\"Status\"", testsupport::BreakingProxy::Fault::Huge, qint64(60) << 20);
+    open();
+    resetPeakResident();
+    prompter.expectContaining(PromptKind::Error, U("maior que o limite"));
+    key(Qt::Key_F7);
+    prompter.verify();
+    const long peak = peakResidentKiB();
+    ASSERT_GT(peak, 0);
+    EXPECT_LT(peak, 200 * 1024);
+}
+
+// A host killed after the authorisation, while the record's POST is on its way, loses no
+// record: the next start sends it. The test runs itself as that host in a child process.
+TEST_F(JournalTest, AKillBetweenAuthorisationAndRecordLosesNothing) {
+    if (!childOf().isEmpty()) {  // the child: sells until its parent kills it
+        closeSaleOf50();
+        pay(kCash, "50");
+        return;
+    }
+    sandbox::BackendFault hold;  // the record's POST waits at the backend until the kill
+    hold.route = "%/1007/%/nfce";
+    hold.verb = "POST";
+    hold.delayMs = 60000;
+    sandbox::addBackendFault(sb->db(), hold);
+
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("PDV_SALE_CHILD_OF"), QString::fromStdString(sb->backendUrl() + ' ' + sb->address() + ' ' +
+                                                                          std::to_string(proxy->port())));
+    env.insert(QStringLiteral("PDV_SALE_CHILD_ISSUER"), QString::fromStdString(issuerRow().dump()));
+    env.insert(QStringLiteral("PDV_DRIVE_C"), path(QStringLiteral("C")));
+    QDir().mkpath(path(QStringLiteral("child")));
+    env.insert(QStringLiteral("TMPDIR"), path(QStringLiteral("child")));
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=JournalTest.AKillBetweenAuthorisationAndRecordLosesNothing")});
+    ASSERT_TRUE(child.waitForStarted());
+    for (int i = 0; i < 600 && posts("%/1007/%/nfce").empty(); ++i) QThread::msleep(50);
+    ASSERT_EQ(posts("%/1007/%/nfce").size(), 1u) << child.readAll().toStdString();
+    ::kill(static_cast<pid_t>(child.processId()), SIGKILL);
+    ASSERT_TRUE(child.waitForFinished());
+    EXPECT_EQ(child.exitStatus(), QProcess::CrashExit);
+    EXPECT_TRUE(nfce(121).empty());
+    EXPECT_EQ(issuedNumbers(), QList<int>({121}));
+    EXPECT_EQ(counter(), 121);
+
+    open();
+    const auto rows = nfce(121);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0]["status"], 1);
+    const auto sent = posts("%/1007/%/nfce");
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[1]["body"], sent[0]["body"]);
+    EXPECT_TRUE(journalFiles().isEmpty());
 }

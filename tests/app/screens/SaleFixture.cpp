@@ -11,20 +11,36 @@
 void SaleFixture::SetUp() {
     TempDirTest::SetUp();
     setCurrentClock(&clock);
-    sb = std::make_unique<sandbox::InProcessSandbox>(path(QStringLiteral("data")).toStdString(), true,
-                                                     "2026-03-10T12:00:00");
-    ModuleState& m = moduleState();
-    m.tenant = QStringLiteral("lojademo");
-    m.hostDFe = QString::fromStdString(sb->address());
-    m.port = sb->dfePort();
-    m.tef = QStringLiteral("NÃO INTEGRADO");
-    m.hostUser = QStringLiteral("CAIXA");
-    m.db = std::make_unique<TDB>(QString::fromStdString(sb->backendUrl()), QStringLiteral("admin"),
-                                 QString::fromLatin1(sandbox::kDefaultPassword), QStringLiteral("Korvane"));
-    m.resultSet = std::make_unique<TResultSet>();
+    if (childOf().isEmpty()) {
+        // The issue journal lives beside the host's ini.
+        qputenv("PDV_DRIVE_C", path(QStringLiteral("C")).toUtf8());
+        sb = std::make_unique<sandbox::InProcessSandbox>(path(QStringLiteral("data")).toStdString(), true,
+                                                         "2026-03-10T12:00:00");
+        startModule(QString::fromStdString(sb->address()), sb->dfePort());
+    } else {
+        // A child of a parent test: its servers and folders are the parent's.
+        const QStringList parent = childOf().split(u' ');
+        startModule(parent.value(1), parent.value(2).toInt(), parent.value(0));
+    }
     setProcessImageDirForTests(path(QStringLiteral("bin")));
     PrintDANFE = nullptr;
     PrintTEFVouchers = nullptr;
+}
+
+QString SaleFixture::childOf() { return qEnvironmentVariable("PDV_SALE_CHILD_OF"); }
+
+void SaleFixture::startModule(const QString& hostDFe, int port, const QString& backendUrl) {
+    ResetModuleStateForTests();
+    ModuleState& m = moduleState();
+    m.tenant = QStringLiteral("lojademo");
+    m.hostDFe = hostDFe;
+    m.port = port;
+    m.tef = QStringLiteral("NÃO INTEGRADO");
+    m.hostUser = QStringLiteral("CAIXA");
+    m.db = std::make_unique<TDB>(backendUrl.isEmpty() ? QString::fromStdString(sb->backendUrl()) : backendUrl,
+                                 QStringLiteral("admin"), QString::fromLatin1(sandbox::kDefaultPassword),
+                                 QStringLiteral("Korvane"));
+    m.resultSet = std::make_unique<TResultSet>();
 }
 
 void SaleFixture::TearDown() {
@@ -38,12 +54,18 @@ void SaleFixture::TearDown() {
     setProcessImageDirForTests(QString());
     sb.reset();
     setCurrentClock(nullptr);
+    if (childOf().isEmpty()) qunsetenv("PDV_DRIVE_C");
+}
+
+sandbox::Json SaleFixture::issuerRow() {
+    if (!childOf().isEmpty()) return sandbox::Json::parse(qEnvironmentVariable("PDV_SALE_CHILD_ISSUER").toStdString());
+    return query("SELECT * FROM issuer WHERE id = 1").at(0);
 }
 
 TformPDV& SaleFixture::open() {
     TDFeIssuer issuer;
     issuer.ID = 1;
-    const auto row = query("SELECT * FROM issuer WHERE id = 1").at(0);
+    const auto row = issuerRow();
     issuer.CorporateCode = QString::fromStdString(row["corporateCode"].get<std::string>());
     issuer.IE = QString::fromStdString(row["ie"].get<std::string>());
     issuer.Name = QString::fromStdString(row["name"].get<std::string>());

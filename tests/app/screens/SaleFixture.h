@@ -18,8 +18,15 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
+    // The module as a new process of the host finds it: its settings, the DFe service at the
+    // given place, the backend (the sandbox's unless given), nothing else.
+    void startModule(const QString& hostDFe, int port, const QString& backendUrl = {});
     // Opens the screen for the demo's first issuer, shown and active.
     TformPDV& open();
+    // A child process run by a parent test has "backendUrl dfeHost dfePort" here, the parent's
+    // PDV_DRIVE_C, and the issuer's row in PDV_SALE_CHILD_ISSUER; it has no sandbox of its own.
+    static QString childOf();
+    sandbox::Json issuerRow();
     // Types a code, Enter; then, when given, the quantity and the price, each with Enter; and
     // Enter on the item total.
     void sell(const QString& code, const QString& quantity = {}, const QString& price = {});

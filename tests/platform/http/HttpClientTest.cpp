@@ -1,6 +1,7 @@
 #include "platform/http/HttpClient.h"
 #include "tests/platform/http/ScriptedPeer.h"
 
+#include <QBuffer>
 #include <gtest/gtest.h>
 
 using testsupport::ScriptedPeer;
@@ -106,4 +107,57 @@ TEST(HttpClient, SilencePastTheReadTimeOutRaisesTimeout) {
     } catch (const EHttpTimeout& e) {
         EXPECT_STREQ(e.className(), "EHttpTimeout");
     }
+}
+
+// A peer that sends more than the request allows is cut off, whether it announces the length,
+// sends the body without one, or in chunks; the refusal names the limit.
+TEST(HttpClient, RefusesAReplyBeyondItsLimit) {
+    const QByteArray big(1001, 'x');
+    const QByteArray chunked = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n1f4\r\n" + big.left(500) +
+                               "\r\n1f5\r\n" + big.left(501) + "\r\n0\r\n\r\n";
+    const struct {
+        const char* name;
+        QByteArray reply;
+        qint64 limit;
+        bool refused;
+    } cases[] = {
+        {"60 MB announced, default limit", "HTTP/1.1 200 OK\r\nContent-Length: 62914560\r\n\r\n0123456789",
+         http::kReplyLimit, true},
+        {"announced", ScriptedPeer::response(200, big), 1000, true},
+        {"no length, closed at the end", "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + big, 1000, true},
+        {"chunked", chunked, 1000, true},
+        {"exactly the limit", ScriptedPeer::response(200, big.left(1000)), 1000, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedPeer peer;
+        peer.push({ScriptedPeer::Action::Reply, c.reply});
+        http::Request r = request(peer, "GET", "/");
+        r.replyLimit = c.limit;
+        if (!c.refused) {
+            EXPECT_EQ(http::send(r).body, big.left(1000));
+            continue;
+        }
+        try {
+            http::send(r);
+            ADD_FAILURE() << "accepted";
+        } catch (const EHttpReplyTooLarge& e) {
+            EXPECT_STREQ(e.className(), "EHttpReplyTooLarge");
+            EXPECT_TRUE(e.message().contains(QString::number(c.limit))) << e.message().toStdString();
+        }
+    }
+}
+
+TEST(HttpClient, StreamsTheBodyIntoItsSink) {
+    ScriptedPeer peer;
+    const QByteArray body(300000, 'z');
+    peer.push({ScriptedPeer::Action::Reply, ScriptedPeer::response(200, body, "application/pdf")});
+    QBuffer sink;
+    sink.open(QIODevice::WriteOnly);
+    http::Request r = request(peer, "GET", "/");
+    r.bodySink = &sink;
+    const http::Response resp = http::send(r);
+    EXPECT_EQ(resp.status, 200);
+    EXPECT_TRUE(resp.body.isEmpty());
+    EXPECT_EQ(sink.data(), body);
 }

@@ -1,0 +1,216 @@
+#include "app/screens/IssueJournal.h"
+
+#include "app/backend/DB.h"
+#include "app/backend/Routes.h"
+#include "app/plugin/module/Config.h"
+#include "platform/Paths.h"
+#include "platform/json/Json.h"
+#include "platform/json/JsonWriter.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+const QString kSuffix = QStringLiteral(".json");
+
+EIssueJournalError failure(const QString& what, const QString& path) {
+    return EIssueJournalError(QStringLiteral("Não foi possível gravar o diário de emissões (%1): %2 (%3)")
+                                  .arg(what, path, QString::fromLocal8Bit(std::strerror(errno))));
+}
+
+std::string text(const QString& s) { return s.toStdString(); }
+QString text(const Json& record, const char* name) {
+    const Json* v = findMember(record, name);
+    return v && v->is_string() ? QString::fromStdString(v->get<std::string>()) : QString();
+}
+
+Json toJson(const TJournalEntry& e) {
+    Json writes = Json::array();
+    for (const TJournalWrite& w : e.Writes)
+        writes.push_back(Json{{"verb", text(w.Verb)},
+                              {"route", text(w.Route)},
+                              {"body", w.Body.toStdString()},
+                              {"counterCNPJ", text(w.CounterCNPJ)}});
+    return Json{{"tenant", text(e.Tenant)},     {"issuer", text(e.IssuerCNPJ)},   {"number", e.Number},
+                {"param", text(e.Param)},       {"time", text(e.Time)},           {"authorised", e.Authorised},
+                {"writes", std::move(writes)}};
+}
+
+std::optional<TJournalEntry> fromJson(const Json& r) {
+    const Json* number = findMember(r, "number");
+    const Json* authorised = findMember(r, "authorised");
+    const Json* writes = findMember(r, "writes");
+    if (!r.is_object() || !number || !number->is_number_integer() || !authorised || !authorised->is_boolean() ||
+        !writes || !writes->is_array())
+        return std::nullopt;
+    TJournalEntry e;
+    e.Tenant = text(r, "tenant");
+    e.IssuerCNPJ = text(r, "issuer");
+    e.Number = number->get<int>();
+    e.Param = text(r, "param");
+    e.Time = text(r, "time");
+    e.Authorised = authorised->get<bool>();
+    for (const Json& w : *writes) {
+        if (!w.is_object()) return std::nullopt;
+        e.Writes.push_back({text(w, "verb"), text(w, "route"), text(w, "body").toUtf8(), text(w, "counterCNPJ")});
+    }
+    return e;
+}
+
+// Unique across the processes sharing the folder, and in order of creation within each.
+QString newFileName() {
+    static std::atomic<int> sequence{0};
+    return QStringLiteral("%1-%2-%3")
+               .arg(QDateTime::currentMSecsSinceEpoch(), 14, 10, QLatin1Char('0'))
+               .arg(::getpid())
+               .arg(sequence++, 6, 10, QLatin1Char('0')) +
+           kSuffix;
+}
+
+void writeAll(int fd, const QByteArray& bytes, const QString& path) {
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) throw failure(QStringLiteral("escrita"), path);
+        done += n;
+    }
+}
+
+// The record is on disk whole or not at all: the rename only follows the sync.
+void writeDurably(const QString& folder, const QString& name, const QByteArray& bytes) {
+    if (!QDir().mkpath(folder)) throw failure(QStringLiteral("pasta"), folder);
+    ::chmod(QFile::encodeName(folder).constData(), 0700);
+    const QString final = folder + u'/' + name;
+    const QString temporary = final + QStringLiteral(".tmp");
+    const QByteArray tmp = QFile::encodeName(temporary);
+    const int fd = ::open(tmp.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) throw failure(QStringLiteral("arquivo"), temporary);
+    try {
+        ::fchmod(fd, 0600);
+        writeAll(fd, bytes, temporary);
+        if (::fsync(fd) != 0) throw failure(QStringLiteral("sincronização"), temporary);
+    } catch (...) {
+        ::close(fd);
+        ::unlink(tmp.constData());
+        throw;
+    }
+    ::close(fd);
+    if (::rename(tmp.constData(), QFile::encodeName(final).constData()) != 0) {
+        const auto error = failure(QStringLiteral("renomeação"), final);
+        ::unlink(tmp.constData());
+        throw error;
+    }
+    const int dir = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+}
+
+// The backend already holds this number (or a later one) as the issuer's counter.
+bool counterReached(TDB& db, const QString& cnpj, int number, bool& unreachable) {
+    TResultSet rs(db.Get(FormatRoute(Routes::DFeConfig, {cnpj})));
+    if (!rs.GetValidDataModel(QStringLiteral("dfeconfig")) || rs.Count() < 1) {
+        unreachable = true;
+        return false;
+    }
+    rs.First();
+    return rs.FieldByName(QStringLiteral("nfce")).AsInteger() >= number;
+}
+
+}  // namespace
+
+IssueJournal::IssueJournal() {
+    folder_ = QFileInfo(mapWindowsPath(ConfigFileName)).absolutePath() + QStringLiteral("/NFCeJournal");
+}
+
+std::vector<TJournalEntry> IssueJournal::Entries() const {
+    std::vector<TJournalEntry> entries;
+    const QDir dir(folder_);
+    for (const QString& name : dir.entryList({QStringLiteral("*") + kSuffix}, QDir::Files, QDir::Name)) {
+        QFile f(dir.filePath(name));
+        if (!f.open(QIODevice::ReadOnly)) continue;
+        Json record;
+        if (!parseJson(f.readAll(), record)) continue;
+        if (auto e = fromJson(record)) {
+            e->FileName = name;
+            entries.push_back(std::move(*e));
+        }
+    }
+    return entries;
+}
+
+std::optional<TJournalEntry> IssueJournal::InFlight(const QString& tenant, const QString& issuerCNPJ,
+                                                    int number) const {
+    for (TJournalEntry& e : Entries())
+        if (!e.Authorised && e.Number == number && e.Tenant == tenant && e.IssuerCNPJ == issuerCNPJ) return e;
+    return std::nullopt;
+}
+
+void IssueJournal::Store(TJournalEntry& entry) const {
+    if (entry.FileName.isEmpty()) entry.FileName = newFileName();
+    writeDurably(folder_, entry.FileName, writeJson(toJson(entry)));
+}
+
+void IssueJournal::Remove(const TJournalEntry& entry) const {
+    if (!entry.FileName.isEmpty()) QFile::remove(folder_ + u'/' + entry.FileName);
+}
+
+bool IssueJournal::SendWrites(TDB& db, TJournalEntry& entry, bool firstAttempt, bool* unreachable) const {
+    bool anyLost = false;
+    size_t i = 0;
+    while (i < entry.Writes.size()) {
+        const TJournalWrite& w = entry.Writes[i];
+        bool lost = false;
+        bool taken = !firstAttempt && !w.CounterCNPJ.isEmpty() && counterReached(db, w.CounterCNPJ, entry.Number, lost);
+        if (!taken && !lost) {
+            const auto reply = db.SendWrite(w.Verb.toLatin1().constData(), w.Route, w.Body);
+            lost = !reply;
+            taken = reply && reply->Success;
+        }
+        anyLost = anyLost || lost;
+        if (!taken) {  // it keeps its place; the next ones are independent of it
+            ++i;
+            continue;
+        }
+        // Each write taken leaves the journal at once, so a crash never sends it twice. Should
+        // the rewrite fail, the old record only sends it once more.
+        entry.Writes.erase(entry.Writes.begin() + static_cast<std::ptrdiff_t>(i));
+        if (entry.Writes.empty()) {
+            Remove(entry);
+        } else {
+            try {
+                Store(entry);
+            } catch (const EIssueJournalError&) {
+            }
+        }
+    }
+    if (unreachable) *unreachable = anyLost;
+    return entry.Writes.empty();
+}
+
+QList<int> IssueJournal::SendWrites(TDB& db, bool firstAttempt) const {
+    QList<int> left;
+    bool unreachable = false;
+    for (TJournalEntry& e : Entries()) {
+        if (!e.Authorised) continue;
+        if (!unreachable && SendWrites(db, e, firstAttempt, &unreachable)) continue;
+        left.push_back(e.Number);
+    }
+    return left;
+}
+
+QString UnrecordedNFCeMessage(int number) {
+    return QStringLiteral("NFC-e %1 autorizada, mas não gravada no servidor: será gravada novamente").arg(number);
+}

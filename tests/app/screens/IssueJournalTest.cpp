@@ -1,0 +1,91 @@
+// The journal's files: what is written, how, and what a reader skips.
+#include "app/screens/IssueJournal.h"
+#include "tests/support/TempDir.h"
+
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+namespace {
+
+class IssueJournalTest : public testsupport::TempDirTest {
+protected:
+    QString folder() const { return path(QStringLiteral("journal")); }
+    static TJournalEntry entry(int number, bool authorised = false) {
+        TJournalEntry e;
+        e.Tenant = QStringLiteral("lojademo");
+        e.IssuerCNPJ = QStringLiteral("12345678000195");
+        e.Number = number;
+        e.Param = QStringLiteral("{\"number\":%1,\"obs\":\"Ç \\\"x\\\"\"}").arg(number);
+        e.Time = QStringLiteral("2026-03-10T12:00:00");
+        e.Authorised = authorised;
+        return e;
+    }
+    static mode_t mode(const QString& p) {
+        struct stat st {};
+        return ::stat(QFile::encodeName(p).constData(), &st) == 0 ? st.st_mode & 0777 : 0;
+    }
+};
+
+}  // namespace
+
+TEST_F(IssueJournalTest, KeepsEntriesInOrderReadableByTheOwnerOnly) {
+    const IssueJournal journal(folder());
+    TJournalEntry first = entry(121);
+    TJournalEntry second = entry(122, true);
+    second.Writes = {{QStringLiteral("PATCH"), QStringLiteral("/system/1008/suporte/DFeConfig/1"), "{\"a\":1}",
+                      QStringLiteral("12345678000195")},
+                     {QStringLiteral("POST"), QStringLiteral("/system/1007/lojademo/nfce"), "{\"b\":\"\xC3\x87\"}", {}}};
+    journal.Store(first);
+    journal.Store(second);
+
+    EXPECT_EQ(mode(folder()), 0700u);
+    const QStringList files = QDir(folder()).entryList(QDir::Files);
+    ASSERT_EQ(files.size(), 2);  // no temporary copy left
+    for (const QString& f : files) EXPECT_EQ(mode(folder() + u'/' + f), 0600u) << f.toStdString();
+
+    const auto read = journal.Entries();
+    ASSERT_EQ(read.size(), 2u);
+    EXPECT_EQ(read[0].Number, 121);
+    EXPECT_FALSE(read[0].Authorised);
+    EXPECT_EQ(read[0].Param, first.Param);
+    EXPECT_EQ(read[1].Writes.size(), 2u);
+    EXPECT_EQ(read[1].Writes[0].CounterCNPJ, QStringLiteral("12345678000195"));
+    EXPECT_EQ(read[1].Writes[1].Body, QByteArray("{\"b\":\"\xC3\x87\"}"));
+
+    // Only an issue whose answer is unknown is in flight, and only for its own tenant and issuer.
+    EXPECT_TRUE(journal.InFlight(QStringLiteral("lojademo"), QStringLiteral("12345678000195"), 121));
+    EXPECT_FALSE(journal.InFlight(QStringLiteral("lojademo"), QStringLiteral("12345678000195"), 122));
+    EXPECT_FALSE(journal.InFlight(QStringLiteral("outra"), QStringLiteral("12345678000195"), 121));
+    EXPECT_FALSE(journal.InFlight(QStringLiteral("lojademo"), QStringLiteral("11111111000191"), 121));
+
+    // Rewriting keeps the file; removing drops it.
+    first.Authorised = true;
+    journal.Store(first);
+    EXPECT_EQ(QDir(folder()).entryList(QDir::Files).size(), 2);
+    EXPECT_FALSE(journal.InFlight(QStringLiteral("lojademo"), QStringLiteral("12345678000195"), 121));
+    journal.Remove(first);
+    journal.Remove(second);
+    EXPECT_TRUE(journal.Entries().empty());
+}
+
+TEST_F(IssueJournalTest, SkipsWhatAWriterLeftHalfDone) {
+    const IssueJournal journal(folder());
+    TJournalEntry kept = entry(121);
+    journal.Store(kept);
+    // A crash before the rename leaves a temporary copy; damage leaves text that is no record.
+    writeFile(QStringLiteral("journal/") + kept.FileName + QStringLiteral(".tmp"), "{\"number\":9");
+    writeFile(QStringLiteral("journal/0-1-2.json"), "{\"number\":");
+    writeFile(QStringLiteral("journal/0-1-3.json"), "[1,2]");
+    const auto read = journal.Entries();
+    ASSERT_EQ(read.size(), 1u);
+    EXPECT_EQ(read[0].Number, 121);
+}
+
+TEST_F(IssueJournalTest, AFolderThatCannotBeWrittenRaises) {
+    writeFile(QStringLiteral("file"), "x");
+    TJournalEntry e = entry(121);
+    EXPECT_THROW(IssueJournal(path(QStringLiteral("file/journal"))).Store(e), EIssueJournalError);
+}
