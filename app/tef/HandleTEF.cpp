@@ -185,6 +185,9 @@ void THandleTEF::EndTEF(const QString& enterprise) {
     FTag = 0;
 }
 
+// The next sale, and an administrative voucher in between, find the printer free.
+void THandleTEF::SaleEnded() { sEStadoECF = QStringLiteral("L"); }
+
 // ---- The printer's part, answered by the adapter
 
 void THandleTEF::DoComandaECF(TTulkTEFDOperacaoECF operacao, TTulkTEFDResp&, int& retornoECF) {

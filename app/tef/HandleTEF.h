@@ -22,6 +22,7 @@ public:
                  double value) override;
     void Administration(const QString& enterprise) override;
     void EndTEF(const QString& enterprise) override;
+    void SaleEnded() override;
 
     // Confirms every pending transaction to its payment manager and clears the list.
     void ConfirmTransation();

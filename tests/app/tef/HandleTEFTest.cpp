@@ -207,6 +207,23 @@ TEST_F(HandleTEFTest, AdministrationPreparesAgainAndRunsTheManagersFunction) {
     EXPECT_EQ(statusTexts().last(), "Administrativo TEF");
 }
 
+TEST_F(HandleTEFTest, AdministrationAfterASalePrintsItsVoucher) {
+    tef->PrepareTEFConp(kTenant);
+    TAutorization a;
+    tef->Payment(kTenant, "03", a, "1", 20);
+    ASSERT_TRUE(a.Success);
+    tef->SaleEnded();
+    responses.clear();
+    sim->pedidos.clear();
+    tef->Administration(kTenant);
+    // The voucher prints as a report and the manager's function is confirmed, not undone.
+    EXPECT_EQ(statusTexts().filter(QStringLiteral("GERENCIAL:")).size(), 2);  // both copies
+    EXPECT_TRUE(headers().contains("CNF"));
+    EXPECT_FALSE(headers().contains("NCN"));
+    EXPECT_EQ(statusTexts().last(), "Administrativo TEF");
+    EXPECT_TRUE(backups().isEmpty());
+}
+
 TEST_F(HandleTEFTest, EndDeinitialisesOnlyAnInitialisedManager) {
     tef->EndTEF(kTenant);
     EXPECT_TRUE(responses.isEmpty());
