@@ -15,7 +15,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QKeyEvent>
 #include <QRegularExpression>
+#include <QWidget>
+#include <QCoreApplication>
 #include <gtest/gtest.h>
 
 namespace {
@@ -222,6 +225,29 @@ TEST_F(HandleTEFTest, AdministrationAfterASalePrintsItsVoucher) {
     EXPECT_FALSE(headers().contains("NCN"));
     EXPECT_EQ(statusTexts().last(), "Administrativo TEF");
     EXPECT_TRUE(backups().isEmpty());
+}
+
+TEST_F(HandleTEFTest, EscStopsAWaitOnlyAfterAFewSeconds) {
+    tef->PrepareTEFConp(kTenant);
+    sim->setRoteiro([](const SimuladorGP::Resposta&) { return SimuladorGP::Resposta(); });  // never answers
+    QWidget screen;
+    const TDateTime start = Now();
+    QList<double> escAt{1.0, 4.0};  // seconds into the sale
+    tef->OnResponse = [&](TEFAdapter&, const QString& text) {
+        if (text != QLatin1String("Aguardar Resposta")) return;
+        sim->passo();
+        if (!escAt.isEmpty() && (Now() - start) * 86400.0 >= escAt.first()) {
+            escAt.removeFirst();
+            QCoreApplication::postEvent(&screen, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+        }
+    };
+    TAutorization a;
+    EXPECT_THROW(tef->Payment(kTenant, "03", a, "1", 20), ETulkTEFDArquivo);
+    const double took = (Now() - start) * 86400.0;
+    EXPECT_GE(took, 4.0);  // the first Esc came too soon
+    EXPECT_LT(took, 5.0);
+    EXPECT_FALSE(a.Success);
+    EXPECT_TRUE(escAt.isEmpty());
 }
 
 TEST_F(HandleTEFTest, EndDeinitialisesOnlyAnInitialisedManager) {
