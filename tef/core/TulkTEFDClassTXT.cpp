@@ -792,27 +792,6 @@ void TTulkTEFDClass::avisarReimpressao(TTulkTEFDRespostasPendentes& confirmados,
 
 void TTulkTEFDClass::CancelarTransacoesPendentesClass() {
     GravaLog(Name() + QStringLiteral(" CancelarTransacoesPendentesClass "));
-    const QStringList listados = listarBackups();
-    QStringList frente, atras;
-    for (qsizetype i = listados.size() - 1; i >= 0; --i) {
-        TTulkTEFDRespTXT r;
-        bool mover = true;
-        try {
-            r.LeArquivo(listados.at(i));
-            mover = !r.CNFEnviado() || r.Header == QLatin1String("CNC") || r.Header == QLatin1String("ADM");
-        } catch (...) {
-        }
-        if (mover) frente << listados.at(i);
-    }
-    for (const QString& f : listados)
-        if (!frente.contains(f)) atras << f;
-    QStringList arquivos = frente + atras;
-    if (tef::fileSystem().exists(fArqResp)) arquivos << fArqResp;
-
-    // Besides the cancelled ones, the run remembers the transactions it confirmed and those it
-    // had to leave, so that the leftover response of one of them is not undone after all.
-    TTulkTEFDRespostasPendentes cancelados, confirmados, deixados;
-    QString nsus;
     auto mesma = [this](const TTulkTEFDResp& a, const TTulkTEFDResp& b) {
         if (dynamic_cast<const TTulkTEFDRespTXT*>(fResp.get()))
             return a.Rede == b.Rede && a.NSU == b.NSU && a.Finalizacao == b.Finalizacao && a.ValorTotal == b.ValorTotal;
@@ -823,6 +802,40 @@ void TTulkTEFDClass::CancelarTransacoesPendentesClass() {
             if (mesma(*lista.Objects(i), r)) return true;
         return false;
     };
+    const QStringList listados = listarBackups();
+    TTulkTEFDRespostasPendentes salvos;
+    QStringList frente, atras;
+    for (qsizetype i = listados.size() - 1; i >= 0; --i) {
+        auto r = std::make_unique<TTulkTEFDRespTXT>();
+        bool mover = true;
+        try {
+            r->LeArquivo(listados.at(i));
+            mover = !r->CNFEnviado() || r->Header == QLatin1String("CNC") || r->Header == QLatin1String("ADM");
+            salvos.Add(std::move(r));
+        } catch (...) {
+        }
+        if (mover) frente << listados.at(i);
+    }
+    for (const QString& f : listados)
+        if (!frente.contains(f)) atras << f;
+    QStringList arquivos = frente + atras;
+    // A leftover response that no backup holds is undone first: every request on the way
+    // deletes the response file, and with it the only trace of that approval.
+    if (tef::fileSystem().exists(fArqResp)) {
+        bool temBackup = false;
+        try {
+            fResp->LeArquivo(fArqResp);
+            temBackup = consta(salvos, *fResp);
+        } catch (...) {
+        }
+        if (temBackup) arquivos << fArqResp;
+        else arquivos.prepend(fArqResp);
+    }
+
+    // Besides the cancelled ones, the run remembers the transactions it confirmed and those it
+    // had to leave, so that the leftover response of one of them is not undone after all.
+    TTulkTEFDRespostasPendentes cancelados, confirmados, deixados;
+    QString nsus;
     int tentativas = 0;
     while (!arquivos.isEmpty()) {
         const QString arquivo = arquivos.first();
