@@ -299,3 +299,16 @@ TEST_F(Pendentes, TheReprintNoticeListsOnlyTheConfirmationsThatGotThrough) {
     EXPECT_TRUE(mensagens.last().second.contains(QStringLiteral("NSU: N1")));
     EXPECT_EQ(backups(), QStringList{"Tulk_TEF_DIAL_001.tef"});
 }
+
+TEST_F(Pendentes, ALeftoverResponseWithNoBackupIsUndoneBeforeTheRequestsThatWouldDeleteIt) {
+    backup(1, "CRT", "N1", true);
+    writeFile("TEF_DIAL/resp/intpos.001",
+              "000-000 = CRT\r\n001-000 = 9\r\n003-000 = 3000\r\n009-000 = 0\r\n010-000 = REDE\r\n012-000 = N9\r\n"
+              "027-000 = FN9\r\n999-999 = 0\r\n");
+    tef->Inicializar(gpTefDial);
+    const QStringList a = acoes();
+    ASSERT_FALSE(a.isEmpty());
+    EXPECT_EQ(a.first(), "NCN N9");
+    EXPECT_TRUE(a.contains("CNC N1"));
+    EXPECT_TRUE(backups().isEmpty());
+}
