@@ -500,6 +500,10 @@ void TTulkTEFDClass::ImprimirRelatorio() {
 void TTulkTEFDClass::Inicializar() {
     if (fInicializado) return;
     for (const QString& name : {fArqTemp, fArqReq, fArqSTS}) apagarArquivo(name);
+    // A backup save that a crash cut short left only its temporary file.
+    for (const QString& name : tef::fileSystem().list(fTEFD->PathBackup() + QStringLiteral("\\Tulk_") + Name() +
+                                                      QStringLiteral("_*.tef.tmp")))
+        apagarSilencioso(name);
     fInicializado = true;
     GravaLog(Name() + QStringLiteral(" Inicializado"));
     if (tef::fileSystem().exists(fArqResp)) {

@@ -149,6 +149,13 @@ TEST_F(Pendentes, ABackupWriteCutShortLeavesTheLastWholeBackup) {
     EXPECT_THROW(tef->CRT(30.0, "01", "5"), EWriteError);
     EXPECT_EQ(acoes(), (QStringList{"CRT ", "NCN 1"}));
     EXPECT_TRUE(QDir(path("TEF")).entryList(QDir::Files).isEmpty());
+
+    // What a crash leaves of a save, its temporary file, goes at the next start.
+    writeFile("TEF/Tulk_TEF_DIAL_001.tef.tmp", "000-000 = C");
+    tef::setFileSystem(nullptr);
+    tef->DesInicializar(gpTefDial);
+    tef->Inicializar(gpTefDial);
+    EXPECT_TRUE(QDir(path("TEF")).entryList(QDir::Files).isEmpty());
 }
 
 // Records the order of the writes, moves and flushes.

@@ -110,6 +110,7 @@ TEST_F(Queda, NoCardPaymentIsLostDoubledOrMisreportedWhereverTheSaleDies) {
     const QStringList paradas{"pedido:CRT", "status:CRT",  "resposta",   "backup-meio",   "pagamento",     "cupom-fechado",
                               "via",        "antes:CNF",   "pedido:CNF", "status:CNF",    "backup-apagado"};
     int n = 0;
+    std::map<QString, int> mortes;  // every stop point must be met, or the test proves nothing there
     for (const bool confirmarAntes : {false, true}) {
         for (const QString cartoes : {QStringLiteral("50"), QStringLiteral("20,30")}) {
             for (const QString& parada : paradas) {
@@ -119,9 +120,13 @@ TEST_F(Queda, NoCardPaymentIsLostDoubledOrMisreportedWhereverTheSaleDies) {
                                   " cards " + cartoes)
                                      .toStdString());
                     if (!cenario(path(QStringLiteral("c%1").arg(++n)), confirmarAntes, cartoes, onde)) break;
+                    ++mortes[parada];
                     if (HasFailure()) return;
                 }
             }
         }
     }
+    for (const QString& parada : paradas) EXPECT_GT(mortes[parada], 0) << parada.toStdString() << " never reached";
+    // Several cards: the earlier card's confirmation and backup rewrite are stop points too.
+    EXPECT_GE(mortes["pedido:CNF"], 2 * 2 + 1);
 }
