@@ -34,8 +34,11 @@ protected:
     void aquietar(const QString& raiz) {
         QElapsedTimer t;
         t.start();
-        while (QFile::exists(raiz + "/TEF_DIAL/req/intpos.001") && t.elapsed() < 5000) QThread::msleep(2);
-        QThread::msleep(30);
+        while (QFile::exists(raiz + "/TEF_DIAL/req/intpos.001") && t.elapsed() < 10000) QThread::msleep(1);
+        const QString ocioso = raiz + "/stop.ocioso";
+        QFile(ocioso).open(QIODevice::WriteOnly);
+        while (QFile::exists(ocioso) && t.elapsed() < 10000) QThread::msleep(1);
+        EXPECT_FALSE(QFile::exists(ocioso)) << "the manager did not settle";
     }
 
     // One sale stopped at `parada`; false when the sale ended before reaching it.

@@ -1,5 +1,7 @@
 // The simulated payment manager as a program of its own: SimuladorGP <req> <resp> <sts> <stop>
 // [ledger]. It approves every card payment until the stop file appears (or a minute has gone).
+// Whenever it finds nothing to do, it deletes the file <stop>.ocioso: a test that creates that
+// file and sees it go knows the manager has finished what it was handed.
 #include "SimuladorGP.h"
 
 #include <QElapsedTimer>
@@ -16,7 +18,10 @@ int main(int argc, char** argv) {
     QElapsedTimer timer;
     timer.start();
     while (!QFile::exists(stop) && timer.elapsed() < 60000) {
-        if (!gp.passo()) QThread::msleep(1);
+        if (!gp.passo()) {
+            if (QFile::exists(stop + QStringLiteral(".ocioso"))) QFile::remove(stop + QStringLiteral(".ocioso"));
+            QThread::msleep(1);
+        }
     }
     return 0;
 }
