@@ -51,6 +51,8 @@ public:
     // The payment manager's administrative function.
     virtual void Administration(const QString& enterprise) = 0;
     virtual void EndTEF(const QString& enterprise) = 0;
+    // The sale ended (issued, abandoned or cancelled): the emulated printer is free again.
+    virtual void SaleEnded() {}
 };
 
 // The adapter of the process, or nullptr while none is installed.

@@ -576,6 +576,7 @@ void TformPDV::ClearItemFields() {
 
 void TformPDV::ResetSale() {
     if (!saleOpen_) {
+        if (TEFAdapter* tef = CurrentTEFAdapter()) tef->SaleEnded();
         eCupom->clear();
         eTotalCupom->clear();
         saleProducts_.clear();

@@ -9,6 +9,7 @@
 #include "platform/ui/Prompter.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 
 #include <cmath>
 
@@ -26,6 +27,24 @@ QString floatToStr(double value) {
     text.replace(QLatin1Char('.'), regionalSettings().decimalSeparator);
     return text;
 }
+
+// Takes the operator's Esc while the TEF component waits, so the screen under it does not act on it.
+class EscFilter : public QObject {
+public:
+    EscFilter(const QString& waitFor, bool& pressed) : waitFor_(waitFor), pressed_(pressed) {}
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (!waitFor_.isEmpty() && event->type() == QEvent::KeyPress &&
+            static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+            pressed_ = true;
+            return true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    const QString& waitFor_;
+    bool& pressed_;
+};
 
 }  // namespace
 
@@ -46,7 +65,9 @@ std::unique_ptr<TTulkTEFD> NewTEFComponent() {
 
 THandleTEF::THandleTEF() : FCompTEF(NewTEFComponent()) {}
 
-THandleTEF::~THandleTEF() = default;
+THandleTEF::~THandleTEF() {
+    if (FEscFilter && QCoreApplication::instance()) QCoreApplication::instance()->removeEventFilter(FEscFilter.get());
+}
 
 void THandleTEF::Response(const QString& text) {
     if (OnResponse) OnResponse(*this, text);
@@ -93,6 +114,10 @@ void THandleTEF::PrepareTEFConp(const QString& enterprise) {
     GetTEFConfig();
     if (!FInputLock && qobject_cast<QApplication*>(QCoreApplication::instance()))
         FInputLock = std::make_unique<ui::WidgetInputLock>();
+    if (!FEscFilter && QCoreApplication::instance()) {
+        FEscFilter = std::make_unique<EscFilter>(FWaitFor, FEscPressed);
+        QCoreApplication::instance()->installEventFilter(FEscFilter.get());
+    }
 
     TTulkTEFD& tef = *FCompTEF;
     tef.OnComandaECF = [this](TTulkTEFDOperacaoECF op, TTulkTEFDResp& resp, int& ret) { DoComandaECF(op, resp, ret); };
@@ -185,6 +210,9 @@ void THandleTEF::EndTEF(const QString& enterprise) {
     FTag = 0;
 }
 
+// The next sale, and an administrative voucher in between, find the printer free.
+void THandleTEF::SaleEnded() { sEStadoECF = QStringLiteral("L"); }
+
 // ---- The printer's part, answered by the adapter
 
 void THandleTEF::DoComandaECF(TTulkTEFDOperacaoECF operacao, TTulkTEFDResp&, int& retornoECF) {
@@ -268,9 +296,22 @@ void THandleTEF::DoExibeMenu(const QString&, const QStringList&, int&, bool&) {}
 void THandleTEF::DoObtemCampo(const QString&, int, int, int, TTulkTEFDCliSiTefOperacaoCampo, QString&, bool&,
                               bool&) {}
 
-void THandleTEF::DoAguardaResp(const QString&, int, bool&) {
+void THandleTEF::DoAguardaResp(const QString& arquivo, int segundosTimeOut, bool& interromper) {
     Response(QStringLiteral("Aguardar Resposta"));
+    if (segundosTimeOut < 0) {  // the wait ended
+        FWaitFor.clear();
+        processMessages();
+        return;
+    }
+    if (arquivo != FWaitFor || FWaitStart == 0) {
+        FWaitFor = arquivo;
+        FWaitStart = Now();
+        FEscPressed = false;
+    }
     processMessages();
+    // An Esc in the first seconds is taken for a stray key, not a decision to stop.
+    if (FEscPressed && (Now() - FWaitStart) * 86400.0 >= kSecondsBeforeEsc) interromper = true;
+    FEscPressed = false;
 }
 
 std::unique_ptr<TefAdapterSlot> CreateHandleTEF() { return std::make_unique<THandleTEF>(); }

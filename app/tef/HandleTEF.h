@@ -12,6 +12,8 @@
 
 #include <memory>
 
+class QObject;
+
 class THandleTEF : public TefAdapterSlot, public TEFAdapter {
 public:
     THandleTEF();
@@ -22,6 +24,7 @@ public:
                  double value) override;
     void Administration(const QString& enterprise) override;
     void EndTEF(const QString& enterprise) override;
+    void SaleEnded() override;
 
     // Confirms every pending transaction to its payment manager and clears the list.
     void ConfirmTransation();
@@ -45,7 +48,9 @@ public:
     void DoComandaECFSubtotaliza(double descAcre, int& retornoECF);
     void DoExibeMensagem(TTulkTEFDOperacaoMensagem operacao, const QString& mensagem, int& modalResult);
     void DoInfoECF(TTulkTEFDInfoECF operacao, QString& retornoECF);
+    // Keeps the screen alive; after a few seconds of one wait, Esc interrupts it.
     void DoAguardaResp(const QString& arquivo, int segundosTimeOut, bool& interromper);
+    static constexpr int kSecondsBeforeEsc = 3;
     // The library client's menu and field requests go unanswered: a menu is cancelled, a field
     // keeps the answer the client prepared (empty when none).
     void DoExibeMenu(const QString& titulo, const QStringList& opcoes, int& itemSelecionado, bool& voltarMenu);
@@ -68,6 +73,12 @@ private:
     int FTag = 0;
     // Keeps the operator out of the screens while the component has a transaction running.
     std::unique_ptr<ui::WidgetInputLock> FInputLock;
+    // The wait under way (what is awaited and since when), and the operator's Esc during it,
+    // which the application-wide filter takes.
+    QString FWaitFor;
+    TDateTime FWaitStart = 0;
+    bool FEscPressed = false;
+    std::unique_ptr<QObject> FEscFilter;
 };
 
 // The process's adapter, for the library's load code.

@@ -30,6 +30,12 @@ bool FileSystem::rename(const QString& from, const QString& to) {
     return ::renameat2(AT_FDCWD, a.constData(), AT_FDCWD, b.constData(), RENAME_NOREPLACE) == 0;
 }
 
+bool FileSystem::replace(const QString& from, const QString& to) {
+    const QByteArray a = QFile::encodeName(mapWindowsPath(from));
+    const QByteArray b = QFile::encodeName(mapWindowsPath(to));
+    return ::rename(a.constData(), b.constData()) == 0;
+}
+
 void FileSystem::write(const QString& name, const QByteArray& bytes) {
     QFile f(mapWindowsPath(name));
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
@@ -45,6 +51,30 @@ bool FileSystem::flush(const QString& name) {
     const bool ok = ::fsync(fd) == 0;
     ::close(fd);
     return ok;
+}
+
+bool FileSystem::flushFolder(const QString& name) {
+    const QByteArray path = QFile::encodeName(QFileInfo(mapWindowsPath(name)).absolutePath());
+    const int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool ok = ::fsync(fd) == 0;
+    ::close(fd);
+    return ok;
+}
+
+void FileSystem::save(const QString& name, const QByteArray& bytes) {
+    const QString tmp = temporaryName(name);
+    try {
+        write(tmp, bytes);
+    } catch (...) {
+        remove(tmp);
+        throw;
+    }
+    if (!flush(tmp) || !replace(tmp, name)) {
+        remove(tmp);
+        throw EWriteError(QStringLiteral("Erro ao gravar o arquivo \"%1\"").arg(name));
+    }
+    flushFolder(name);
 }
 
 bool FileSystem::read(const QString& name, QByteArray& bytes) {

@@ -16,16 +16,27 @@ public:
     virtual bool remove(const QString& name);
     // Never replaces an existing target.
     virtual bool rename(const QString& from, const QString& to);
+    // Moves a file over the target, replacing it in one step.
+    virtual bool replace(const QString& from, const QString& to);
     // Creates or truncates the file; raises EFCreateError / EWriteError of TulkUtil.
     virtual void write(const QString& name, const QByteArray& bytes);
     // Forces the file's data to the disk; false when that failed.
     virtual bool flush(const QString& name);
+    // Forces the folder holding the file to the disk, so that a rename in it survives a crash.
+    virtual bool flushFolder(const QString& name);
     virtual bool read(const QString& name, QByteArray& bytes);
     // Appends; false on any failure (the folder is not created).
     virtual bool append(const QString& name, const QByteArray& bytes);
     virtual bool makePath(const QString& folder);
     // Names (with the mask's folder as written) of the files matching "folder\pattern", sorted.
     virtual QStringList list(const QString& mask);
+
+    // Writes a file so that a crash leaves either its old or its new content, never a part:
+    // the bytes go to a temporary name beside it, reach the disk, and the temporary then
+    // replaces the file. Raises EFCreateError / EWriteError of TulkUtil.
+    void save(const QString& name, const QByteArray& bytes);
+    // The temporary name save uses for a file.
+    static QString temporaryName(const QString& name) { return name + QStringLiteral(".tmp"); }
 };
 
 FileSystem& fileSystem();

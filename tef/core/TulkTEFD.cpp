@@ -260,6 +260,15 @@ bool TTulkTEFD::PRE(double Valor, const QString& DocumentoVinculado, int Moeda) 
 
 void TTulkTEFD::ConfirmarTransacoesPendentes(bool ApagarRespostasPendentes) {
     log(QStringLiteral("ConfirmarTransacoesPendentes"));
+    // Every backup of the sale first says that the sale is being confirmed, so that a crash
+    // from here on confirms the whole sale again instead of undoing part of it. A mark that
+    // cannot be saved now is tried again before its own confirmation.
+    for (int i = 0; i < fRespostasPendentes.Count(); ++i) {
+        try {
+            TTulkTEFDClass::MarcarConfirmacaoEmCurso(*fRespostasPendentes.Objects(i), QStringLiteral("F"));
+        } catch (...) {
+        }
+    }
     bool enviado = false;
     for (int i = 0; i < fRespostasPendentes.Count(); ++i) {
         TTulkTEFDResp* r = fRespostasPendentes.Objects(i);
@@ -267,6 +276,7 @@ void TTulkTEFD::ConfirmarTransacoesPendentes(bool ApagarRespostasPendentes) {
             try {
                 setGPAtual(r->TipoGP);
                 if (!r->CNFEnviado()) {
+                    TTulkTEFDClass::MarcarConfirmacaoEmCurso(*r, QStringLiteral("F"));
                     CNF(r->Rede, r->NSU, r->Finalizacao, r->DocumentoVinculado);
                     r->setCNFEnviado(true);
                     enviado = true;
@@ -278,8 +288,12 @@ void TTulkTEFD::ConfirmarTransacoesPendentes(bool ApagarRespostasPendentes) {
                 }
                 break;
             } catch (...) {
-                // Tried again a few times; the backup stays in place for the recovery.
-                if (tentativa >= kTentativas) break;
+                // Tried again a few times; the backup stays in place for the recovery, which
+                // confirms it again.
+                if (tentativa >= kTentativas || !EsperarNovaTentativa()) {
+                    if (!r->CNFEnviado()) fTEF->AvisarConfirmacaoNaoRecebida(*r);
+                    break;
+                }
             }
         }
     }
@@ -363,6 +377,14 @@ void TTulkTEFD::RestaurarFocoAplicacao() {
 
 void TTulkTEFD::ProcessarMensagens() {
     if (QCoreApplication::instance()) QCoreApplication::processEvents();
+}
+
+bool TTulkTEFD::EsperarNovaTentativa() {
+    Sleep(fEsperaSleep);
+    bool interromper = false;
+    if (OnAguardaResp) OnAguardaResp(QStringLiteral("NovaTentativa"), 0, interromper);
+    ProcessarMensagens();
+    return !interromper;
 }
 
 void TTulkTEFD::AguardarTempoMinimoDeExibicao(TDateTime TempoInicio) {

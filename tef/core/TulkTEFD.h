@@ -96,6 +96,10 @@ public:
     bool SuportaDesconto = true;
     bool SuportaReajusteValor = false;
     bool ConfirmarAntesDosComprovantes = false;
+    // Seconds after which a wait with no end of its own gives up: the manager's response, and
+    // the printer's answers while the receipt is being closed.
+    int EsperaMaximaResposta = 900;
+    int EsperaMaximaECF = 120;
 
     // ---- Clients
     TTulkTEFDClass* Cliente(TTulkTEFDTipo tipo) const;
@@ -189,6 +193,9 @@ public:
     void AguardarTempoMinimoDeExibicao(TDateTime TempoInicio);
     // Lets the application's window messages run during the component's own waits.
     void ProcessarMensagens();
+    // The pause before another attempt at confirming or undoing: one EsperaSleep, with the
+    // screen kept alive through OnAguardaResp; false when the operator stopped the attempts.
+    bool EsperarNovaTentativa();
 
     QChar EstadoECF();
     QString InfoECFAsString(TTulkTEFDInfoECF Operacao);
@@ -205,6 +212,9 @@ private:
     // One printing pass of ImprimirTransacoesPendentes; true when every voucher printed.
     bool passoImpressao(bool& gerencial, QString& msgAutenticacao, bool& msgOperador, bool& msgCliente);
     void liberarECF(bool finalizarCupom);
+    // One pause of a wait for the printer that began at `inicio`: EsperaSleep, the screen kept
+    // alive; raises ETulkTEFDECF once EsperaMaximaECF has passed or the operator stopped it.
+    void esperarECF(TDateTime inicio);
 
     TTulkTEFDIdentificacao fIdentificacao;
     bool fMultiplosCartoes = false;

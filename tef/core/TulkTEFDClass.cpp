@@ -166,6 +166,13 @@ void TTulkTEFDArquivo::GravarArquivo(const QString& NomeArquivo, bool DoFlushToD
     if (DoFlushToDisk) files.flush(NomeArquivo);  // a failed flush is not reported
 }
 
+void TTulkTEFDArquivo::SalvarArquivo(const QString& NomeArquivo) const {
+    if (NomeArquivo.isEmpty()) return;
+    tef::FileSystem& files = tef::fileSystem();
+    if (fLines.isEmpty() && files.exists(NomeArquivo)) return;
+    files.save(NomeArquivo, Texto());
+}
+
 void TTulkTEFDArquivo::LeArquivo(const QString& NomeArquivo) {
     Clear();
     QByteArray bytes;

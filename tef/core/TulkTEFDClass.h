@@ -101,6 +101,8 @@ public:
 
     QByteArray Texto() const;
     void GravarArquivo(const QString& NomeArquivo, bool DoFlushToDisk = false) const;
+    // Writes the file so that a crash leaves its old or its new content whole (backups).
+    void SalvarArquivo(const QString& NomeArquivo) const;
     void LeArquivo(const QString& NomeArquivo);
 
 private:
@@ -275,6 +277,12 @@ public:
     void setCNFEnviado(bool v);
     int OrdemPagamento() const { return fOrdemPagamento; }
     void setOrdemPagamento(int v);
+    // 899-004, a field of the automation's own that no manager writes: the confirmation of this
+    // transaction is on its way, "F" as the sale's final one, "A" as an earlier card's before a
+    // new one. Empty when none was started. A crash after it may have reached the manager
+    // finds it here, so the payment is confirmed again rather than undone.
+    QString ConfirmacaoEmCurso() const;
+    void setConfirmacaoEmCurso(const QString& v) { fConteudo.GravaInformacao(899, 4, v); }
     bool TransacaoAprovada() const { return GetTransacaoAprovada(); }
 
     void Clear();
@@ -380,6 +388,13 @@ public:
     void VerificaInicializado() const;
     void GravaLog(const QString& AString, bool Traduz = false);
     static bool HeaderEhPagamento(const QString& Header);
+    // "Rede: ..", "NSU: .." and "Valor: .." lines of a transaction's notices, each when known.
+    static QString DetalheTransacao(const QString& Rede, const QString& NSU, double Valor);
+    // Saves in the response's backup that its confirmation (kind "F" or "A") is on its way;
+    // raises when it cannot, and then the confirmation must not go out.
+    static void MarcarConfirmacaoEmCurso(TTulkTEFDResp& r, const QString& tipo);
+    // Tells the operator at once that a confirmation did not reach the manager.
+    void AvisarConfirmacaoNaoRecebida(const TTulkTEFDResp& r);
 
     virtual void IniciarRequisicao(const QString& AHeader, int AID = 0);
     virtual void IncluirIdentificacaoAutomacao();
@@ -433,6 +448,11 @@ protected:
     // The message of an NCN; the Auttar client shows none.
     virtual bool mostrarMensagemNCN() const { return true; }
     virtual bool avisoCancelamentoAuttar() const { return false; }
+    // Confirms one backup found at start (again, when its confirmation was on its way) and
+    // deletes it; true, with the copy in the list and its NSU in the text, when confirmed.
+    bool confirmarBackup(const QString& arquivo, TTulkTEFDRespostasPendentes& confirmados, QString& nsus);
+    // The reprint notice for the confirmed backups, after OnDepoisConfirmarTransacoes; clears the list.
+    void avisarReimpressao(TTulkTEFDRespostasPendentes& confirmados, const QString& nsus);
 
 private:
     void esperarSTS();

@@ -75,6 +75,27 @@ bool TTulkTEFDClass::HeaderEhPagamento(const QString& Header) {
     return !Header.isEmpty() && QStringLiteral("CRT|CHQ").contains(Header);
 }
 
+QString TTulkTEFDClass::DetalheTransacao(const QString& Rede, const QString& NSU, double Valor) {
+    QString detalhe;
+    if (!Rede.isEmpty()) detalhe += QStringLiteral("Rede: ") + Rede + CRLF;
+    if (!NSU.isEmpty()) detalhe += QStringLiteral("NSU: ") + NSU + CRLF;
+    if (Valor != 0) detalhe += QStringLiteral("Valor: ") + valor2(Valor);
+    return detalhe;
+}
+
+void TTulkTEFDClass::MarcarConfirmacaoEmCurso(TTulkTEFDResp& r, const QString& tipo) {
+    if (r.ConfirmacaoEmCurso() == tipo) return;
+    r.setConfirmacaoEmCurso(tipo);
+    if (!r.ArqBackup().isEmpty() && tef::fileSystem().exists(r.ArqBackup())) r.Conteudo().SalvarArquivo(r.ArqBackup());
+}
+
+void TTulkTEFDClass::AvisarConfirmacaoNaoRecebida(const TTulkTEFDResp& r) {
+    QString msg = QStringLiteral("A confirmação da Transação TEF não chegou ao Gerenciador Padrão.");
+    const QString detalhe = DetalheTransacao(r.Rede, r.NSU, r.ValorTotal);
+    if (!detalhe.isEmpty()) msg += CRLF + CRLF + detalhe;
+    fTEFD->DoExibeMsg(opmOK, msg);
+}
+
 void TTulkTEFDClass::apagarArquivo(const QString& name) {
     if (!tef::fileSystem().remove(name))
         throw ETulkTEFDArquivo(QStringLiteral("Erro ao apagar o arquivo:") + CRLF + name);
@@ -166,6 +187,7 @@ void TTulkTEFDClass::FinalizarRequisicao() {
     if (!tef::fileSystem().rename(fArqTemp, fArqReq))
         throw ETulkTEFDArquivo(QStringLiteral("Erro ao Renomear:") + CRLF + fArqTemp + QStringLiteral("para:") + CRLF +
                                fArqReq);
+    tef::fileSystem().flushFolder(fArqReq);
     fTEFD->setEstadoReq(reqAguardandoResposta);
     esperarSTS();
     if (!tef::fileSystem().exists(fArqSTS))
@@ -198,6 +220,8 @@ void TTulkTEFDClass::LerRespostaRequisicao() {
     if (!QStringLiteral("CNF|ATV").contains(header) && fTEFD->TecladoBloqueado()) fTEFD->BloquearMouseTeclado(false);
     fTEFD->setEstadoResp(respAguardandoResposta);
     bool interromper = false;
+    // A manager that never answers ends the wait as the operator's stop would.
+    const TDateTime limite = Now() + fTEFD->EsperaMaximaResposta / 86400.0;
     try {
         bool valida = false;
         while (!valida && !interromper) {
@@ -212,6 +236,7 @@ void TTulkTEFDClass::LerRespostaRequisicao() {
                     if (fTEFD->OnAguardaResp)
                         fTEFD->OnAguardaResp(fArqResp, segundosEntre(inicio, Now()), interromper);
                     recebido = tef::fileSystem().exists(fArqResp);
+                    if (!recebido && Now() > limite) interromper = true;
                 } while (!recebido && !interromper);
                 GravaLog(Name() + QStringLiteral(" LerRespostaRequisicao: ") + header +
                          QStringLiteral(", Fim da Espera de: ") + fArqResp + QLatin1Char(' ') +
@@ -475,6 +500,10 @@ void TTulkTEFDClass::ImprimirRelatorio() {
 void TTulkTEFDClass::Inicializar() {
     if (fInicializado) return;
     for (const QString& name : {fArqTemp, fArqReq, fArqSTS}) apagarArquivo(name);
+    // A backup save that a crash cut short left only its temporary file.
+    for (const QString& name : tef::fileSystem().list(fTEFD->PathBackup() + QStringLiteral("\\Tulk_") + Name() +
+                                                      QStringLiteral("_*.tef.tmp")))
+        apagarSilencioso(name);
     fInicializado = true;
     GravaLog(Name() + QStringLiteral(" Inicializado"));
     if (tef::fileSystem().exists(fArqResp)) {
@@ -649,10 +678,7 @@ void TTulkTEFDClass::NCN(const QString& Rede, const QString& NSU, const QString&
     fReq.setFinalizacao(Finalizacao);
     FinalizarRequisicao();
     if (!mostrarMensagemNCN()) return;
-    QString detalhe;
-    if (!Rede.isEmpty()) detalhe += QStringLiteral("Rede: ") + Rede + CRLF;
-    if (!NSU.isEmpty()) detalhe += QStringLiteral("NSU: ") + NSU + CRLF;
-    if (Valor != 0) detalhe += QStringLiteral("Valor: ") + valor2(Valor);
+    const QString detalhe = DetalheTransacao(Rede, NSU, Valor);
     QString msg = QStringLiteral("Última Transação TEF foi cancelada");
     if (!detalhe.isEmpty()) msg += CRLF + CRLF + detalhe;
     fTEFD->DoExibeMsg(opmOK, msg);
@@ -681,7 +707,7 @@ QString TTulkTEFDClass::CopiarResposta() {
     TTulkTEFDResp& atual = fTEFD->Resp();
     fTEFD->TEF().GravaLog(fTEFD->Name() + QStringLiteral(" CopiarResposta: ") + atual.Header + QStringLiteral(" - ") +
                           QString::number(atual.ID) + QStringLiteral(" Arq: ") + nome);
-    atual.Conteudo().GravarArquivo(nome, true);
+    atual.Conteudo().SalvarArquivo(nome);
     atual.setArqBackup(nome);
     return nome;
 }
@@ -706,69 +732,90 @@ void TTulkTEFDClass::VerificarTransacoesPendentesClass(bool aVerificarCupom) {
 void TTulkTEFDClass::ConfirmarEReimprimirTransacoesPendentes() {
     TTulkTEFDRespostasPendentes& pendentes = fTEFD->RespostasPendentes();
     pendentes.Clear();
-    QStringList arquivos = listarBackups();
-    const bool haviaBackups = !arquivos.isEmpty();
     QString nsus;
-    int tentativas = 0;
-    bool confirmado = false;  // the first file's CNF went out: a retry only deletes it
-    while (!arquivos.isEmpty()) {
-        const QString arquivo = arquivos.first();
+    for (const QString& arquivo : listarBackups()) confirmarBackup(arquivo, pendentes, nsus);
+    avisarReimpressao(pendentes, nsus);
+}
+
+bool TTulkTEFDClass::confirmarBackup(const QString& arquivo, TTulkTEFDRespostasPendentes& confirmados,
+                                     QString& nsus) {
+    std::unique_ptr<TTulkTEFDResp> r;
+    bool enviado = false;  // its CNF went out: a retry only deletes the file
+    for (int tentativa = 1;; ++tentativa) {
         if (!tef::fileSystem().exists(arquivo)) {
-            arquivos.removeFirst();
-            confirmado = false;
-            continue;
+            if (!enviado) return false;
+            break;
         }
         try {
-            if (!confirmado) {
+            if (!r) {
                 fResp->LeArquivo(arquivo);
                 // Copied before the confirmation, whose request clears the response.
-                auto copia = CriarResposta(fResp->TipoGP);
-                copia->Assign(*fResp);
-                CNF(copia->Rede, copia->NSU, copia->Finalizacao, copia->DocumentoVinculado);
-                confirmado = true;
-                const QString nsu = trimBlanksAndControls(copia->NSU);
-                pendentes.Add(std::move(copia));
-                if (!nsu.isEmpty()) nsus += QStringLiteral("NSU: ") + nsu + CRLF;
+                r = CriarResposta(fResp->TipoGP);
+                r->Assign(*fResp);
+                r->setArqBackup(arquivo);
+            }
+            if (!enviado) {
+                if (!r->CNFEnviado()) {
+                    MarcarConfirmacaoEmCurso(*r, QStringLiteral("F"));
+                    CNF(r->Rede, r->NSU, r->Finalizacao, r->DocumentoVinculado);
+                }
+                enviado = true;
             }
             apagarArquivo(arquivo);
-            arquivos.removeFirst();
+            break;
         } catch (...) {
             // Tried again a few times; a backup that still fails stays for the next start.
-            if (++tentativas >= kTentativas) {
-                arquivos.removeFirst();
-                tentativas = 0;
-                confirmado = false;
+            if (tentativa >= kTentativas || !fTEFD->EsperarNovaTentativa()) {
+                if (enviado) break;
+                if (r) AvisarConfirmacaoNaoRecebida(*r);
+                return false;
             }
-            continue;
         }
-        tentativas = 0;
-        confirmado = false;
     }
-    if (fTEFD->OnDepoisConfirmarTransacoes && !pendentes.isEmpty()) {
+    const QString nsu = trimBlanksAndControls(r->NSU);
+    if (!nsu.isEmpty()) nsus += QStringLiteral("NSU: ") + nsu + CRLF;
+    confirmados.Add(std::move(r));
+    return true;
+}
+
+void TTulkTEFDClass::avisarReimpressao(TTulkTEFDRespostasPendentes& confirmados, const QString& nsus) {
+    if (confirmados.isEmpty()) return;
+    if (fTEFD->OnDepoisConfirmarTransacoes) {
         try {
-            fTEFD->OnDepoisConfirmarTransacoes(pendentes);
+            fTEFD->OnDepoisConfirmarTransacoes(confirmados);
         } catch (...) {
-            pendentes.Clear();
+            confirmados.Clear();
             throw;
         }
     }
-    pendentes.Clear();
-    if (haviaBackups)
-        fTEFD->DoExibeMsg(opmOK, QStringLiteral("Transação TEF efetuada.\r\nFavor reimprimir último Cupom.\r\n%1\r\n"
-                                                "(Para Cielo utilizar os 6 últimos dígitos.)")
-                                     .arg(nsus));
+    confirmados.Clear();
+    fTEFD->DoExibeMsg(opmOK, QStringLiteral("Transação TEF efetuada.\r\nFavor reimprimir último Cupom.\r\n%1\r\n"
+                                            "(Para Cielo utilizar os 6 últimos dígitos.)")
+                                 .arg(nsus));
 }
 
 void TTulkTEFDClass::CancelarTransacoesPendentesClass() {
     GravaLog(Name() + QStringLiteral(" CancelarTransacoesPendentesClass "));
+    auto mesma = [this](const TTulkTEFDResp& a, const TTulkTEFDResp& b) {
+        if (dynamic_cast<const TTulkTEFDRespTXT*>(fResp.get()))
+            return a.Rede == b.Rede && a.NSU == b.NSU && a.Finalizacao == b.Finalizacao && a.ValorTotal == b.ValorTotal;
+        return a.DocumentoVinculado == b.DocumentoVinculado;
+    };
+    auto consta = [&](const TTulkTEFDRespostasPendentes& lista, const TTulkTEFDResp& r) {
+        for (int i = 0; i < lista.Count(); ++i)
+            if (mesma(*lista.Objects(i), r)) return true;
+        return false;
+    };
     const QStringList listados = listarBackups();
+    TTulkTEFDRespostasPendentes salvos;
     QStringList frente, atras;
     for (qsizetype i = listados.size() - 1; i >= 0; --i) {
-        TTulkTEFDRespTXT r;
+        auto r = std::make_unique<TTulkTEFDRespTXT>();
         bool mover = true;
         try {
-            r.LeArquivo(listados.at(i));
-            mover = !r.CNFEnviado() || r.Header == QLatin1String("CNC") || r.Header == QLatin1String("ADM");
+            r->LeArquivo(listados.at(i));
+            mover = !r->CNFEnviado() || r->Header == QLatin1String("CNC") || r->Header == QLatin1String("ADM");
+            salvos.Add(std::move(r));
         } catch (...) {
         }
         if (mover) frente << listados.at(i);
@@ -776,9 +823,23 @@ void TTulkTEFDClass::CancelarTransacoesPendentesClass() {
     for (const QString& f : listados)
         if (!frente.contains(f)) atras << f;
     QStringList arquivos = frente + atras;
-    if (tef::fileSystem().exists(fArqResp)) arquivos << fArqResp;
+    // A leftover response that no backup holds is undone first: every request on the way
+    // deletes the response file, and with it the only trace of that approval.
+    if (tef::fileSystem().exists(fArqResp)) {
+        bool temBackup = false;
+        try {
+            fResp->LeArquivo(fArqResp);
+            temBackup = consta(salvos, *fResp);
+        } catch (...) {
+        }
+        if (temBackup) arquivos << fArqResp;
+        else arquivos.prepend(fArqResp);
+    }
 
-    TTulkTEFDRespostasPendentes cancelados;
+    // Besides the cancelled ones, the run remembers the transactions it confirmed and those it
+    // had to leave, so that the leftover response of one of them is not undone after all.
+    TTulkTEFDRespostasPendentes cancelados, confirmados, deixados;
+    QString nsus;
     int tentativas = 0;
     while (!arquivos.isEmpty()) {
         const QString arquivo = arquivos.first();
@@ -786,20 +847,24 @@ void TTulkTEFDClass::CancelarTransacoesPendentesClass() {
             arquivos.removeFirst();
             continue;
         }
+        std::unique_ptr<TTulkTEFDResp> lido;
         try {
             fResp->LeArquivo(arquivo);
-            bool duplicado = false;
-            for (int i = 0; i < cancelados.Count() && !duplicado; ++i) {
-                const TTulkTEFDResp* c = cancelados.Objects(i);
-                if (dynamic_cast<const TTulkTEFDRespTXT*>(fResp.get()))
-                    duplicado = c->Rede == fResp->Rede && c->NSU == fResp->NSU && c->Finalizacao == fResp->Finalizacao &&
-                                c->ValorTotal == fResp->ValorTotal;
-                else
-                    duplicado = c->DocumentoVinculado == fResp->DocumentoVinculado;
-            }
-            if (duplicado) {
+            lido = CriarResposta(fTipo);
+            lido->Assign(*fResp);
+            if (consta(cancelados, *lido) || consta(confirmados, *lido)) {
                 apagarSilencioso(arquivo);
                 arquivos.removeFirst();
+                continue;
+            }
+            if (consta(deixados, *lido)) {
+                arquivos.removeFirst();
+                continue;
+            }
+            // The sale's final confirmation may have reached the manager: it stays confirmed.
+            if (arquivo != fArqResp && lido->ConfirmacaoEmCurso() == QLatin1String("F")) {
+                arquivos.removeFirst();
+                if (!confirmarBackup(arquivo, confirmados, nsus)) deixados.Add(std::move(lido));
                 continue;
             }
             auto copia = CriarResposta(fTipo);
@@ -810,7 +875,15 @@ void TTulkTEFDClass::CancelarTransacoesPendentesClass() {
                 } catch (...) {
                 }
             }
-            if (!fResp->CNFEnviado() || fResp->Header == QLatin1String("CHQ")) {
+            bool confirmado = fResp->CNFEnviado();
+            if (!confirmado && lido->ConfirmacaoEmCurso() == QLatin1String("A")) {
+                // An earlier card whose confirmation may have gone out: confirmed again, then
+                // cancelled as a confirmed one.
+                CNF(lido->Rede, lido->NSU, lido->Finalizacao, lido->DocumentoVinculado);
+                fResp->Assign(*lido);
+                confirmado = true;
+            }
+            if (!confirmado || fResp->Header == QLatin1String("CHQ")) {
                 NCN();
             } else if (!CNC()) {
                 throw ETulkTEFDErro(QStringLiteral("CNC nao efetuado"));
@@ -820,7 +893,8 @@ void TTulkTEFDClass::CancelarTransacoesPendentesClass() {
             cancelados.Add(std::move(copia));
         } catch (...) {
             // Tried again a few times; a backup that still fails stays for the next start.
-            if (++tentativas >= kTentativas) {
+            if (++tentativas >= kTentativas || !fTEFD->EsperarNovaTentativa()) {
+                if (lido) deixados.Add(std::move(lido));
                 arquivos.removeFirst();
                 tentativas = 0;
             }
@@ -831,6 +905,7 @@ void TTulkTEFDClass::CancelarTransacoesPendentesClass() {
     if (fTEFD->OnDepoisCancelarTransacoes) fTEFD->OnDepoisCancelarTransacoes(cancelados);
     if (avisoCancelamentoAuttar() && !cancelados.isEmpty())
         fTEFD->DoExibeMsg(opmOK, QStringLiteral("Transação TEF não Efetuada Reter o Cupom Fiscal!"));
+    avisarReimpressao(confirmados, nsus);
 }
 
 void TTulkTEFDClass::ConfirmarTransacoesAnteriores() {
@@ -841,9 +916,10 @@ void TTulkTEFDClass::ConfirmarTransacoesAnteriores() {
         if (r->CNFEnviado() || r->TipoGP != fTEFD->GPAtual() ||
             (r->Header != QLatin1String("CRT") && r->Header != QLatin1String("CHQ")))
             continue;
+        MarcarConfirmacaoEmCurso(*r, QStringLiteral("A"));
         CNF(r->Rede, r->NSU, r->Finalizacao, r->DocumentoVinculado);
         r->setCNFEnviado(true);
-        if (!r->ArqBackup().isEmpty()) r->Conteudo().GravarArquivo(r->ArqBackup(), true);
+        if (!r->ArqBackup().isEmpty()) r->Conteudo().SalvarArquivo(r->ArqBackup());
         apagarArquivo(r->ArqRespPendente);
     }
 }

@@ -3,6 +3,7 @@
 #include "fiscal/util/TulkUtil.h"
 #include "tef/core/TulkTEFD.h"
 
+#include <cmath>
 #include <set>
 
 namespace {
@@ -14,6 +15,19 @@ QString valor2(double v) { return FormatarNumeroBR(v, QStringLiteral("0.00")); }
 
 }  // namespace
 
+void TTulkTEFD::esperarECF(TDateTime inicio) {
+    Sleep(fEsperaSleep);
+    const int segundos = static_cast<int>(std::trunc((Now() - inicio) * 86400.0 + 1e-6));
+    bool interromper = false;
+    if (OnAguardaResp) OnAguardaResp(QStringLiteral("ECF"), segundos, interromper);
+    ProcessarMensagens();
+    if (interromper || segundos >= EsperaMaximaECF) {
+        log(fTEF->Name() + QStringLiteral(" ECF não respondeu em ") + QString::number(segundos) +
+            QStringLiteral(" segundos"));
+        throw ETulkTEFDECF(QStringLiteral("Impressora não responde."));
+    }
+}
+
 void TTulkTEFD::falhaECF(const QString& message) {
     log(message);
     throw ETulkTEFDECF(message);
@@ -23,7 +37,9 @@ QString TTulkTEFD::InfoECFAsString(TTulkTEFDInfoECF Operacao) {
     log(QStringLiteral("InfoECF: ") + IdentificadorInfoECF(Operacao));
     if (!OnInfoECF) throw ETulkTEFDErro(QStringLiteral("Evento \"OnInfoECF\" não programado"));
     QString ret;
-    while (ret.isEmpty()) {
+    const TDateTime inicio = Now();
+    for (bool primeira = true; ret.isEmpty(); primeira = false) {
+        if (!primeira) esperarECF(inicio);
         try {
             OnInfoECF(Operacao, ret);
         } catch (const Exception& e) {
@@ -278,6 +294,7 @@ void TTulkTEFD::FinalizarCupom(bool DesbloquearMouseTecladoNoTermino) {
     for (;;) {
         try {
             BloquearMouseTeclado(true);
+            const TDateTime inicio = Now();
             QChar estado = EstadoECF();
             const bool naoFiscal = estado == QLatin1Char('N');
             QChar simulado = QLatin1Char('N');
@@ -336,6 +353,8 @@ void TTulkTEFD::FinalizarCupom(bool DesbloquearMouseTecladoNoTermino) {
                     if (!naoFiscal || letra == QLatin1Char('N')) throw;
                 }
                 if (parar) break;
+                // A printer that stays in one state must not hold the walk for ever.
+                esperarECF(inicio);
                 estado = EstadoECF();
             }
             feito = true;

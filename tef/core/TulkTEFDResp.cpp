@@ -25,6 +25,13 @@ void TTulkTEFDResp::setOrdemPagamento(int v) {
     fConteudo.GravaInformacao(899, 3, QString::number(v));
 }
 
+QString TTulkTEFDResp::ConfirmacaoEmCurso() const {
+    const int i = fConteudo.AchaIndiceLinha(899, 4);
+    if (i < 0) return QString();
+    const QByteArray& linha = fConteudo.Linhas().at(i);
+    return QString::fromLatin1(linha.mid(linha.indexOf(" = ") + 3)).trimmed().toUpper();
+}
+
 void TTulkTEFDResp::Clear() {
     const TTulkTEFDTipo tipo = TipoGP;
     static_cast<TTulkTEFDRespDados&>(*this) = TTulkTEFDRespDados();

@@ -15,7 +15,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QKeyEvent>
 #include <QRegularExpression>
+#include <QWidget>
+#include <QCoreApplication>
 #include <gtest/gtest.h>
 
 namespace {
@@ -205,6 +208,46 @@ TEST_F(HandleTEFTest, AdministrationPreparesAgainAndRunsTheManagersFunction) {
     EXPECT_TRUE(headers().contains("ADM"));
     EXPECT_EQ(statusTexts().first(), "Inicializar");
     EXPECT_EQ(statusTexts().last(), "Administrativo TEF");
+}
+
+TEST_F(HandleTEFTest, AdministrationAfterASalePrintsItsVoucher) {
+    tef->PrepareTEFConp(kTenant);
+    TAutorization a;
+    tef->Payment(kTenant, "03", a, "1", 20);
+    ASSERT_TRUE(a.Success);
+    tef->SaleEnded();
+    responses.clear();
+    sim->pedidos.clear();
+    tef->Administration(kTenant);
+    // The voucher prints as a report and the manager's function is confirmed, not undone.
+    EXPECT_EQ(statusTexts().filter(QStringLiteral("GERENCIAL:")).size(), 2);  // both copies
+    EXPECT_TRUE(headers().contains("CNF"));
+    EXPECT_FALSE(headers().contains("NCN"));
+    EXPECT_EQ(statusTexts().last(), "Administrativo TEF");
+    EXPECT_TRUE(backups().isEmpty());
+}
+
+TEST_F(HandleTEFTest, EscStopsAWaitOnlyAfterAFewSeconds) {
+    tef->PrepareTEFConp(kTenant);
+    sim->setRoteiro([](const SimuladorGP::Resposta&) { return SimuladorGP::Resposta(); });  // never answers
+    QWidget screen;
+    const TDateTime start = Now();
+    QList<double> escAt{1.0, 4.0};  // seconds into the sale
+    tef->OnResponse = [&](TEFAdapter&, const QString& text) {
+        if (text != QLatin1String("Aguardar Resposta")) return;
+        sim->passo();
+        if (!escAt.isEmpty() && (Now() - start) * 86400.0 >= escAt.first()) {
+            escAt.removeFirst();
+            QCoreApplication::postEvent(&screen, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+        }
+    };
+    TAutorization a;
+    EXPECT_THROW(tef->Payment(kTenant, "03", a, "1", 20), ETulkTEFDArquivo);
+    const double took = (Now() - start) * 86400.0;
+    EXPECT_GE(took, 4.0);  // the first Esc came too soon
+    EXPECT_LT(took, 5.0);
+    EXPECT_FALSE(a.Success);
+    EXPECT_TRUE(escAt.isEmpty());
 }
 
 TEST_F(HandleTEFTest, EndDeinitialisesOnlyAnInitialisedManager) {

@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QPushButton>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTimer>
@@ -103,6 +104,13 @@ TEST_F(SaleTEFTest, IntegratedCardPaymentIsFinalBeforeTheNFCeIsIssued) {
     EXPECT_EQ(headers().count("CNF"), 1);
     EXPECT_EQ(headers().count("NCN"), 0);
     EXPECT_TRUE(QDir(path("bin/TEF")).entryList({"*.tef"}, QDir::Files).isEmpty());
+
+    // After the sale, the administrative function's voucher prints and is confirmed.
+    form->btClose->click();
+    form->mnTEFAdm->trigger();
+    EXPECT_EQ(headers().count("ADM"), 1);
+    EXPECT_EQ(headers().count("CNF"), 2);
+    EXPECT_EQ(headers().count("NCN"), 0);
 
     form->close();
     EXPECT_EQ(form->eDisplay->text(), "Finalizado");

@@ -1,4 +1,5 @@
 #include "TefFixture.h"
+#include "fiscal/util/TulkUtil.h"
 
 class Pendentes : public TefFixture {
 protected:
@@ -117,5 +118,204 @@ TEST_F(Pendentes, RecoveredBackupThatResistsDeletionIsConfirmedOnce) {
     EXPECT_EQ(itens, 1);
     EXPECT_EQ(mensagens.last().second, QStringLiteral("Transação TEF efetuada.\r\nFavor reimprimir último Cupom.\r\n"
                                                       "NSU: N1\r\n\r\n(Para Cielo utilizar os 6 últimos dígitos.)"));
+    EXPECT_TRUE(backups().isEmpty());
+}
+
+// A write that stops halfway, as a crash in the middle of it would leave the file.
+class WriteCutShort : public tef::FileSystem {
+public:
+    void write(const QString& name, const QByteArray& bytes) override {
+        if (!name.contains(QLatin1String("Tulk_"))) return FileSystem::write(name, bytes);
+        FileSystem::write(name, bytes.left(bytes.size() / 2));
+        throw EWriteError(QStringLiteral("interrompido"));
+    }
+};
+
+TEST_F(Pendentes, ABackupWriteCutShortLeavesTheLastWholeBackup) {
+    tef->setMultiplosCartoes(true);
+    tef->Inicializar(gpTefDial);
+    ASSERT_TRUE(tef->CRT(20.0, "01", "5"));
+    const QByteArray inteiro = readFile("TEF/Tulk_TEF_DIAL_001.tef");
+    WriteCutShort files;
+    tef::setFileSystem(&files);
+    // The second card first rewrites the first one's backup as confirmed.
+    EXPECT_THROW(tef->CRT(30.0, "01", "5"), EWriteError);
+    EXPECT_EQ(readFile("TEF/Tulk_TEF_DIAL_001.tef"), inteiro);
+    EXPECT_EQ(QDir(path("TEF")).entryList(QDir::Files), QStringList{"Tulk_TEF_DIAL_001.tef"});
+
+    // A first backup cut short leaves none: the payment is undone at once from its response.
+    tef->CancelarTransacoesPendentes();
+    sim->pedidos.clear();
+    EXPECT_THROW(tef->CRT(30.0, "01", "5"), EWriteError);
+    EXPECT_EQ(acoes(), (QStringList{"CRT ", "NCN 1"}));
+    EXPECT_TRUE(QDir(path("TEF")).entryList(QDir::Files).isEmpty());
+
+    // What a crash leaves of a save, its temporary file, goes at the next start.
+    writeFile("TEF/Tulk_TEF_DIAL_001.tef.tmp", "000-000 = C");
+    tef::setFileSystem(nullptr);
+    tef->DesInicializar(gpTefDial);
+    tef->Inicializar(gpTefDial);
+    EXPECT_TRUE(QDir(path("TEF")).entryList(QDir::Files).isEmpty());
+}
+
+// Records the order of the writes, moves and flushes.
+class RecordingFiles : public tef::FileSystem {
+public:
+    void write(const QString& name, const QByteArray& bytes) override {
+        log << "write " + base(name);
+        FileSystem::write(name, bytes);
+    }
+    bool flush(const QString& name) override {
+        log << "flush " + base(name);
+        return FileSystem::flush(name);
+    }
+    bool rename(const QString& from, const QString& to) override {
+        log << "rename " + base(from) + " " + base(to);
+        return FileSystem::rename(from, to);
+    }
+    bool replace(const QString& from, const QString& to) override {
+        log << "replace " + base(from) + " " + base(to);
+        return FileSystem::replace(from, to);
+    }
+    bool flushFolder(const QString& name) override {
+        log << "folder " + base(name);
+        return FileSystem::flushFolder(name);
+    }
+    static QString base(const QString& name) { return name.mid(name.lastIndexOf(QLatin1Char('\\')) + 1); }
+    QStringList log;
+};
+
+TEST_F(Pendentes, BackupsAndRequestsReachTheDiskBeforeTheyCount) {
+    tef->Inicializar(gpTefDial);
+    RecordingFiles files;
+    tef::setFileSystem(&files);
+    ASSERT_TRUE(tef->CRT(20.0, "01", "5"));
+    const QStringList backup{"write Tulk_TEF_DIAL_001.tef.tmp", "flush Tulk_TEF_DIAL_001.tef.tmp",
+                             "replace Tulk_TEF_DIAL_001.tef.tmp Tulk_TEF_DIAL_001.tef", "folder Tulk_TEF_DIAL_001.tef"};
+    EXPECT_EQ(files.log.mid(files.log.size() - 4), backup);
+    // The request file appears whole under its name, and that name is on the disk.
+    const qsizetype r = files.log.lastIndexOf("rename intpos.tmp intpos.001");
+    ASSERT_GE(r, 2);
+    EXPECT_EQ(files.log.mid(r - 2, 4),
+              (QStringList{"write intpos.tmp", "flush intpos.tmp", "rename intpos.tmp intpos.001", "folder intpos.001"}));
+}
+
+// A backup that cannot be deleted or rewritten stands for a crash right after the last request
+// went out: the files stay as they were at that moment.
+class BackupsFrozen : public tef::FileSystem {
+public:
+    bool remove(const QString& name) override {
+        if (congelarRemocao && (name.endsWith(QLatin1String(".tef")) || name.endsWith(QLatin1String("resp\\intpos.001"))))
+            return !exists(name);
+        return FileSystem::remove(name);
+    }
+    bool replace(const QString& from, const QString& to) override {
+        if (to.contains(QLatin1String("Tulk_")) && marcas-- <= 0) return false;
+        return FileSystem::replace(from, to);
+    }
+    bool congelarRemocao = true;
+    int marcas = 1000;  // how many backup saves still succeed
+};
+
+const QString kReimprimir = QStringLiteral("Transação TEF efetuada.\r\nFavor reimprimir último Cupom.\r\n"
+                                           "NSU: 1\r\n\r\n(Para Cielo utilizar os 6 últimos dígitos.)");
+
+TEST_F(Pendentes, AConfirmationThatMayHaveReachedTheManagerIsSentAgainNeverUndone) {
+    struct Caso { bool confirmarAntes; const char* estadoNaVolta; };
+    for (const Caso c : {Caso{false, "P"}, Caso{false, "L"}, Caso{true, "P"}, Caso{true, "L"}}) {
+        SCOPED_TRACE(std::string(c.estadoNaVolta) + (c.confirmarAntes ? " antes" : " depois"));
+        tef->ConfirmarAntesDosComprovantes = c.confirmarAntes;
+        estado = QStringLiteral("P");
+        tef->Inicializar(gpTefDial);
+        ASSERT_TRUE(tef->CRT(50.0, "03", "9"));
+        BackupsFrozen files;
+        tef::setFileSystem(&files);
+        tef->ConfirmarTransacoesPendentes();  // the CNF gets through, then the process dies
+        ASSERT_EQ(backups(), QStringList{"Tulk_TEF_DIAL_001.tef"});
+        tef::setFileSystem(nullptr);
+
+        tef.reset();
+        sim->pedidos.clear();
+        mensagens.clear();
+        criar();
+        tef->ConfirmarAntesDosComprovantes = c.confirmarAntes;
+        estado = QString::fromLatin1(c.estadoNaVolta);
+        tef->Inicializar(gpTefDial);
+        EXPECT_EQ(acoes(), QStringList{"CNF 1"});
+        ASSERT_FALSE(mensagens.isEmpty());
+        EXPECT_EQ(mensagens.last().second, kReimprimir);
+        EXPECT_TRUE(backups().isEmpty());
+        tef->DesInicializar(gpTefDial);
+    }
+}
+
+TEST_F(Pendentes, AnEarlierCardWhoseConfirmationMayHaveGoneOutIsConfirmedThenCancelled) {
+    tef->setMultiplosCartoes(true);
+    tef->Inicializar(gpTefDial);
+    ASSERT_TRUE(tef->CRT(20.0, "01", "5"));
+    BackupsFrozen files;
+    files.congelarRemocao = false;
+    files.marcas = 1;  // the mark is saved, the rewrite after the CNF is not
+    tef::setFileSystem(&files);
+    EXPECT_THROW(tef->CRT(30.0, "01", "5"), EWriteError);
+    tef::setFileSystem(nullptr);
+    EXPECT_EQ(acoes().last(), "CNF 1");
+
+    tef.reset();
+    sim->pedidos.clear();
+    criar();
+    tef->Inicializar(gpTefDial);
+    const QStringList a = acoes();
+    ASSERT_GE(a.size(), 2);
+    EXPECT_EQ(a.mid(0, 2), (QStringList{"CNF 1", "CNC 1"}));
+    EXPECT_FALSE(a.contains("NCN 1"));
+    EXPECT_TRUE(backups().isEmpty());
+}
+
+TEST_F(Pendentes, AConfirmationGivenUpIsToldAtOnceAndConfirmedAtTheNextStart) {
+    tef->Inicializar(gpTefDial);
+    ASSERT_TRUE(tef->CRT(50.0, "03", "9"));
+    sim->ativo = false;
+    tef->ConfirmarTransacoesPendentes();
+    ASSERT_FALSE(mensagens.isEmpty());
+    EXPECT_EQ(mensagens.last(), std::make_pair(opmOK, QStringLiteral("A confirmação da Transação TEF não chegou ao "
+                                                                     "Gerenciador Padrão.\r\n\r\nRede: REDECARD\r\n"
+                                                                     "NSU: 1\r\nValor: 50,00")));
+    EXPECT_EQ(backups(), QStringList{"Tulk_TEF_DIAL_001.tef"});
+
+    // Even with the receipt still open, the payment is confirmed, and the operator is told so.
+    tef.reset();
+    sim->ativo = true;
+    sim->pedidos.clear();
+    criar();
+    tef->Inicializar(gpTefDial);
+    EXPECT_EQ(acoes(), QStringList{"CNF 1"});
+    EXPECT_EQ(mensagens.last().second, kReimprimir);
+    EXPECT_TRUE(backups().isEmpty());
+}
+
+TEST_F(Pendentes, TheReprintNoticeListsOnlyTheConfirmationsThatGotThrough) {
+    backup(1, "CRT", "N1", false);
+    estado = QStringLiteral("L");
+    tef->ConfirmarAntesDosComprovantes = true;
+    sim->ativo = false;
+    tef->Inicializar(gpTefDial);
+    for (const auto& m : mensagens) EXPECT_FALSE(m.second.startsWith(QStringLiteral("Transação TEF efetuada"))) << m.second.toStdString();
+    ASSERT_FALSE(mensagens.isEmpty());
+    EXPECT_TRUE(mensagens.last().second.startsWith(QStringLiteral("A confirmação da Transação TEF não chegou")));
+    EXPECT_TRUE(mensagens.last().second.contains(QStringLiteral("NSU: N1")));
+    EXPECT_EQ(backups(), QStringList{"Tulk_TEF_DIAL_001.tef"});
+}
+
+TEST_F(Pendentes, ALeftoverResponseWithNoBackupIsUndoneBeforeTheRequestsThatWouldDeleteIt) {
+    backup(1, "CRT", "N1", true);
+    writeFile("TEF_DIAL/resp/intpos.001",
+              "000-000 = CRT\r\n001-000 = 9\r\n003-000 = 3000\r\n009-000 = 0\r\n010-000 = REDE\r\n012-000 = N9\r\n"
+              "027-000 = FN9\r\n999-999 = 0\r\n");
+    tef->Inicializar(gpTefDial);
+    const QStringList a = acoes();
+    ASSERT_FALSE(a.isEmpty());
+    EXPECT_EQ(a.first(), "NCN N9");
+    EXPECT_TRUE(a.contains("CNC N1"));
     EXPECT_TRUE(backups().isEmpty());
 }

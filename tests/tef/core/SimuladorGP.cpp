@@ -45,6 +45,18 @@ void SimuladorGP::gravar(const QString& path, const QByteArray& text) {
     std::rename(QFile::encodeName(tmp).constData(), QFile::encodeName(path).constData());
 }
 
+namespace {
+void anotar(const QString& livro, const QString& linha) {
+    if (livro.isEmpty()) return;
+    QFile f(livro);
+    if (f.open(QIODevice::WriteOnly | QIODevice::Append)) f.write(linha.toLatin1() + "\n");
+}
+QString campo(const SimuladorGP::Resposta& r, const char* chave) {
+    const auto i = r.find(QString::fromLatin1(chave));
+    return i == r.end() ? QString() : i->second;
+}
+}  // namespace
+
 bool SimuladorGP::passo() {
     if (!ativo) return false;
     if (!pendente_.empty() && !QFile::exists(resp_)) {
@@ -63,10 +75,14 @@ bool SimuladorGP::passo() {
     QString id = pedido.count("001-000") ? pedido.at("001-000") : QString();
     if (statusComOutroId) id = QString::number(id.toInt() + 1);
     gravar(sts_, texto({{"000-000", header}, {"001-000", id}, {"999-999", "0"}}));
+    if (header == QLatin1String("CNF") || header == QLatin1String("NCN") || header == QLatin1String("CNC"))
+        anotar(livro, header + QLatin1Char(' ') + campo(pedido, "012-000"));
     if (header == QLatin1String("ATV") || header == QLatin1String("CNF") || header == QLatin1String("NCN"))
         return true;
     Resposta resposta = roteiro_ ? roteiro_(pedido) : Resposta();
     if (resposta.empty()) return true;
+    if (header == QLatin1String("CRT") && campo(resposta, "009-000") == QLatin1String("0"))
+        anotar(livro, QStringLiteral("CRT ") + campo(resposta, "012-000"));
     if (respostaAntigaPrimeiro) {
         Resposta antiga = resposta;
         antiga["001-000"] = QString::number(resposta["001-000"].toInt() - 7);

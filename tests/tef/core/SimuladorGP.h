@@ -26,6 +26,11 @@ public:
     // Before the right response, leave one of an earlier request (another identifier).
     bool respostaAntigaPrimeiro = false;
 
+    // The ledger, when set: one line a deed, appended as it is done: "CRT nsu" for every card
+    // approved, and "CNF nsu", "NCN nsu" or "CNC nsu" for every confirmation, undoing and
+    // cancellation received.
+    QString livro;
+
     // Handles a waiting request, if any; true when one was handled.
     bool passo();
     QList<Resposta> pedidos;  // every request seen, in order

@@ -355,3 +355,56 @@ TEST_F(Transacao, ApprovedPaymentWhoseBackupCannotBeSavedIsUndone) {
     EXPECT_TRUE(tef->RespostasPendentes().isEmpty());
     EXPECT_FALSE(existe("TEF_DIAL/resp/intpos.001"));
 }
+
+// Waits with no end of their own: a manager that never answers, a printer that answers nothing,
+// a printer stuck in selling. Each ends by its limit, and earlier when the operator stops it,
+// sleeping between polls on the (fake) clock.
+TEST_F(Transacao, WaitsEndByTheirLimitOrByTheOperator) {
+    enum Espera { Resposta, InfoVazia, EstadoPreso };
+    struct Caso { Espera espera; bool operador; };
+    for (const Caso c : {Caso{Resposta, false}, Caso{Resposta, true}, Caso{InfoVazia, false}, Caso{InfoVazia, true},
+                         Caso{EstadoPreso, false}, Caso{EstadoPreso, true}}) {
+        SCOPED_TRACE(std::to_string(c.espera) + (c.operador ? " operador" : " limite"));
+        criar();
+        tef->EsperaMaximaResposta = 60;
+        tef->EsperaMaximaECF = 20;
+        sim->setRoteiro([](const SimuladorGP::Resposta&) { return SimuladorGP::Resposta(); });  // silent
+        int chamadas = 0;
+        tef->OnAguardaResp = [&](const QString& arquivo, int segundos, bool& interromper) {
+            ++chamadas;
+            if (segundos >= 0) sim->passo();
+            if (c.operador && segundos >= 3 && arquivo != QLatin1String("TempoMinimoMensagemFinal")) interromper = true;
+        };
+        tef->OnExibeMsg = [&](TTulkTEFDOperacaoMensagem, const QString&, int& r) { r = 0; };  // no to every question
+        estado = QStringLiteral("P");
+        tef->Inicializar(gpTefDial);
+        const int64_t antes = clock.sleptMsec();
+        chamadas = 0;
+        switch (c.espera) {
+        case Resposta:
+            EXPECT_THROW(tef->CRT(10.0, "01", "1"), ETulkTEFDArquivo);
+            break;
+        case InfoVazia:
+            tef->OnInfoECF = [](TTulkTEFDInfoECF, QString& ret) { ret.clear(); };
+            EXPECT_THROW(tef->EstadoECF(), ETulkTEFDECF);
+            break;
+        case EstadoPreso:
+            estado = QStringLiteral("V");
+            tef->OnComandaECF = [](TTulkTEFDOperacaoECF, TTulkTEFDResp&, int& ret) { ret = 1; };  // never leaves V
+            tef->FinalizarCupom();
+            EXPECT_FALSE(tef->TecladoBloqueado());
+            break;
+        }
+        const int64_t dormiu = clock.sleptMsec() - antes;
+        const int limite = c.espera == Resposta ? 60 : 20;
+        if (c.operador) {
+            EXPECT_LT(dormiu, 10 * 1000);
+        } else {
+            EXPECT_GE(dormiu, limite * 1000);
+            EXPECT_LT(dormiu, (limite + 10) * 1000);
+        }
+        EXPECT_GT(chamadas, 2);  // the screen was kept alive
+        EXPECT_LE(chamadas, dormiu / 100 + 3);  // and every poll slept
+        tef->DesInicializar(gpTefDial);
+    }
+}

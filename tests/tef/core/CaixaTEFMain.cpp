@@ -1,0 +1,191 @@
+// The point of sale's TEF side as a program of its own, for the crash tests:
+//   tef_caixa_teste <drive C> venda <confirm before vouchers 0|1> <card amounts, comma separated>
+//   tef_caixa_teste <drive C> recuperar <confirm before vouchers 0|1>
+// "venda" starts the component (recovering what an earlier run left) and pays the sale's cards
+// on TEF_DIAL; "recuperar" only starts it. The printer lives in the file ecf.txt ("letter
+// subtotal"), so it outlasts the process; every message box goes to mensagens.txt, one line
+// each. The test-only stop point PDV_PARADA="event:n" kills the process with SIGKILL at the
+// n-th time the event happens (see Parada below).
+#include "platform/DateTime.h"
+#include "tef/core/TefFiles.h"
+#include "tef/core/TulkTEFD.h"
+
+#include <QFile>
+#include <QThread>
+
+#include <csignal>
+#include <cstdio>
+#include <map>
+#include <unistd.h>
+
+namespace {
+
+QString gRaiz;
+
+QString local(const QString& nome) { return gRaiz + QLatin1Char('/') + nome; }
+
+void anexar(const QString& nome, const QString& linha) {
+    QFile f(local(nome));
+    if (f.open(QIODevice::WriteOnly | QIODevice::Append)) f.write(linha.toUtf8() + "\n");
+    f.flush();
+    ::fsync(f.handle());
+}
+
+// The test-only stop point.
+class Parada {
+public:
+    Parada() {
+        const QByteArray spec = qgetenv("PDV_PARADA");
+        const qsizetype p = spec.lastIndexOf(':');
+        if (p > 0) {
+            evento_ = QString::fromLatin1(spec.left(p));
+            vez_ = spec.mid(p + 1).toInt();
+        }
+    }
+    // True when this occurrence of the event is the one to stop at.
+    bool chegou(const QString& evento) { return evento == evento_ && ++contagem_[evento] == vez_; }
+    [[noreturn]] static void morrer() {
+        ::kill(::getpid(), SIGKILL);
+        for (;;) ::pause();
+    }
+    void depois(const QString& evento) {
+        if (chegou(evento)) morrer();
+    }
+
+private:
+    QString evento_;
+    int vez_ = 0;
+    std::map<QString, int> contagem_;
+};
+
+Parada gParada;
+
+QString cabecalho(const QByteArray& texto) {
+    const qsizetype p = texto.indexOf("000-000 = ");
+    if (p < 0) return QString();
+    const qsizetype fim = texto.indexOf('\r', p);
+    return QString::fromLatin1(texto.mid(p + 10, fim - p - 10));
+}
+
+// The file layer with the stop points of the exchange and of the backups.
+class ArquivosComParada : public tef::FileSystem {
+public:
+    bool rename(const QString& from, const QString& to) override {
+        QByteArray texto;
+        FileSystem::read(from, texto);
+        const QString h = cabecalho(texto);
+        gParada.depois(QStringLiteral("antes:") + h);
+        const bool ok = FileSystem::rename(from, to);
+        if (ok) {
+            ultimo_ = h;
+            gParada.depois(QStringLiteral("pedido:") + h);
+        }
+        return ok;
+    }
+    bool read(const QString& name, QByteArray& bytes) override {
+        const bool ok = FileSystem::read(name, bytes);
+        if (ok && name.endsWith(QLatin1String("intpos.sts"))) gParada.depois(QStringLiteral("status:") + ultimo_);
+        if (ok && name.endsWith(QLatin1String("resp\\intpos.001"))) gParada.depois(QStringLiteral("resposta"));
+        return ok;
+    }
+    void write(const QString& name, const QByteArray& bytes) override {
+        if (name.contains(QLatin1String("Tulk_")) && gParada.chegou(QStringLiteral("backup-meio"))) {
+            FileSystem::write(name, bytes.left(bytes.size() / 2));
+            Parada::morrer();
+        }
+        FileSystem::write(name, bytes);
+    }
+    bool remove(const QString& name) override {
+        const bool backup = name.endsWith(QLatin1String(".tef")) && exists(name);
+        const bool ok = FileSystem::remove(name);
+        if (ok && backup) gParada.depois(QStringLiteral("backup-apagado"));
+        return ok;
+    }
+
+private:
+    QString ultimo_;
+};
+
+struct ECF {
+    QString estado = QStringLiteral("P");
+    double subTotal = 0;
+    void ler() {
+        QFile f(local(QStringLiteral("ecf.txt")));
+        if (!f.open(QIODevice::ReadOnly)) return;
+        const QStringList p = QString::fromLatin1(f.readAll()).split(QLatin1Char(' '));
+        estado = p.value(0);
+        subTotal = p.value(1).toDouble();
+    }
+    void gravar() {
+        QFile f(local(QStringLiteral("ecf.txt")));
+        if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            f.write(QStringLiteral("%1 %2").arg(estado).arg(subTotal, 0, 'f', 2).toLatin1());
+        f.flush();
+        ::fsync(f.handle());
+    }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 4) return 2;
+    gRaiz = QString::fromLocal8Bit(argv[1]);
+    const QString modo = QString::fromLatin1(argv[2]);
+    qputenv("PDV_DRIVE_C", gRaiz.toLocal8Bit());
+    // The fake clock moves with every poll; the short real pause lets the manager's process run.
+    FakeClock relogio(EncodeDateTime(2026, 12, 29, 10, 0, 0, 0));
+    setCurrentClock(&relogio);
+    ArquivosComParada arquivos;
+    tef::setFileSystem(&arquivos);
+    ECF ecf;
+
+    TTulkTEFD tef;
+    tef.setPathBackup(local(QStringLiteral("TEF")));
+    tef.setEsperaSleep(100);
+    tef.setEsperaSTS(60);
+    tef.TEFDial()->AutoAtivarGP = false;
+    tef.setAutoFinalizarCupom(true);
+    tef.ConfirmarAntesDosComprovantes = QByteArray(argv[3]) == "1";
+    const QStringList cartoes = argc > 4 ? QString::fromLatin1(argv[4]).split(QLatin1Char(',')) : QStringList();
+    tef.setMultiplosCartoes(cartoes.size() > 1);
+    tef.OnAguardaResp = [](const QString&, int, bool&) { QThread::usleep(300); };
+    tef.OnExibeMsg = [](TTulkTEFDOperacaoMensagem op, const QString& msg, int& resultado) {
+        if (op == opmOK || op == opmYesNo) anexar(QStringLiteral("mensagens.txt"), QString(msg).replace("\r\n", "|"));
+        resultado = mrYes;
+    };
+    tef.OnInfoECF = [&](TTulkTEFDInfoECF op, QString& ret) {
+        ecf.ler();
+        ret = op == ineEstadoECF ? ecf.estado : op == ineSubTotal ? QString::number(ecf.subTotal, 'f', 2) : "0";
+    };
+    tef.OnComandaECF = [&](TTulkTEFDOperacaoECF op, TTulkTEFDResp&, int& ret) {
+        ret = 1;
+        if (op != opeFechaCupom && op != opeCancelaCupom) return;
+        ecf.ler();
+        ecf.estado = QStringLiteral("L");
+        ecf.gravar();
+        if (op == opeFechaCupom) gParada.depois(QStringLiteral("cupom-fechado"));
+    };
+    tef.OnComandaECFPagamento = [&](const QString&, double valor, int& ret) {
+        ecf.ler();
+        ecf.subTotal = ArredondarTEF(ecf.subTotal - valor);
+        ecf.gravar();
+        ret = 1;
+        gParada.depois(QStringLiteral("pagamento"));
+    };
+    tef.OnComandaECFAbreVinculado = [](const QString&, const QString&, double, int& ret) { ret = 1; };
+    tef.OnComandaECFImprimeVia = [](TTulkTEFDTipoRelatorio, int, const QStringList&, int& ret) {
+        ret = 1;
+        gParada.depois(QStringLiteral("via"));
+    };
+
+    try {
+        tef.Inicializar(gpTefDial);
+        if (modo == QLatin1String("venda"))
+            for (const QString& valor : cartoes)
+                if (!tef.CRT(valor.toDouble(), QStringLiteral("01"), QStringLiteral("123"))) return 3;
+    } catch (const Exception& e) {
+        std::fprintf(stderr, "%s\n", e.message().toUtf8().constData());
+        return 1;
+    }
+    return 0;
+}
