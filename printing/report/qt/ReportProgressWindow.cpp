@@ -8,6 +8,8 @@
 ReportProgressWindow::ReportProgressWindow(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("ReportProgressWindow"));
     setWindowTitle(QStringLiteral("Processando"));
+    // Events run between pages so that "Cancelar" can be pressed: nothing else may be.
+    setWindowModality(Qt::ApplicationModal);
     auto* layout = new QVBoxLayout(this);
     label_ = new QLabel(this);
     label_->setMinimumWidth(260);
