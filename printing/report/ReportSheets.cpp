@@ -84,6 +84,12 @@ void join(const std::vector<PreparedPage>& pages, SheetSize sheet, std::vector<P
     double x = 0, y = 0, rowHeight = 0;
     bool open = false;
     for (const PreparedPage& p : pages) {
+        // A page longer than the sheet has nothing to join: it goes over sheets of its own.
+        if (p.height > sheet.height + kEps) {
+            split(p, sheet, out);
+            open = false;
+            continue;
+        }
         if (open && x > 0 && x + p.width > sheet.width + kEps) {
             x = 0;
             y += rowHeight;

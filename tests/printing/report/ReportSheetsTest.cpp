@@ -82,8 +82,17 @@ TEST(ReportSheets, JoinPutsSmallPagesSideBySideThenBelow) {
         pages.push_back(page(80, 100));
         pages.back().items.push_back(textAt(QStringLiteral("P%1").arg(i + 1), 1, 1));
     }
-    const auto sheets = arrangeOnSheets(pages, pmJoin, kA4);
-    ASSERT_EQ(sheets.size(), 2u);
+    // A long roll among them goes over sheets of its own, as split, cut between its lines.
+    PreparedPage roll = page(80, 400);
+    for (int i = 0; i < 57; ++i) roll.items.push_back(textAt(QStringLiteral("L%1").arg(i), 0, 7 * i));
+    pages.insert(pages.begin() + 4, roll);
+    auto sheets = arrangeOnSheets(pages, pmJoin, kA4);
+    ASSERT_EQ(sheets.size(), 4u);
+    ASSERT_EQ(sheets[1].items.size(), 42u);
+    EXPECT_EQ(sheets[1].items.front().name, "L0");
+    ASSERT_EQ(sheets[2].items.size(), 15u);
+    EXPECT_EQ(sheets[2].items.front().name, "L42");
+    sheets.erase(sheets.begin() + 1, sheets.begin() + 3);
     struct Case { const char* name; int sheet; double left, top; };
     // Two 80 mm pages fit across 210 mm, two rows of 100 mm down 297 mm.
     const Case cases[] = {{"P1", 0, 3, 3},  {"P2", 0, 83, 3}, {"P3", 0, 3, 103}, {"P4", 0, 83, 103},
