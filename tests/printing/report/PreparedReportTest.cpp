@@ -11,24 +11,12 @@ namespace {
 
 const QString kReceipt = QStringLiteral(PDV_TEST_DIR "/receipt.fr3");
 
-class PreparedReport : public testsupport::TempDirTest {
+class PreparedReport : public PreparedReceipts {
 protected:
     void SetUp() override {
-        TempDirTest::SetUp();
-        setCurrentClock(&clock);
-        report.loadFromFile(kReceipt);
-        data.bind(report);
-        report.findObject("ImgQrCode")->setBitmap(qrImage("PRIMEIRO"));
-        ASSERT_TRUE(report.prepare());
-        report.findObject("ImgQrCode")->setBitmap(qrImage("SEGUNDO"));
-        ASSERT_TRUE(report.prepare(true));
+        prepareReceipts({"PRIMEIRO", "SEGUNDO"});
         report.preparedPages()[1].margins.left = 4.25;  // written after preparation, kept too
     }
-    void TearDown() override { setCurrentClock(nullptr); }
-    FakeClock clock{EncodeDateTime(2026, 4, 5, 14, 3, 9, 45)};
-    Report report;
-    ReceiptData data;
-    const PdfInfo info{"Loja", "PDV", "PDV", "Cupom", "Cupom", "Cupom"};
 };
 
 TEST_F(PreparedReport, SavedAndLoadedPrintsTheSamePdfBytes) {

@@ -22,20 +22,12 @@ namespace {
 const QString kReceipt = QStringLiteral(PDV_TEST_DIR "/../receipt.fr3");
 
 // Three receipts in one prepared report, each with its own QR code.
-class Preview : public testsupport::TempDirTest {
+class Preview : public PreparedReceipts {
 protected:
     void SetUp() override {
-        TempDirTest::SetUp();
-        setCurrentClock(&clock);
-        report.loadFromFile(kReceipt);
-        data.bind(report);
-        for (int i = 0; i < 3; ++i) {
-            report.findObject("ImgQrCode")->setBitmap(qrImage(QByteArray("CUPOM ") + QByteArray::number(i + 1)));
-            ASSERT_TRUE(report.prepare(i > 0));
-        }
+        prepareReceipts({"CUPOM 1", "CUPOM 2", "CUPOM 3"});
         preview = std::make_unique<ReportPreview>(report, nullptr, info);
     }
-    void TearDown() override { setCurrentClock(nullptr); }
     void click(const char* name) {
         auto* b = preview->findChild<QPushButton*>(name);
         ASSERT_NE(b, nullptr) << name;
@@ -46,10 +38,6 @@ protected:
         ASSERT_NE(a, nullptr) << name;
         a->trigger();
     }
-    FakeClock clock{EncodeDateTime(2026, 4, 5, 14, 3, 9, 45)};
-    const PdfInfo info{"Loja", "PDV", "PDV", "Cupom", "Cupom", "Cupom"};
-    Report report;
-    ReceiptData data;
     ScriptedReportDialogs dialogs;
     ui::TestPrompter prompter;
     std::unique_ptr<ReportPreview> preview;
