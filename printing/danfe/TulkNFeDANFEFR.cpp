@@ -11,6 +11,7 @@
 #include "platform/Paths.h"
 #include "printing/report/qt/ReportPreview.h"
 #include "printing/report/qt/ReportPrinter.h"
+#include "printing/report/qt/ReportProgressWindow.h"
 
 TTulkNFeDANFEFR::TTulkNFeDANFEFR(QObject* AOwner)
     : TTulkNFeDANFEClass(AOwner), FdmDanfe(std::make_unique<TTulkNFeFRClass>(this)) {
@@ -54,6 +55,9 @@ void TTulkNFeDANFEFR::aplicarOpcoesDeImpressao() {
     op.ShowDialog = ShowDialog;
     op.ShowProgress = MostrarStatus;
     if (!Impressora.isEmpty()) op.Printer = Impressora;
+    Report& r = FdmDanfe->frxReport();
+    if (!op.ShowProgress) r.progress.reset();
+    else if (!r.progress) r.progress = makeReportProgressWindow();
 }
 
 // The holder's document may be one a caller has freed since, or one of a list cleared since:
@@ -92,6 +96,8 @@ bool TTulkNFeDANFEFR::PrepareReport(const TNFe* NFE) {
     carregarModelo(FastFile, QStringLiteral("do DANFE"));
 
     aplicarOpcoesDeImpressao();
+    dm.PrintOptions().PrintMode = PrintMode;
+    dm.PrintOptions().PrintOnSheet = PrintOnSheet;
     dm.PrintOptions().AllowEdit = false;
 
     Report& r = dm.frxReport();
@@ -153,15 +159,17 @@ bool TTulkNFeDANFEFR::PrepareReportInutilizacao() {
 
 void TTulkNFeDANFEFR::imprimirOuMostrar() {
     TTulkNFeFRClass& dm = *FdmDanfe;
-    if (MostrarPreview) {
-        showReportPreview(dm.frxReport(), nullptr, dm.frxPDFExport().Info);
-        return;
-    }
     PrintOptions op;
     op.printerName = dm.PrintOptions().Printer;
     op.copies = dm.PrintOptions().Copies;
     op.showDialog = dm.PrintOptions().ShowDialog;
     op.documentName = NomeDocumento;
+    op.printMode = dm.PrintOptions().PrintMode;
+    op.printOnSheet = dm.PrintOptions().PrintOnSheet;
+    if (MostrarPreview) {
+        showReportPreview(dm.frxReport(), nullptr, dm.frxPDFExport().Info, op);
+        return;
+    }
     printReport(dm.frxReport(), op);
 }
 

@@ -5,9 +5,7 @@
 
 #include "fiscal/danfe/TulkNFeDANFEClass.h"
 #include "printing/danfe/TulkNFeDANFEFRDM.h"
-
-// The report engine's print modes; kept for the template's print options.
-enum TfrxPrintMode { pmDefault, pmSplit, pmJoin, pmScale };
+#include "printing/report/ReportSheets.h"
 
 class TTulkNFeDANFEFR : public TTulkNFeDANFEClass {
     Q_OBJECT

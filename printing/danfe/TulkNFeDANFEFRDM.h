@@ -9,6 +9,7 @@
 #include "platform/Exception.h"
 #include "platform/memtable/MemTable.h"
 #include "printing/report/Report.h"
+#include "printing/report/ReportSheets.h"
 
 // Failures of the DANFE report component.
 PDV_DECLARE_EXCEPTION(ETulkNFeDANFEFR, Exception)
@@ -35,6 +36,8 @@ struct TTulkPrintOptions {
     bool ShowProgress = true;
     bool AllowEdit = false;
     QString Printer;  // empty: the default printer
+    TfrxPrintMode PrintMode = pmDefault;
+    int PrintOnSheet = 0;
 };
 
 // A city name as the receipt prints it: upper case, accents dropped, other signs blank.

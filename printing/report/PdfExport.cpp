@@ -93,7 +93,8 @@ void pictureRect(const PreparedItem& it, double& x, double& y, double& w, double
 
 void reportPictureRect(const PreparedItem& it, double& x, double& y, double& w, double& h) { pictureRect(it, x, y, w, h); }
 
-QByteArray Report::pdfBytes(const PdfInfo& info) const {
+QByteArray Report::pdfBytes(const PdfInfo& info, ReportProgress* progress) const {
+    ReportProgressScope status(progress, ReportStage::Exporting);
     Doc doc;
     HPDF_Doc d = doc.get();
     HPDF_SetCompressionMode(d, HPDF_COMP_ALL);
@@ -116,6 +117,7 @@ QByteArray Report::pdfBytes(const PdfInfo& info) const {
     };
 
     for (const PreparedPage& p : prepared_) {
+        status.step(int(&p - prepared_.data()) + 1, int(prepared_.size()));
         HPDF_Page page = HPDF_AddPage(d);
         HPDF_Page_SetWidth(page, HPDF_REAL(p.width * kPtPerMm));
         HPDF_Page_SetHeight(page, HPDF_REAL(p.height * kPtPerMm));
@@ -179,8 +181,8 @@ QByteArray Report::pdfBytes(const PdfInfo& info) const {
     return out;
 }
 
-void Report::exportPdf(const QString& fileName, const PdfInfo& info) const {
-    const QByteArray bytes = pdfBytes(info);
+void Report::exportPdf(const QString& fileName, const PdfInfo& info, ReportProgress* progress) const {
+    const QByteArray bytes = pdfBytes(info, progress);
     QFile f(fileName);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size())
         throw EReportError(QStringLiteral("Não foi possível gravar o arquivo \"%1\"").arg(fileName));

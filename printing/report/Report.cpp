@@ -158,6 +158,7 @@ struct Report::Run : reportexpr::Context {
     QHash<QString, std::shared_ptr<reportexpr::TextTemplate>> texts;
     QHash<QString, std::shared_ptr<reportexpr::Expression>> exprs;
     QStringList evaluating;  // variables being evaluated, against cycles
+    ReportProgressScope* status = nullptr;
 
     Run(Report& report, int total) : r(report), totalPages(total) {}
 
@@ -335,6 +336,7 @@ struct Report::Run : reportexpr::Context {
 
     void startPage() {
         ++pageNo;
+        if (status) status->step(int(out.size()) + 1);
         PreparedPage p;
         p.width = tpl->width;
         p.height = tpl->height;
@@ -458,13 +460,18 @@ bool Report::prepare(bool append) {
             for (const auto& o : b->objects)
                 wantsTotal = wantsTotal || o->text.contains(QLatin1String("TotalPages#"), Qt::CaseInsensitive) ||
                              o->printCondition.contains(QLatin1String("TotalPages#"), Qt::CaseInsensitive);
+    ReportProgressScope status(progress.get(), ReportStage::Preparing);
     if (doublePass && wantsTotal) {
         Run first(*this, 0);
+        first.status = &status;
         for (const auto& p : pages_) first.runPage(*p);
         total = int(first.out.size());
     }
     Run run(*this, total);
+    run.status = &status;
     for (const auto& p : pages_) run.runPage(*p);
+    // The last chance to stop: nothing of a stopped preparation reaches the prepared pages.
+    status.step(int(run.out.size()), int(run.out.size()));
     if (!append) prepared_.clear();
     for (auto& p : run.out) prepared_.push_back(std::move(p));
     return true;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/memtable/MemTable.h"
+#include "printing/report/ReportProgress.h"
 #include "printing/report/ReportTypes.h"
 
 // Something the engine is about to print: a band or an object. Handlers may hide it,
@@ -62,6 +63,8 @@ public:
     std::function<void(const ReportComponent&)> onBeforePrint;
 
     bool doublePass = true;
+    // Told of every page prepared and printed; the operator may stop there (EReportCancelled).
+    std::shared_ptr<ReportProgress> progress;
 
     // Prepares the template against the datasets. Fresh: the prepared pages are replaced;
     // appended: the new pages follow those already prepared. Returns whether anything was
@@ -71,9 +74,9 @@ public:
     std::vector<PreparedPage>& preparedPages() { return prepared_; }
     const std::vector<PreparedPage>& preparedPages() const { return prepared_; }
 
-    // Outputs of the prepared pages.
-    void exportPdf(const QString& fileName, const PdfInfo& info) const;
-    QByteArray pdfBytes(const PdfInfo& info) const;
+    // Outputs of the prepared pages; `progress` is told of every page exported.
+    void exportPdf(const QString& fileName, const PdfInfo& info, ReportProgress* progress = nullptr) const;
+    QByteArray pdfBytes(const PdfInfo& info, ReportProgress* progress = nullptr) const;
     // Needs a QGuiApplication (text is drawn with the system's fonts).
     QImage renderPage(int index, double dpi) const;
 

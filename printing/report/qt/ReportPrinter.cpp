@@ -25,8 +25,17 @@ bool printReport(const Report& report, const PrintOptions& options) {
         if (options.printerName.isEmpty()) throw EReportError(QStringLiteral("Nenhuma impressora padrão definida"));
         throw EReportError(QStringLiteral("Impressora \"%1\" não encontrada").arg(options.printerName));
     }
-    const auto& pages = report.preparedPages();
-    if (pages.empty()) return false;
+    if (report.preparedPages().empty()) return false;
+    std::vector<PreparedPage> sheets;
+    if (options.printMode != pmDefault) {
+        std::optional<SheetSize> sheet = sheetOfPaper(options.printOnSheet);
+        if (!sheet) {
+            const QSizeF paper = info.defaultPageSize().size(QPageSize::Millimeter);
+            sheet = paper.isValid() && !paper.isEmpty() ? SheetSize{paper.width(), paper.height()} : SheetSize{210, 297};
+        }
+        sheets = arrangeOnSheets(report.preparedPages(), options.printMode, *sheet);
+    }
+    const std::vector<PreparedPage>& pages = options.printMode == pmDefault ? report.preparedPages() : sheets;
 
     QPrinter printer(info, QPrinter::HighResolution);
     printer.setFullPage(true);
@@ -38,11 +47,20 @@ bool printReport(const Report& report, const PrintOptions& options) {
         QPrintDialog dialog(&printer, options.parent);
         if (dialog.exec() != QDialog::Accepted) return false;
     }
+    ReportProgressScope status(report.progress.get(), ReportStage::Printing);
+    status.step(1, int(pages.size()));
     QPainter painter;
     if (!painter.begin(&printer))
         throw EReportError(QStringLiteral("Não foi possível imprimir em \"%1\"").arg(info.printerName()));
     for (size_t i = 0; i < pages.size(); ++i) {
         if (i > 0) {
+            // Qt cannot take back a job once begun: a stop here ends it after the pages drawn.
+            try {
+                status.step(int(i) + 1, int(pages.size()));
+            } catch (const EReportCancelled&) {
+                painter.end();
+                throw;
+            }
             printer.setPageLayout(layoutOf(pages[i]));
             printer.newPage();
         }

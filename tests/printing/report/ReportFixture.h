@@ -3,6 +3,7 @@
 #include <QString>
 #include <memory>
 
+#include "platform/DateTime.h"
 #include "platform/memtable/MemTable.h"
 #include "printing/report/Report.h"
 #include "tests/support/TempDir.h"
@@ -60,5 +61,26 @@ inline QByteArray decodeQr(const QString& file) {
 }
 
 QImage qrImage(const QByteArray& text);  // one pixel per module, quiet zone 1, 1-bit
+
+// Receipts of the test template prepared one after the other, each with its own QR code, on a
+// fixed clock (the PDF's creation date) and in a folder of the test's own.
+class PreparedReceipts : public testsupport::TempDirTest {
+protected:
+    void prepareReceipts(const std::vector<QByteArray>& qrTexts) {
+        TempDirTest::SetUp();
+        setCurrentClock(&clock);
+        report.loadFromFile(QStringLiteral(PDV_SOURCE_DIR "/tests/printing/report/receipt.fr3"));
+        data.bind(report);
+        for (size_t i = 0; i < qrTexts.size(); ++i) {
+            report.findObject("ImgQrCode")->setBitmap(qrImage(qrTexts[i]));
+            ASSERT_TRUE(report.prepare(i > 0));
+        }
+    }
+    void TearDown() override { setCurrentClock(nullptr); }
+    FakeClock clock{EncodeDateTime(2026, 4, 5, 14, 3, 9, 45)};
+    const PdfInfo info{"Loja", "PDV", "PDV", "Cupom", "Cupom", "Cupom"};
+    Report report;
+    ReceiptData data;
+};
 
 }  // namespace reporttest

@@ -6,6 +6,8 @@
 
 #include "printing/report/qt/ReportPreview.h"
 #include "printing/report/qt/ReportPrinter.h"
+#include "printing/report/qt/ReportProgressWindow.h"
+#include "tests/printing/report/qt/ScriptedReportDialogs.h"
 #include "tests/printing/report/ReportFixture.h"
 #include "tests/support/CupsServer.h"
 
@@ -77,6 +79,142 @@ TEST_F(CupsPrinting, UnknownPrinterRaises) {
     } catch (const EReportError& e) {
         EXPECT_EQ(e.message(), QString::fromUtf8("Impressora \"IMPRESSORA_INEXISTENTE\" não encontrada"));
     }
+}
+
+// Width and height of the first page in millimetres.
+QSizeF pageSizeOf(const QString& info) {
+    const QRegularExpressionMatch m = QRegularExpression("Page size:\\s+([0-9.]+) x ([0-9.]+)").match(info);
+    return m.hasMatch() ? QSizeF(m.captured(1).toDouble(), m.captured(2).toDouble()) * (25.4 / 72) : QSizeF();
+}
+
+int pagesOf(const QString& info) {
+    const QRegularExpressionMatch m = QRegularExpression("Pages:\\s+(\\d+)").match(info);
+    return m.hasMatch() ? m.captured(1).toInt() : -1;
+}
+
+TEST_F(CupsPrinting, PrintModesLayThePagesOnTheSheetsNamed) {
+    // A receipt of 150 items is a roll of about 600 mm; `report` holds three short receipts.
+    ReceiptData longData(150);
+    Report roll;
+    roll.loadFromFile(kReceipt);
+    longData.bind(roll);
+    ASSERT_TRUE(roll.prepare());
+    ASSERT_GT(roll.preparedPages()[0].height, 2 * 297);
+    ASSERT_LT(roll.preparedPages()[0].height, 3 * 210);
+    ASSERT_TRUE(report.prepare(true));
+    ASSERT_TRUE(report.prepare(true));
+    ASSERT_LT(report.preparedPages()[0].height, 297 / 2.0);
+    struct Case { TfrxPrintMode mode; int sheet; const Report* report; int pages; double width, height; };
+    const double rollHeight = roll.preparedPages()[0].height;
+    const Case cases[] = {
+        {pmDefault, 9, &roll, 1, 80, rollHeight},  // as it is: the sheet unused
+        {pmSplit, 9, &roll, 3, 210, 297},
+        {pmSplit, 11, &roll, 3, 148, 210},
+        {pmScale, 9, &report, 3, 210, 297},
+        {pmJoin, 9, &report, 1, 210, 297},  // two across, two rows down
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QStringLiteral("modo %1 folha %2").arg(int(c.mode)).arg(c.sheet).toStdString());
+        server->clearOutput();
+        PrintOptions o;
+        o.printerName = testsupport::CupsServer::queueName();
+        o.printMode = c.mode;
+        o.printOnSheet = c.sheet;
+        ASSERT_TRUE(printReport(*c.report, o));
+        const QStringList files = server->waitForFiles(1);
+        ASSERT_EQ(files.size(), 1);
+        const QString info = run("pdfinfo", {files[0]});
+        EXPECT_EQ(pagesOf(info), c.pages) << info.toStdString();
+        EXPECT_NEAR(pageSizeOf(info).width(), c.width, 1);
+        EXPECT_NEAR(pageSizeOf(info).height(), c.height, 1);
+    }
+    // The scaled receipts still carry their QR codes, readable at 203 dpi.
+    const QString prefix = server->outputDir() + "/folha";
+    server->clearOutput();
+    PrintOptions o;
+    o.printerName = testsupport::CupsServer::queueName();
+    o.printMode = pmScale;
+    o.printOnSheet = 9;
+    ASSERT_TRUE(printReport(report, o));
+    const QStringList files = server->waitForFiles(1);
+    ASSERT_EQ(files.size(), 1);
+    run("pdftoppm", {"-r", "203", "-png", "-f", "1", "-l", "1", files[0], prefix});
+    EXPECT_EQ(decodeQr(prefix + "-1.png"), "NA FILA");
+
+    o.printMode = pmSplit;
+    o.printOnSheet = 77;
+    EXPECT_THROW(printReport(roll, o), EReportError);
+}
+
+TEST_F(CupsPrinting, StoppedPrintIsReportedAndPrintsNoFurtherPage) {
+    ASSERT_TRUE(report.prepare(true));
+    ASSERT_TRUE(report.prepare(true));
+    auto window = std::make_shared<ReportProgressWindow>();
+    // The operator presses "Cancelar" as the page given comes up.
+    struct Pressing : ReportProgress {
+        ReportProgressWindow* w;
+        int at;
+        bool step(ReportStage s, int page, int total) override {
+            if (page == at) w->findChild<QPushButton*>("btCancelar")->click();
+            return w->step(s, page, total);
+        }
+        void finish() override { w->finish(); }
+    };
+    auto pressing = std::make_shared<Pressing>();
+    pressing->w = window.get();
+    report.progress = pressing;
+    PrintOptions o;
+    o.printerName = testsupport::CupsServer::queueName();
+    for (int at : {1, 2}) {
+        SCOPED_TRACE(at);
+        server->clearOutput();
+        pressing->at = at;
+        try {
+            printReport(report, o);
+            ADD_FAILURE() << "printed";
+        } catch (const EReportCancelled& e) {
+            EXPECT_EQ(e.message(), QString::fromUtf8("Impressão cancelada pelo usuário"));
+        }
+        EXPECT_EQ(window->statusText(), QStringLiteral("Imprimindo página %1 de 3").arg(at));
+        EXPECT_FALSE(window->isVisible());
+        if (at == 1) {
+            EXPECT_TRUE(server->spooledDocuments().isEmpty());  // stopped before the job began
+            continue;
+        }
+        const QStringList files = server->waitForFiles(1);
+        ASSERT_EQ(files.size(), 1);
+        EXPECT_EQ(pagesOf(run("pdfinfo", {files[0]})), at - 1);
+    }
+    // The window lets the next job print whole.
+    server->clearOutput();
+    report.progress = window;
+    ASSERT_TRUE(printReport(report, o));
+    const QStringList files = server->waitForFiles(1);
+    ASSERT_EQ(files.size(), 1);
+    EXPECT_EQ(pagesOf(run("pdfinfo", {files[0]})), 3);
+}
+
+TEST_F(CupsPrinting, PreviewPrintsOnThePrinterChosenWithTheReportsOptions) {
+    ScriptedReportDialogs dialogs;
+    PrintOptions options;
+    options.printMode = pmScale;
+    options.printOnSheet = 9;
+    ReportPreview preview(report, nullptr, {}, options);
+    dialogs.printer = PrintOptions{};
+    dialogs.printer->printerName = testsupport::CupsServer::queueName();
+    dialogs.printer->copies = 2;
+    preview.findChild<QPushButton*>("btImprimir")->click();
+    const QStringList files = server->waitForFiles(1);
+    ASSERT_EQ(files.size(), 1);
+    const QString info = run("pdfinfo", {files[0]});
+    EXPECT_EQ(pagesOf(info), 2);
+    EXPECT_NEAR(pageSizeOf(info).width(), 210, 0.5);
+    EXPECT_NEAR(pageSizeOf(info).height(), 297, 0.5);
+    // A print dialog given up on prints nothing.
+    server->clearOutput();
+    dialogs.printer.reset();
+    preview.findChild<QPushButton*>("btImprimir")->click();
+    EXPECT_TRUE(server->spooledDocuments().isEmpty());
 }
 
 TEST(ReportPreviewWindow, ShowsEveryPreparedPageWithoutEditing) {

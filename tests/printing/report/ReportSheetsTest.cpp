@@ -1,0 +1,159 @@
+#include <gtest/gtest.h>
+
+#include "printing/report/ReportSheets.h"
+
+namespace {
+
+constexpr SheetSize kA4{210, 297};
+
+PreparedItem textAt(const QString& text, double left, double top, double height = 4) {
+    PreparedItem it;
+    it.name = text;
+    it.left = left;
+    it.top = top;
+    it.width = 20;
+    it.height = height;
+    it.lines.push_back({text, 1, 3});
+    return it;
+}
+
+PreparedPage page(double width, double height) {
+    PreparedPage p;
+    p.width = width;
+    p.height = height;
+    p.margins = {2, 2, 2, 2};
+    return p;
+}
+
+// Every item of the sheets with its sheet, in order.
+struct Placed {
+    int sheet;
+    const PreparedItem* item;
+};
+std::vector<Placed> placedItems(const std::vector<PreparedPage>& sheets) {
+    std::vector<Placed> out;
+    for (size_t s = 0; s < sheets.size(); ++s)
+        for (const PreparedItem& it : sheets[s].items) out.push_back({int(s), &it});
+    return out;
+}
+
+TEST(ReportSheets, SplitCutsALongRollBetweenLinesAndCentresIt) {
+    // Lines every 7 mm: the one from 296 to 300 mm would cross the A4 sheet's end.
+    PreparedPage roll = page(80, 700);
+    for (int i = 0; i < 98; ++i) roll.items.push_back(textAt(QStringLiteral("L%1").arg(i), 0, 7 * i));
+    const auto sheets = arrangeOnSheets({roll}, pmSplit, kA4);
+    ASSERT_EQ(sheets.size(), 3u);
+    const auto all = placedItems(sheets);
+    ASSERT_EQ(all.size(), roll.items.size());  // nothing lost, nothing twice
+    for (size_t i = 0; i < all.size(); ++i) {
+        const PreparedItem& it = *all[i].item;
+        EXPECT_EQ(it.name, QStringLiteral("L%1").arg(i));
+        EXPECT_GE(it.top, 0) << it.name.toStdString();
+        EXPECT_LE(it.top + it.height, 297 + 1e-9) << it.name.toStdString();
+        EXPECT_DOUBLE_EQ(it.left, (210 - 80) / 2.0 + 2);
+    }
+    for (const PreparedPage& s : sheets) {
+        EXPECT_EQ(s.width, 210);
+        EXPECT_EQ(s.height, 297);
+        EXPECT_EQ(s.margins.top, 0);
+    }
+    // The crossing line opens the second sheet at its top.
+    EXPECT_EQ(sheets[0].items.back().name, "L41");
+    EXPECT_EQ(sheets[1].items.front().name, "L42");
+    EXPECT_DOUBLE_EQ(sheets[1].items.front().top, 0);
+}
+
+TEST(ReportSheets, SplitCutsAnObjectTallerThanASheetAndGoesOnWithIt) {
+    PreparedPage roll = page(80, 500);
+    roll.items.push_back(textAt("ALTO", 0, 0, 400));
+    roll.items.push_back(textAt("FIM", 0, 401));
+    const auto sheets = arrangeOnSheets({roll}, pmSplit, kA4);
+    ASSERT_EQ(sheets.size(), 2u);
+    ASSERT_EQ(sheets[0].items.size(), 1u);
+    ASSERT_EQ(sheets[1].items.size(), 2u);
+    EXPECT_DOUBLE_EQ(sheets[1].items[0].top, 2 - 297);  // its rest, above the sheet's top cut off
+    EXPECT_EQ(sheets[1].items[1].name, "FIM");
+    EXPECT_DOUBLE_EQ(sheets[1].items[1].top, 2 + 401 - 297);
+}
+
+TEST(ReportSheets, JoinPutsSmallPagesSideBySideThenBelow) {
+    std::vector<PreparedPage> pages;
+    for (int i = 0; i < 7; ++i) {
+        pages.push_back(page(80, 100));
+        pages.back().items.push_back(textAt(QStringLiteral("P%1").arg(i + 1), 1, 1));
+    }
+    // A long roll among them goes over sheets of its own, as split, cut between its lines.
+    PreparedPage roll = page(80, 400);
+    for (int i = 0; i < 57; ++i) roll.items.push_back(textAt(QStringLiteral("L%1").arg(i), 0, 7 * i));
+    pages.insert(pages.begin() + 4, roll);
+    auto sheets = arrangeOnSheets(pages, pmJoin, kA4);
+    ASSERT_EQ(sheets.size(), 4u);
+    ASSERT_EQ(sheets[1].items.size(), 42u);
+    EXPECT_EQ(sheets[1].items.front().name, "L0");
+    ASSERT_EQ(sheets[2].items.size(), 15u);
+    EXPECT_EQ(sheets[2].items.front().name, "L42");
+    sheets.erase(sheets.begin() + 1, sheets.begin() + 3);
+    struct Case { const char* name; int sheet; double left, top; };
+    // Two 80 mm pages fit across 210 mm, two rows of 100 mm down 297 mm.
+    const Case cases[] = {{"P1", 0, 3, 3},  {"P2", 0, 83, 3}, {"P3", 0, 3, 103}, {"P4", 0, 83, 103},
+                          {"P5", 1, 3, 3},  {"P6", 1, 83, 3}, {"P7", 1, 3, 103}};
+    const auto all = placedItems(sheets);
+    ASSERT_EQ(all.size(), std::size(cases));
+    for (size_t i = 0; i < all.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        EXPECT_EQ(all[i].item->name, cases[i].name);
+        EXPECT_EQ(all[i].sheet, cases[i].sheet);
+        EXPECT_DOUBLE_EQ(all[i].item->left, cases[i].left);
+        EXPECT_DOUBLE_EQ(all[i].item->top, cases[i].top);
+    }
+}
+
+TEST(ReportSheets, ScaleFitsEachPageOnOneSheet) {
+    PreparedPage roll = page(80, 400);
+    PreparedItem it = textAt("TOTAL", 10, 398);
+    it.font.size = 8;
+    it.lineWidth = 0.4;
+    roll.items.push_back(it);
+    const auto sheets = arrangeOnSheets({roll, roll}, pmScale, kA4);
+    ASSERT_EQ(sheets.size(), 2u);
+    const double k = 297.0 / 400;
+    const PreparedItem& s = sheets[0].items[0];
+    EXPECT_DOUBLE_EQ(s.top, 400 * k);  // the page's last millimetres end at the sheet's end
+    EXPECT_DOUBLE_EQ(s.top + s.height, (400 + 4) * k);
+    EXPECT_DOUBLE_EQ(s.left, (210 - 80 * k) / 2 + 12 * k);
+    EXPECT_DOUBLE_EQ(s.width, 20 * k);
+    EXPECT_DOUBLE_EQ(s.font.size, 8 * k);
+    EXPECT_DOUBLE_EQ(s.lineWidth, 0.4 * k);
+    EXPECT_DOUBLE_EQ(s.lines[0].x, 1 * k);
+    EXPECT_DOUBLE_EQ(s.lines[0].baseline, 3 * k);
+}
+
+TEST(ReportSheets, DefaultKeepsThePagesAsTheyAre) {
+    PreparedPage roll = page(80, 400);
+    roll.items.push_back(textAt("A", 0, 10));
+    const auto sheets = arrangeOnSheets({roll}, pmDefault, {});
+    ASSERT_EQ(sheets.size(), 1u);
+    EXPECT_EQ(sheets[0].height, 400);
+    EXPECT_EQ(sheets[0].margins.top, 2);
+    EXPECT_EQ(sheets[0].items[0].top, 10);
+}
+
+TEST(ReportSheets, PaperNumbersNameSheets) {
+    struct Case { int paper; double width, height; };
+    for (const Case& c : {Case{9, 210, 297}, Case{1, 215.9, 279.4}, Case{11, 148, 210}, Case{8, 297, 420}}) {
+        const auto s = sheetOfPaper(c.paper);
+        ASSERT_TRUE(s.has_value()) << c.paper;
+        EXPECT_EQ(s->width, c.width);
+        EXPECT_EQ(s->height, c.height);
+    }
+    EXPECT_FALSE(sheetOfPaper(0).has_value());
+    try {
+        sheetOfPaper(77);
+        FAIL() << "accepted";
+    } catch (const EReportError& e) {
+        EXPECT_EQ(e.message(), QString::fromUtf8("Formato de folha 77 não suportado"));
+    }
+    EXPECT_THROW(arrangeOnSheets({page(80, 100)}, pmSplit, {}), EReportError);
+}
+
+}  // namespace
