@@ -240,7 +240,11 @@ struct Report::Run : reportexpr::Context {
         std::vector<ReportObject*> objs;
         for (auto& o : b->objects) objs.push_back(o.get());
         std::stable_sort(objs.begin(), objs.end(), [](ReportObject* a, ReportObject* c) { return a->top < c->top; });
-        std::vector<std::pair<double, double>> grown;  // original bottom, growth
+        // Stretched objects: their bottom in the template and how far everything under that
+        // bottom must move (their own shift plus their growth). An object moves by the most any
+        // of the objects above it asks for, so stacked growths add up and growths side by side
+        // do not.
+        std::vector<std::pair<double, double>> grown;
         double bottom = 0;
         for (ReportObject* o : objs) {
             beforePrint(b, o);
@@ -265,7 +269,7 @@ struct Report::Run : reportexpr::Context {
                 const double lh = fontmetrics::lineHeight(o->font) + o->lineSpacing;
                 const double need = lines.size() * lh;
                 if (o->stretch && need > o->height) {
-                    grown.emplace_back(o->top + o->height, need - o->height);
+                    grown.emplace_back(o->top + o->height, shift + need - o->height);
                     it.height = need;
                 }
                 const int fits = o->stretch ? int(lines.size()) : std::max(1, int(std::floor(it.height / lh + 1e-6)));
