@@ -41,36 +41,36 @@ const Campo kIdentificacao[] = {
     {"Id", S, 44}, {"Chave", S, 60}, {"cUF", S, 2}, {"cNF", S, 9}, {"NatOp", S, 60}, {"IndPag", S, 1},
     {"Mod_", S, 2}, {"Serie", S, 3}, {"NNF", S, 11}, {"DEmi", S, 19}, {"DSaiEnt", S, 10}, {"TpNF", S, 1},
     {"CMunFG", S, 7}, {"TpImp", S, 1}, {"TpEmis", S, 1}, {"CDV", S, 1}, {"TpAmb", S, 1}, {"FinNFe", S, 1},
-    {"ProcEmi", S, 1}, {"VerProc", S, 6}, {"HoraSaida", S, 10}, {"MensagemFiscal", S, 200}, {"URL", S, 1000}};
+    {"ProcEmi", S, 1}, {"VerProc", S, 20}, {"HoraSaida", S, 10}, {"MensagemFiscal", S, 200}, {"URL", S, 1000}};
 const Campo kEmitente[] = {
     {"CNPJ", S, 18}, {"XNome", S, 60}, {"XFant", S, 60}, {"XLgr", S, 60}, {"Nro", S, 60}, {"XCpl", S, 60},
     {"XBairro", S, 60}, {"CMun", S, 7}, {"XMun", S, 60}, {"UF", S, 2}, {"CEP", S, 9}, {"CPais", S, 4},
-    {"XPais", S, 60}, {"Fone", S, 15}, {"IE", S, 15}, {"IM", S, 15}, {"IEST", S, 15}, {"CRT", S, 1},
-    {"DESCR_CST", S, 30}, {"DADOS_ENDERECO", S, 1000}};
+    {"XPais", S, 60}, {"Fone", S, 17}, {"IE", S, 15}, {"IM", S, 15}, {"IEST", S, 15}, {"CRT", S, 1},
+    {"DESCR_CST", S, 30}, {"DADOS_ENDERECO", S, 0}};
 const Campo kDestinatario[] = {
-    {"CNPJCPF", S, 18}, {"XNome", S, 60}, {"XLgr", S, 60}, {"Nro", S, 60}, {"XCpl", S, 60}, {"XBairro", S, 60},
+    {"CNPJCPF", S, 20}, {"XNome", S, 60}, {"XLgr", S, 60}, {"Nro", S, 60}, {"XCpl", S, 60}, {"XBairro", S, 60},
     {"CMun", S, 7}, {"XMun", S, 60}, {"UF", S, 2}, {"CEP", S, 9}, {"CPais", S, 4}, {"XPais", S, 60},
-    {"Fone", S, 15}, {"IE", S, 18}, {"Consumidor", S, 150}};
+    {"Fone", S, 17}, {"IE", S, 18}, {"Consumidor", S, 405}};
 const Campo kDadosProdutos[] = {
-    {"CProd", S, 60}, {"cEAN", S, 60}, {"XProd", S, 120}, {"infAdProd", S, 1000}, {"NCM", S, 9},
+    {"CProd", S, 60}, {"cEAN", S, 60}, {"XProd", S, 120}, {"infAdProd", S, 0}, {"NCM", S, 9},
     {"EXTIPI", S, 8}, {"genero", S, 8}, {"CFOP", S, 4}, {"UCom", S, 6}, {"QCom", F, 0}, {"VUnCom", F, 0},
-    {"VProd", S, 18}, {"cEANTrib", S, 60}, {"UTrib", S, 6}, {"QTrib", F, 0}, {"vUnTrib", F, 0},
-    {"vFrete", S, 18}, {"vOutro", S, 18}, {"vSeg", S, 18}, {"vDesc", S, 18}, {"ORIGEM", S, 1}, {"CST", S, 3},
-    {"vBC", S, 18}, {"pICMS", S, 18}, {"vICMS", S, 18}, {"vIPI", S, 18}, {"pIPI", S, 18}, {"VTotTrib", S, 18},
-    {"ChaveNFe", S, 50}, {"vISSQN", S, 18}, {"vBcISSQN", S, 18}, {"vBcST", S, 18}, {"vICMSST", S, 18},
-    {"nLote", S, 20}, {"qLote", F, 0}, {"dFab", D, 0}, {"dVal", D, 0}, {"DescricaoProduto", S, 2000},
-    {"Unidade", S, 14}, {"Quantidade", S, 18}, {"ValorUnitario", S, 18}, {"Valorliquido", S, 18},
-    {"ValorAcrescimos", S, 18}};
+    {"VProd", S, 20}, {"cEANTrib", S, 60}, {"UTrib", S, 6}, {"QTrib", F, 0}, {"vUnTrib", F, 0},
+    {"vFrete", S, 20}, {"vOutro", S, 20}, {"vSeg", S, 20}, {"vDesc", S, 20}, {"ORIGEM", S, 1}, {"CST", S, 3},
+    {"vBC", S, 20}, {"pICMS", S, 20}, {"vICMS", S, 20}, {"vIPI", S, 20}, {"pIPI", S, 20}, {"VTotTrib", S, 20},
+    {"ChaveNFe", S, 50}, {"vISSQN", S, 20}, {"vBcISSQN", S, 20}, {"vBcST", S, 20}, {"vICMSST", S, 20},
+    {"nLote", S, 20}, {"qLote", F, 0}, {"dFab", D, 0}, {"dVal", D, 0}, {"DescricaoProduto", S, 0},
+    {"Unidade", S, 14}, {"Quantidade", S, 0}, {"ValorUnitario", S, 0}, {"Valorliquido", S, 20},
+    {"ValorAcrescimos", S, 21}};
 const Campo kParametros[] = {
-    {"poscanhoto", S, 1}, {"ResumoCanhoto", S, 200}, {"Mensagem0", S, 60}, {"Imagem", S, 256},
-    {"Sistema", S, 150}, {"Usuario", S, 60}, {"Fax", S, 60}, {"Site", S, 60}, {"Email", S, 60},
+    {"poscanhoto", S, 1}, {"ResumoCanhoto", S, 0}, {"Mensagem0", S, 0}, {"Imagem", S, 0},
+    {"Sistema", S, 0}, {"Usuario", S, 0}, {"Fax", S, 0}, {"Site", S, 0}, {"Email", S, 0},
     {"Desconto", S, 60}, {"TotalLiquido", S, 60}, {"ChaveAcesso_Descricao", S, 90}, {"Contingencia_ID", S, 36},
-    {"Contingencia_Descricao", S, 60}, {"Contingencia_Valor", S, 60}, {"LinhasPorPagina", I, 0},
+    {"Contingencia_Descricao", S, 60}, {"Contingencia_Valor", S, 0}, {"LinhasPorPagina", I, 0},
     {"LogoExpandido", S, 1}, {"DESCR_CST", S, 30}, {"ConsultaAutenticidade", S, 300}, {"sDisplayFormat", S, 25},
     {"iFormato", I, 0}, {"Casas_qCom", I, 0}, {"Casas_vUnCom", I, 0}, {"Mask_qCom", S, 30},
     {"Mask_vUnCom", S, 30}, {"LogoCarregado", B, 0}, {"QrCodeCarregado", B, 0}, {"DescricaoViaEstabelec", S, 30},
     {"QtdeItens", I, 0}, {"ExpandirDadosAdicionaisAuto", S, 1}, {"ImprimeDescAcrescItem", I, 0},
-    {"nProt", S, 30}, {"dhRecbto", D, 0}};
+    {"nProt", S, 0}, {"dhRecbto", D, 0}};
 const Campo kDuplicatas[] = {{"NDup", S, 60}, {"DVenc", S, 10}, {"VDup", F, 0}, {"ChaveNFe", S, 50}};
 const Campo kCalculoImposto[] = {
     {"VBC", F, 0}, {"VICMS", F, 0}, {"VBCST", F, 0}, {"VST", F, 0}, {"VProd", F, 0}, {"VFrete", F, 0},
@@ -85,19 +85,22 @@ const Campo kEventos[] = {
     {"DescricaoTipoEvento", S, 150}, {"Modelo", S, 2}, {"Serie", S, 3}, {"Numero", S, 9}, {"MesAno", S, 5},
     {"Barras", S, 44}, {"ChaveAcesso", S, 60}, {"cOrgao", I, 0}, {"tpAmb", S, 100}, {"dhEvento", D, 0},
     {"TipoEvento", S, 6}, {"DescEvento", S, 100}, {"nSeqEvento", I, 0}, {"versaoEvento", S, 10}, {"cStat", I, 0},
-    {"xMotivo", S, 100}, {"nProt", S, 20}, {"dhRegEvento", D, 0}, {"xJust", B, 0}, {"xCondUso", B, 0},
+    {"xMotivo", S, 255}, {"nProt", S, 20}, {"dhRegEvento", D, 0}, {"xJust", B, 0}, {"xCondUso", B, 0},
     {"xCorrecao", B, 0}};
 const Campo kISSQN[] = {{"vSERV", F, 0}, {"vBC", F, 0}, {"vISS", F, 0}, {"vDescIncond", F, 0}, {"vISSRet", F, 0}};
 const Campo kFatura[] = {{"iForma", I, 0}, {"Pagamento", S, 20}, {"nFat", S, 60}, {"vOrig", F, 0}, {"vDesc", F, 0}, {"vLiq", F, 0}};
 const Campo kLocal[] = {{"CNPJ", S, 18}, {"XLgr", S, 60}, {"Nro", S, 60}, {"XCpl", S, 60}, {"XBairro", S, 60},
                         {"CMun", S, 7}, {"XMun", S, 60}, {"UF", S, 2}};
-const Campo kInformacoesAdicionais[] = {{"OBS", S, 6900}, {"LinhasOBS", I, 0}};
+const Campo kInformacoesAdicionais[] = {{"OBS", S, 0}, {"LinhasOBS", I, 0}};
 const Campo kPagamento[] = {{"tPag", S, 50}, {"vPag", F, 0}, {"vTroco", F, 0}, {"CNPJ", S, 50}, {"tBand", S, 50}, {"cAut", S, 20}};
 const Campo kInutilizacao[] = {
     {"ID", S, 44}, {"CNPJ", S, 20}, {"nProt", S, 20}, {"Modelo", I, 0}, {"Serie", I, 0}, {"Ano", I, 0},
-    {"nNFIni", I, 0}, {"nNFFin", I, 0}, {"xJust", S, 50}, {"versao", S, 20}, {"TpAmb", S, 32},
-    {"verAplic", S, 20}, {"cStat", I, 0}, {"xMotivo", S, 50}, {"cUF", S, 2}, {"dhRecbto", D, 0}};
+    {"nNFIni", I, 0}, {"nNFFin", I, 0}, {"xJust", S, 255}, {"versao", S, 20}, {"TpAmb", S, 32},
+    {"verAplic", S, 20}, {"cStat", I, 0}, {"xMotivo", S, 255}, {"cUF", S, 2}, {"dhRecbto", D, 0}};
 
+// Text fields are as long as the longest value their fill writes: the layout's longest value,
+// or its longest masked form (a 13-digit phone is "+55(11)99999-9999"); fields that take the
+// component's settings or texts joined without bound have no limit (0).
 template <size_t N>
 void definir(MemTable& t, const Campo (&campos)[N]) {
     t.close();
@@ -385,11 +388,15 @@ void TTulkNFeFRClass::PreencherParametros() {
     inteiro(t, "Casas_vUnCom", casas.vUnCom());
     txt(t, "DescricaoViaEstabelec", DescricaoViaEstabelec);
     inteiro(t, "ImprimeDescAcrescItem", d.ImprimeDescAcrescItem ? 1 : 0);
+    FTemLogo = false;
     if (!d.Logo.isEmpty()) {
         txt(t, "Imagem", d.Logo);
         QFile arquivo(mapWindowsPath(d.Logo));
-        if (arquivo.exists() && arquivo.open(QIODevice::ReadOnly)) t.field(QStringLiteral("LogoCarregado")).loadFromStream(arquivo);
-        else t.field(QStringLiteral("LogoCarregado")).setBytes(d.Logo.toLatin1());
+        MemField logo = t.field(QStringLiteral("LogoCarregado"));
+        if (arquivo.exists() && arquivo.open(QIODevice::ReadOnly)) logo.loadFromStream(arquivo);
+        else logo.setBytes(d.Logo.toLatin1());
+        // A logo file that is missing (or no picture) leaves nothing to print: its band goes too.
+        FTemLogo = !QImage::fromData(logo.asBytes()).isNull();
     }
     t.post();
 }
@@ -986,9 +993,9 @@ void TTulkNFeFRClass::TratarAntesImprimirRelatorio(const ReportComponent& Sender
         if (!p.active() || p.isEmpty()) return QString();
         return p.valueAt(0, p.fieldIndex(QLatin1String(campo))).toString();
     };
-    auto banda = [&r, &parametro](const char* nomeBanda) {
+    auto banda = [this, &r, &parametro](const char* nomeBanda) {
         if (auto b = r.findComponent(QLatin1String(nomeBanda))) {
-            b->setVisible(!parametro("Imagem").isEmpty());
+            b->setVisible(!parametro("Imagem").isEmpty() && FTemLogo);
             if (auto logo = r.findComponent(QStringLiteral("ImgLogo"))) logo->setVisible(b->visible());
         }
     };

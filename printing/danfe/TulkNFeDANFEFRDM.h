@@ -116,6 +116,8 @@ private:
     TTulkPDFExport FfrxPDFExport;
     TTulkPrintOptions FPrintOptions;
     std::vector<std::pair<QString, std::unique_ptr<MemTable>>> FDataSets;
+    // Whether Parametros.LogoCarregado holds a picture.
+    bool FTemLogo = false;
     // The QR text of the document being printed, computed once per document.
     const TNFe* FQRCodeNFe = nullptr;
     QString FQRCodeTexto;
