@@ -30,7 +30,6 @@ protected:
         palavras = pdfreading::words(pdf);
         texto = QString::fromUtf8(pdfreading::runTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")}));
         pagina = pdfreading::page203(pdf, path(QStringLiteral("pagina")));
-        if (qEnvironmentVariableIsSet("DANFE_DEBUG")) QFile::copy(pdf, QStringLiteral("/tmp/danfe-debug.pdf"));
         conferirLegivel();
         return pdf;
     }
