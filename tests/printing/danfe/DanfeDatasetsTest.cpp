@@ -250,6 +250,30 @@ TEST_F(DetalheItemTest, TextosLongosNaoSaoCortados) {
     }
 }
 
+TEST_F(DetalheItemTest, ValoresDoItemComoOFormatoBrasileiro) {
+    const struct {
+        const char* vProd;
+        double qCom, vUnCom;
+        const char *total, *quantidade, *unitario;
+    } casos[] = {
+        {"0", 0, 0, "0,00", "0,00", "0,00"},
+        {"9.9", 1, 9.9011111111, "9,90", "1,00", "9,90"},
+        {"175500", 1000, 175.5, "175.500,00", "1.000,00", "175,50"},
+        {"1234567.89", 0.125, 2.675, "1.234.567,89", "0,13", "2,68"},
+        {"10.0051", 12345.5, 0.995, "10,01", "12.345,50", "1,00"},
+    };
+    for (const auto& k : casos) {
+        SCOPED_TRACE(k.vProd);
+        det->Prod.vProd = Currency::fromText(QString::fromLatin1(k.vProd)).value();
+        det->Prod.qCom = Currency::fromDouble(k.qCom);
+        det->Prod.vUnCom = k.vUnCom;
+        preencher(n);
+        EXPECT_EQ(campo("DadosProdutos", "VProd"), QLatin1String(k.total));
+        EXPECT_EQ(campo("DadosProdutos", "Quantidade"), QLatin1String(k.quantidade));
+        EXPECT_EQ(campo("DadosProdutos", "ValorUnitario"), QLatin1String(k.unitario));
+    }
+}
+
 TEST_F(DanfeTest, EventosCartaDeCorrecao) {
     TEventoNFe& lote = nfe->EventoNFe();
     for (int i = 1; i <= 2; ++i) {
