@@ -112,11 +112,14 @@ bool TNFeR::LerXml() {
     NFe.signature.X509Certificate = c.str("X509Certificate");
 
     if (achou(Leitor.rExtrai(1, "infNFeSupl"))) {
-        QString qr = c.str("qrCode");
-        qr.remove(qr.indexOf(QLatin1String("<![CDATA[")), qr.contains(QLatin1String("<![CDATA[")) ? 9 : 0);
-        qr.remove(qr.indexOf(QLatin1String("]]>")), qr.contains(QLatin1String("]]>")) ? 3 : 0);
-        NFe.infNFeSupl.qrCode = qr;
-        NFe.infNFeSupl.urlChave = c.str("urlChave");
+        // Both may be written inside a CDATA section.
+        auto semCDATA = [](QString t) {
+            t.remove(t.indexOf(QLatin1String("<![CDATA[")), t.contains(QLatin1String("<![CDATA[")) ? 9 : 0);
+            t.remove(t.indexOf(QLatin1String("]]>")), t.contains(QLatin1String("]]>")) ? 3 : 0);
+            return t;
+        };
+        NFe.infNFeSupl.qrCode = semCDATA(c.str("qrCode"));
+        NFe.infNFeSupl.urlChave = semCDATA(c.str("urlChave"));
     }
 
     if (achou(Leitor.rExtrai(1, "protNFe"))) {

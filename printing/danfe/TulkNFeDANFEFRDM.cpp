@@ -1,6 +1,7 @@
 #include "printing/danfe/TulkNFeDANFEFRDM.h"
 
 #include <QFile>
+#include <QHash>
 #include <QImage>
 #include <cmath>
 
@@ -41,36 +42,36 @@ const Campo kIdentificacao[] = {
     {"Id", S, 44}, {"Chave", S, 60}, {"cUF", S, 2}, {"cNF", S, 9}, {"NatOp", S, 60}, {"IndPag", S, 1},
     {"Mod_", S, 2}, {"Serie", S, 3}, {"NNF", S, 11}, {"DEmi", S, 19}, {"DSaiEnt", S, 10}, {"TpNF", S, 1},
     {"CMunFG", S, 7}, {"TpImp", S, 1}, {"TpEmis", S, 1}, {"CDV", S, 1}, {"TpAmb", S, 1}, {"FinNFe", S, 1},
-    {"ProcEmi", S, 1}, {"VerProc", S, 6}, {"HoraSaida", S, 10}, {"MensagemFiscal", S, 200}, {"URL", S, 1000}};
+    {"ProcEmi", S, 1}, {"VerProc", S, 20}, {"HoraSaida", S, 10}, {"MensagemFiscal", S, 200}, {"URL", S, 1000}};
 const Campo kEmitente[] = {
     {"CNPJ", S, 18}, {"XNome", S, 60}, {"XFant", S, 60}, {"XLgr", S, 60}, {"Nro", S, 60}, {"XCpl", S, 60},
     {"XBairro", S, 60}, {"CMun", S, 7}, {"XMun", S, 60}, {"UF", S, 2}, {"CEP", S, 9}, {"CPais", S, 4},
-    {"XPais", S, 60}, {"Fone", S, 15}, {"IE", S, 15}, {"IM", S, 15}, {"IEST", S, 15}, {"CRT", S, 1},
-    {"DESCR_CST", S, 30}, {"DADOS_ENDERECO", S, 1000}};
+    {"XPais", S, 60}, {"Fone", S, 17}, {"IE", S, 15}, {"IM", S, 15}, {"IEST", S, 15}, {"CRT", S, 1},
+    {"DESCR_CST", S, 30}, {"DADOS_ENDERECO", S, 0}};
 const Campo kDestinatario[] = {
-    {"CNPJCPF", S, 18}, {"XNome", S, 60}, {"XLgr", S, 60}, {"Nro", S, 60}, {"XCpl", S, 60}, {"XBairro", S, 60},
+    {"CNPJCPF", S, 20}, {"XNome", S, 60}, {"XLgr", S, 60}, {"Nro", S, 60}, {"XCpl", S, 60}, {"XBairro", S, 60},
     {"CMun", S, 7}, {"XMun", S, 60}, {"UF", S, 2}, {"CEP", S, 9}, {"CPais", S, 4}, {"XPais", S, 60},
-    {"Fone", S, 15}, {"IE", S, 18}, {"Consumidor", S, 150}};
+    {"Fone", S, 17}, {"IE", S, 18}, {"Consumidor", S, 405}};
 const Campo kDadosProdutos[] = {
-    {"CProd", S, 60}, {"cEAN", S, 60}, {"XProd", S, 120}, {"infAdProd", S, 1000}, {"NCM", S, 9},
+    {"CProd", S, 60}, {"cEAN", S, 60}, {"XProd", S, 120}, {"infAdProd", S, 0}, {"NCM", S, 9},
     {"EXTIPI", S, 8}, {"genero", S, 8}, {"CFOP", S, 4}, {"UCom", S, 6}, {"QCom", F, 0}, {"VUnCom", F, 0},
-    {"VProd", S, 18}, {"cEANTrib", S, 60}, {"UTrib", S, 6}, {"QTrib", F, 0}, {"vUnTrib", F, 0},
-    {"vFrete", S, 18}, {"vOutro", S, 18}, {"vSeg", S, 18}, {"vDesc", S, 18}, {"ORIGEM", S, 1}, {"CST", S, 3},
-    {"vBC", S, 18}, {"pICMS", S, 18}, {"vICMS", S, 18}, {"vIPI", S, 18}, {"pIPI", S, 18}, {"VTotTrib", S, 18},
-    {"ChaveNFe", S, 50}, {"vISSQN", S, 18}, {"vBcISSQN", S, 18}, {"vBcST", S, 18}, {"vICMSST", S, 18},
-    {"nLote", S, 20}, {"qLote", F, 0}, {"dFab", D, 0}, {"dVal", D, 0}, {"DescricaoProduto", S, 2000},
-    {"Unidade", S, 14}, {"Quantidade", S, 18}, {"ValorUnitario", S, 18}, {"Valorliquido", S, 18},
-    {"ValorAcrescimos", S, 18}};
+    {"VProd", S, 20}, {"cEANTrib", S, 60}, {"UTrib", S, 6}, {"QTrib", F, 0}, {"vUnTrib", F, 0},
+    {"vFrete", S, 20}, {"vOutro", S, 20}, {"vSeg", S, 20}, {"vDesc", S, 20}, {"ORIGEM", S, 1}, {"CST", S, 3},
+    {"vBC", S, 20}, {"pICMS", S, 20}, {"vICMS", S, 20}, {"vIPI", S, 20}, {"pIPI", S, 20}, {"VTotTrib", S, 20},
+    {"ChaveNFe", S, 50}, {"vISSQN", S, 20}, {"vBcISSQN", S, 20}, {"vBcST", S, 20}, {"vICMSST", S, 20},
+    {"nLote", S, 20}, {"qLote", F, 0}, {"dFab", D, 0}, {"dVal", D, 0}, {"DescricaoProduto", S, 0},
+    {"Unidade", S, 14}, {"Quantidade", S, 0}, {"ValorUnitario", S, 0}, {"Valorliquido", S, 20},
+    {"ValorAcrescimos", S, 21}};
 const Campo kParametros[] = {
-    {"poscanhoto", S, 1}, {"ResumoCanhoto", S, 200}, {"Mensagem0", S, 60}, {"Imagem", S, 256},
-    {"Sistema", S, 150}, {"Usuario", S, 60}, {"Fax", S, 60}, {"Site", S, 60}, {"Email", S, 60},
+    {"poscanhoto", S, 1}, {"ResumoCanhoto", S, 0}, {"Mensagem0", S, 0}, {"Imagem", S, 0},
+    {"Sistema", S, 0}, {"Usuario", S, 0}, {"Fax", S, 0}, {"Site", S, 0}, {"Email", S, 0},
     {"Desconto", S, 60}, {"TotalLiquido", S, 60}, {"ChaveAcesso_Descricao", S, 90}, {"Contingencia_ID", S, 36},
-    {"Contingencia_Descricao", S, 60}, {"Contingencia_Valor", S, 60}, {"LinhasPorPagina", I, 0},
+    {"Contingencia_Descricao", S, 60}, {"Contingencia_Valor", S, 0}, {"LinhasPorPagina", I, 0},
     {"LogoExpandido", S, 1}, {"DESCR_CST", S, 30}, {"ConsultaAutenticidade", S, 300}, {"sDisplayFormat", S, 25},
     {"iFormato", I, 0}, {"Casas_qCom", I, 0}, {"Casas_vUnCom", I, 0}, {"Mask_qCom", S, 30},
     {"Mask_vUnCom", S, 30}, {"LogoCarregado", B, 0}, {"QrCodeCarregado", B, 0}, {"DescricaoViaEstabelec", S, 30},
     {"QtdeItens", I, 0}, {"ExpandirDadosAdicionaisAuto", S, 1}, {"ImprimeDescAcrescItem", I, 0},
-    {"nProt", S, 30}, {"dhRecbto", D, 0}};
+    {"nProt", S, 0}, {"dhRecbto", D, 0}};
 const Campo kDuplicatas[] = {{"NDup", S, 60}, {"DVenc", S, 10}, {"VDup", F, 0}, {"ChaveNFe", S, 50}};
 const Campo kCalculoImposto[] = {
     {"VBC", F, 0}, {"VICMS", F, 0}, {"VBCST", F, 0}, {"VST", F, 0}, {"VProd", F, 0}, {"VFrete", F, 0},
@@ -85,19 +86,22 @@ const Campo kEventos[] = {
     {"DescricaoTipoEvento", S, 150}, {"Modelo", S, 2}, {"Serie", S, 3}, {"Numero", S, 9}, {"MesAno", S, 5},
     {"Barras", S, 44}, {"ChaveAcesso", S, 60}, {"cOrgao", I, 0}, {"tpAmb", S, 100}, {"dhEvento", D, 0},
     {"TipoEvento", S, 6}, {"DescEvento", S, 100}, {"nSeqEvento", I, 0}, {"versaoEvento", S, 10}, {"cStat", I, 0},
-    {"xMotivo", S, 100}, {"nProt", S, 20}, {"dhRegEvento", D, 0}, {"xJust", B, 0}, {"xCondUso", B, 0},
+    {"xMotivo", S, 255}, {"nProt", S, 20}, {"dhRegEvento", D, 0}, {"xJust", B, 0}, {"xCondUso", B, 0},
     {"xCorrecao", B, 0}};
 const Campo kISSQN[] = {{"vSERV", F, 0}, {"vBC", F, 0}, {"vISS", F, 0}, {"vDescIncond", F, 0}, {"vISSRet", F, 0}};
 const Campo kFatura[] = {{"iForma", I, 0}, {"Pagamento", S, 20}, {"nFat", S, 60}, {"vOrig", F, 0}, {"vDesc", F, 0}, {"vLiq", F, 0}};
 const Campo kLocal[] = {{"CNPJ", S, 18}, {"XLgr", S, 60}, {"Nro", S, 60}, {"XCpl", S, 60}, {"XBairro", S, 60},
                         {"CMun", S, 7}, {"XMun", S, 60}, {"UF", S, 2}};
-const Campo kInformacoesAdicionais[] = {{"OBS", S, 6900}, {"LinhasOBS", I, 0}};
+const Campo kInformacoesAdicionais[] = {{"OBS", S, 0}, {"LinhasOBS", I, 0}};
 const Campo kPagamento[] = {{"tPag", S, 50}, {"vPag", F, 0}, {"vTroco", F, 0}, {"CNPJ", S, 50}, {"tBand", S, 50}, {"cAut", S, 20}};
 const Campo kInutilizacao[] = {
     {"ID", S, 44}, {"CNPJ", S, 20}, {"nProt", S, 20}, {"Modelo", I, 0}, {"Serie", I, 0}, {"Ano", I, 0},
-    {"nNFIni", I, 0}, {"nNFFin", I, 0}, {"xJust", S, 50}, {"versao", S, 20}, {"TpAmb", S, 32},
-    {"verAplic", S, 20}, {"cStat", I, 0}, {"xMotivo", S, 50}, {"cUF", S, 2}, {"dhRecbto", D, 0}};
+    {"nNFIni", I, 0}, {"nNFFin", I, 0}, {"xJust", S, 255}, {"versao", S, 20}, {"TpAmb", S, 32},
+    {"verAplic", S, 20}, {"cStat", I, 0}, {"xMotivo", S, 255}, {"cUF", S, 2}, {"dhRecbto", D, 0}};
 
+// Text fields are as long as the longest value their fill writes: the layout's longest value,
+// or its longest masked form (a 13-digit phone is "+55(11)99999-9999"); fields that take the
+// component's settings or texts joined without bound have no limit (0).
 template <size_t N>
 void definir(MemTable& t, const Campo (&campos)[N]) {
     t.close();
@@ -105,15 +109,82 @@ void definir(MemTable& t, const Campo (&campos)[N]) {
     for (const Campo& c : campos) t.addField(QLatin1String(c.nome), c.tipo, c.tamanho);
 }
 
-// Text fields are 8-bit ANSI fields: what the code page cannot hold is lost on the way in.
-void txt(MemTable& t, const char* campo, const QString& valor) { t.field(QLatin1String(campo)).setString(FiltrarParaAnsi(valor)); }
+// Text fields are 8-bit ANSI fields: what the code page cannot hold is lost on the way in
+// (plain ASCII, most of what is written, passes as it is).
+QString ansi(const QString& valor) {
+    for (const QChar c : valor)
+        if (c.unicode() >= 0x80) return FiltrarParaAnsi(valor);
+    return valor;
+}
+void txt(MemTable& t, const char* campo, const QString& valor) { t.field(QLatin1String(campo)).setString(ansi(valor)); }
 void num(MemTable& t, const char* campo, double valor) { t.field(QLatin1String(campo)).setFloat(valor); }
 void num(MemTable& t, const char* campo, Currency valor) { num(t, campo, valor.toDouble()); }
 void inteiro(MemTable& t, const char* campo, int valor) { t.field(QLatin1String(campo)).setInteger(valor); }
 void dataHora(MemTable& t, const char* campo, TDateTime valor) { t.field(QLatin1String(campo)).setDateTime(valor); }
 QString lido(MemTable& t, const char* campo) { return t.field(QLatin1String(campo)).asString(); }
 
-QString dinheiro(Currency v) { return FormatarNumeroBR(v.toDouble(), kMascaraValor); }
+// One table's fields by name, each looked up once: the item rows write every field of every row.
+class Colunas {
+public:
+    explicit Colunas(MemTable& t) : t_(t) {}
+    MemField operator()(const char* nome) {
+        auto it = indices_.constFind(nome);
+        if (it == indices_.cend()) it = indices_.insert(nome, t_.field(QLatin1String(nome)).index());
+        return t_.field(*it);
+    }
+
+private:
+    MemTable& t_;
+    QHash<const char*, int> indices_;
+};
+
+void txt(Colunas& c, const char* campo, const QString& valor) { c(campo).setString(ansi(valor)); }
+void num(Colunas& c, const char* campo, double valor) { c(campo).setFloat(valor); }
+void num(Colunas& c, const char* campo, Currency valor) { num(c, campo, valor.toDouble()); }
+QString lido(Colunas& c, const char* campo) { return c(campo).asString(); }
+
+// A number of `casas` decimals given as an integer count of its last decimal, written with ","
+// and "." between thousands, as FormatarNumeroBR writes it with ",0.00" (or "0").
+QString agrupado(int64_t unidades, int casas) {
+    const bool negativo = unidades < 0;
+    uint64_t resto = uint64_t(negativo ? -unidades : unidades);
+    char buf[48];
+    int i = sizeof buf;
+    for (int k = 0; k < casas; ++k) {
+        buf[--i] = char('0' + resto % 10);
+        resto /= 10;
+    }
+    if (casas > 0) buf[--i] = ',';
+    int digitos = 0;
+    do {
+        if (digitos > 0 && digitos % 3 == 0) buf[--i] = '.';
+        buf[--i] = char('0' + resto % 10);
+        resto /= 10;
+        ++digitos;
+    } while (resto > 0);
+    if (negativo) buf[--i] = '-';
+    return QString::fromLatin1(buf + i, int(sizeof buf) - i);
+}
+
+// Money text ("###,###,##0.00"). Whole cents, which is what documents carry, need no rounding
+// and are written directly; the general formatter takes the rest.
+QString dinheiro(Currency v) {
+    if (v.scaled() % 100 != 0) return FormatarNumeroBR(v.toDouble(), kMascaraValor);
+    return agrupado(v.scaled() / 100, 2);
+}
+
+// A quantity or unit price with `casas` decimals and thousands grouping: values that already
+// have no more decimals need no rounding and are written directly.
+QString comCasas(double v, int casas, const QString& mascara) {
+    static constexpr double kPotencias[] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10};
+    if (casas >= 1 && casas <= 10) {
+        const double escalado = v * kPotencias[casas];
+        const double inteiro = std::round(escalado);
+        if (std::abs(inteiro) < 1e15 && std::abs(escalado - inteiro) < 1e-6) return agrupado(int64_t(inteiro), casas);
+    }
+    return FormatarNumeroBR(v, mascara);
+}
+
 QString dinheiro(double v) { return FormatarNumeroBR(v, kMascaraValor); }
 QString trim(const QString& s) { return trimBlanksAndControls(s); }
 
@@ -205,6 +276,12 @@ TTulkNFeFRClass::TTulkNFeFRClass(TTulkNFeDANFEClass* AOwner)
             FDataSets.emplace_back(n, std::move(t));
         }
     }
+    // These tables keep their fields for good; the before-print handler reads them on every object.
+    FParametros = &tabela("Parametros");
+    FCalculoImposto = &tabela("CalculoImposto");
+    FCampoImagem = FParametros->fieldIndex(QStringLiteral("Imagem"));
+    FCampoContingenciaValor = FParametros->fieldIndex(QStringLiteral("Contingencia_Valor"));
+    FCampoVTotTrib = FCalculoImposto->fieldIndex(QStringLiteral("VTotTrib"));
 }
 
 TTulkNFeFRClass::~TTulkNFeFRClass() = default;
@@ -385,11 +462,15 @@ void TTulkNFeFRClass::PreencherParametros() {
     inteiro(t, "Casas_vUnCom", casas.vUnCom());
     txt(t, "DescricaoViaEstabelec", DescricaoViaEstabelec);
     inteiro(t, "ImprimeDescAcrescItem", d.ImprimeDescAcrescItem ? 1 : 0);
+    FTemLogo = false;
     if (!d.Logo.isEmpty()) {
         txt(t, "Imagem", d.Logo);
         QFile arquivo(mapWindowsPath(d.Logo));
-        if (arquivo.exists() && arquivo.open(QIODevice::ReadOnly)) t.field(QStringLiteral("LogoCarregado")).loadFromStream(arquivo);
-        else t.field(QStringLiteral("LogoCarregado")).setBytes(d.Logo.toLatin1());
+        MemField logo = t.field(QStringLiteral("LogoCarregado"));
+        if (arquivo.exists() && arquivo.open(QIODevice::ReadOnly)) logo.loadFromStream(arquivo);
+        else logo.setBytes(d.Logo.toLatin1());
+        // A logo file that is missing (or no picture) leaves nothing to print: its band goes too.
+        FTemLogo = !QImage::fromData(logo.asBytes()).isNull();
     }
     t.post();
 }
@@ -521,77 +602,80 @@ void TTulkNFeFRClass::PreencherDadosProdutos() {
     p.first();
     MemTable& t = recriar(tabela("DadosProdutos"));
     if (n.Ide.modelo == 65 && !Detalhado) return;
+    Colunas c(t);
 
     const bool porMascara = p.field(QStringLiteral("iFormato")).asInteger() == 1;
     const QString mascaraQ = porMascara ? lido(p, "Mask_qCom")
                                         : MascaraCasasDecimais(p.field(QStringLiteral("Casas_qCom")).asInteger(), true);
     const QString mascaraV = porMascara ? lido(p, "Mask_vUnCom")
                                         : MascaraCasasDecimais(p.field(QStringLiteral("Casas_vUnCom")).asInteger(), true);
-    auto quantidade = [&](double v) { return FormatarNumeroBR(v, mascaraQ); };
-    auto unitario = [&](double v) { return FormatarNumeroBR(v, mascaraV); };
+    const int casasQ = porMascara ? -1 : p.field(QStringLiteral("Casas_qCom")).asInteger();
+    const int casasV = porMascara ? -1 : p.field(QStringLiteral("Casas_vUnCom")).asInteger();
+    auto quantidade = [&](double v) { return comCasas(v, casasQ, mascaraQ); };
+    auto unitario = [&](double v) { return comCasas(v, casasV, mascaraV); };
 
     for (const TDetCollectionItem& det : n.Det) {
         const TProd& prod = det.Prod;
         const TICMS& icms = det.Imposto.ICMS;
         t.append();
-        txt(t, "ChaveNFe", n.infNFe.ID);
-        txt(t, "cProd", d.ManterCodigo(prod.cEAN, prod.cProd));
-        txt(t, "cEAN", prod.cEAN);
-        txt(t, "XProd", QString(prod.xProd).replace(QLatin1Char(';'), CR));
-        txt(t, "VProd", dinheiro(d.ImprimirTotalLiquido ? prod.vProd - prod.vDesc : prod.vProd));
-        txt(t, "VTotTrib", dinheiro(ExibirTotalTributosItem ? det.Imposto.vTotTrib : Currency()));
-        txt(t, "infAdProd", ManterInfAdProd(det));
-        QString descricao = trim(lido(t, "XProd"));
-        if (!lido(t, "infAdProd").isEmpty()) descricao += CR + trim(lido(t, "infAdProd"));
-        txt(t, "DescricaoProduto", descricao);
-        txt(t, "NCM", prod.NCM);
-        txt(t, "EXTIPI", prod.EXTIPI);
-        txt(t, "CFOP", prod.CFOP);
-        txt(t, "genero", QString());
-        txt(t, "UCom", prod.uCom);
-        txt(t, "cEANTrib", prod.cEANTrib);
-        txt(t, "UTrib", prod.uTrib);
-        num(t, "QCom", prod.qCom);
-        num(t, "QTrib", prod.qTrib);
-        num(t, "VUnCom", prod.vUnCom);
-        num(t, "vUnTrib", prod.vUnTrib);
-        txt(t, "vFrete", dinheiro(prod.vFrete));
-        txt(t, "vSeg", dinheiro(prod.vSeg));
-        txt(t, "vOutro", dinheiro(prod.vOutro));
+        txt(c, "ChaveNFe", n.infNFe.ID);
+        txt(c, "cProd", d.ManterCodigo(prod.cEAN, prod.cProd));
+        txt(c, "cEAN", prod.cEAN);
+        txt(c, "XProd", QString(prod.xProd).replace(QLatin1Char(';'), CR));
+        txt(c, "VProd", dinheiro(d.ImprimirTotalLiquido ? prod.vProd - prod.vDesc : prod.vProd));
+        txt(c, "VTotTrib", dinheiro(ExibirTotalTributosItem ? det.Imposto.vTotTrib : Currency()));
+        txt(c, "infAdProd", ManterInfAdProd(det));
+        QString descricao = trim(lido(c, "XProd"));
+        if (!lido(c, "infAdProd").isEmpty()) descricao += CR + trim(lido(c, "infAdProd"));
+        txt(c, "DescricaoProduto", descricao);
+        txt(c, "NCM", prod.NCM);
+        txt(c, "EXTIPI", prod.EXTIPI);
+        txt(c, "CFOP", prod.CFOP);
+        txt(c, "genero", QString());
+        txt(c, "UCom", prod.uCom);
+        txt(c, "cEANTrib", prod.cEANTrib);
+        txt(c, "UTrib", prod.uTrib);
+        num(c, "QCom", prod.qCom);
+        num(c, "QTrib", prod.qTrib);
+        num(c, "VUnCom", prod.vUnCom);
+        num(c, "vUnTrib", prod.vUnTrib);
+        txt(c, "vFrete", dinheiro(prod.vFrete));
+        txt(c, "vSeg", dinheiro(prod.vSeg));
+        txt(c, "vOutro", dinheiro(prod.vOutro));
         if (!d.ImprimirDescPorc) {
-            txt(t, "vDesc", dinheiro(prod.vDesc));
+            txt(c, "vDesc", dinheiro(prod.vDesc));
         } else {
             const double desc = prod.vDesc.toDouble(), q = prod.qCom.toDouble(), v = prod.vUnCom;
-            txt(t, "vDesc", dinheiro(desc > 0 && q > 0 && v > 0 ? desc * 100 / (q * v) : 0.0));
+            txt(c, "vDesc", dinheiro(desc > 0 && q > 0 && v > 0 ? desc * 100 / (q * v) : 0.0));
         }
-        txt(t, "ORIGEM", OrigemMercadoriaParaCodigo(icms.orig));
-        txt(t, "CST", n.Emit.CRT != crtSimplesNacional ? CSTIcmsParaCodigo(icms.CST) : CSOSNIcmsParaCodigo(icms.CSOSN));
-        txt(t, "vBC", dinheiro(icms.vBC));
-        txt(t, "pICMS", dinheiro(icms.pICMS));
-        txt(t, "vICMS", dinheiro(icms.vICMS));
-        txt(t, "vBcST", dinheiro(icms.vBCST));
-        txt(t, "vICMSST", dinheiro(icms.vICMSST));
-        txt(t, "vIPI", dinheiro(det.Imposto.IPI.vIPI));
-        txt(t, "pIPI", dinheiro(det.Imposto.IPI.pIPI));
-        txt(t, "vISSQN", dinheiro(det.Imposto.ISSQN.vISSQN));
-        txt(t, "vBcISSQN", dinheiro(det.Imposto.ISSQN.vBC));
-        txt(t, "Valorliquido", dinheiro(prod.vProd - prod.vDesc));
-        txt(t, "ValorAcrescimos", dinheiro(prod.vProd + prod.vOutro));
+        txt(c, "ORIGEM", OrigemMercadoriaParaCodigo(icms.orig));
+        txt(c, "CST", n.Emit.CRT != crtSimplesNacional ? CSTIcmsParaCodigo(icms.CST) : CSOSNIcmsParaCodigo(icms.CSOSN));
+        txt(c, "vBC", dinheiro(icms.vBC));
+        txt(c, "pICMS", dinheiro(icms.pICMS));
+        txt(c, "vICMS", dinheiro(icms.vICMS));
+        txt(c, "vBcST", dinheiro(icms.vBCST));
+        txt(c, "vICMSST", dinheiro(icms.vICMSST));
+        txt(c, "vIPI", dinheiro(det.Imposto.IPI.vIPI));
+        txt(c, "pIPI", dinheiro(det.Imposto.IPI.pIPI));
+        txt(c, "vISSQN", dinheiro(det.Imposto.ISSQN.vISSQN));
+        txt(c, "vBcISSQN", dinheiro(det.Imposto.ISSQN.vBC));
+        txt(c, "Valorliquido", dinheiro(prod.vProd - prod.vDesc));
+        txt(c, "ValorAcrescimos", dinheiro(prod.vProd + prod.vOutro));
 
-        const QString uCom = lido(t, "UCom"), uTrib = lido(t, "UTrib");
+        const QString uCom = lido(c, "UCom"), uTrib = lido(c, "UTrib");
         const double qCom = prod.qCom.toDouble(), qTrib = prod.qTrib.toDouble();
         if (ImprimirUnQtVlComercial == iuTributavel) {
-            txt(t, "Unidade", uTrib);
-            txt(t, "Quantidade", quantidade(qTrib));
-            txt(t, "ValorUnitario", unitario(prod.vUnTrib));
+            txt(c, "Unidade", uTrib);
+            txt(c, "Quantidade", quantidade(qTrib));
+            txt(c, "ValorUnitario", unitario(prod.vUnTrib));
         } else if (ImprimirUnQtVlComercial == iuComercialETributavel && uCom != uTrib) {
-            txt(t, "Unidade", d.ManterUnidades(uCom, uTrib));
-            txt(t, "Quantidade", d.ManterQuantidades(qCom, qTrib));
-            txt(t, "ValorUnitario", d.ManterValoresUnitarios(prod.vUnCom, prod.vUnTrib));
+            txt(c, "Unidade", d.ManterUnidades(uCom, uTrib));
+            txt(c, "Quantidade", d.ManterQuantidades(qCom, qTrib));
+            txt(c, "ValorUnitario", d.ManterValoresUnitarios(prod.vUnCom, prod.vUnTrib));
         } else {
-            txt(t, "Unidade", uCom);
-            txt(t, "Quantidade", quantidade(qCom));
-            txt(t, "ValorUnitario", unitario(prod.vUnCom));
+            txt(c, "Unidade", uCom);
+            txt(c, "Quantidade", quantidade(qCom));
+            txt(c, "ValorUnitario", unitario(prod.vUnCom));
         }
         t.post();
     }
@@ -980,36 +1064,36 @@ QString TTulkNFeFRClass::TextoQRCode() {
 void TTulkNFeFRClass::TratarAntesImprimirRelatorio(const ReportComponent& Sender) {
     if (!NFe) return;
     Report& r = *FfrxReport;
-    MemTable& p = tabela("Parametros");
+    MemTable& p = *FParametros;
     // Read without moving the cursor: a band may be walking the dataset.
-    auto parametro = [&p](const char* campo) {
+    auto parametro = [&p](int campo) {
         if (!p.active() || p.isEmpty()) return QString();
-        return p.valueAt(0, p.fieldIndex(QLatin1String(campo))).toString();
+        return p.valueAt(0, campo).toString();
     };
-    auto banda = [&r, &parametro](const char* nomeBanda) {
-        if (auto b = r.findComponent(QLatin1String(nomeBanda))) {
-            b->setVisible(!parametro("Imagem").isEmpty());
+    auto banda = [this, &r, &parametro](const QString& nomeBanda) {
+        if (auto b = r.findComponent(nomeBanda)) {
+            b->setVisible(!parametro(FCampoImagem).isEmpty() && FTemLogo);
             if (auto logo = r.findComponent(QStringLiteral("ImgLogo"))) logo->setVisible(b->visible());
         }
     };
-    auto mostrar = [&r](const char* nome, bool visivel) {
-        if (auto c = r.findComponent(QLatin1String(nome))) c->setVisible(visivel);
+    auto mostrar = [&r](const QString& nome, bool visivel) {
+        if (auto c = r.findComponent(nome)) c->setVisible(visivel);
     };
     if (NFe->Ide.modelo == 55) {
-        if (NFe->Ide.tpImp == tiSimplificado) banda("PageHeader1");
+        if (NFe->Ide.tpImp == tiSimplificado) banda(QStringLiteral("PageHeader1"));
         return;
     }
     if (NFe->Ide.modelo != 65) return;
-    banda("ReportTitle1");
+    banda(QStringLiteral("ReportTitle1"));
     const QString texto = TextoQRCode();
     if (Sender.name() == QLatin1String("ImgQrCode")) PintarQRCode(texto, Sender.object);
-    mostrar("Memo25", !parametro("Contingencia_Valor").isEmpty());
+    mostrar(QStringLiteral("Memo25"), !parametro(FCampoContingenciaValor).isEmpty());
     {
-        MemTable& c = tabela("CalculoImposto");
+        MemTable& c = *FCalculoImposto;
         double vTotTrib = 0;
-        if (c.active() && !c.isEmpty()) vTotTrib = c.valueAt(0, c.fieldIndex(QStringLiteral("VTotTrib"))).toDouble();
-        mostrar("ValorTributos", vTotTrib > 0);
+        if (c.active() && !c.isEmpty()) vTotTrib = c.valueAt(0, FCampoVTotTrib).toDouble();
+        mostrar(QStringLiteral("ValorTributos"), vTotTrib > 0);
     }
-    mostrar("ChildContingenciaCabecalho", NFe->Ide.tpEmis != teNormal);
-    mostrar("ChildContingenciaIdentificacao", NFe->Ide.tpEmis != teNormal);
+    mostrar(QStringLiteral("ChildContingenciaCabecalho"), NFe->Ide.tpEmis != teNormal);
+    mostrar(QStringLiteral("ChildContingenciaIdentificacao"), NFe->Ide.tpEmis != teNormal);
 }

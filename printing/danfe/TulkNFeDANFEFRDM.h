@@ -119,6 +119,11 @@ private:
     TTulkPDFExport FfrxPDFExport;
     TTulkPrintOptions FPrintOptions;
     std::vector<std::pair<QString, std::unique_ptr<MemTable>>> FDataSets;
+    MemTable* FParametros = nullptr;
+    MemTable* FCalculoImposto = nullptr;
+    int FCampoImagem = -1, FCampoContingenciaValor = -1, FCampoVTotTrib = -1;
+    // Whether Parametros.LogoCarregado holds a picture.
+    bool FTemLogo = false;
     // The QR text of the document being printed, computed once per document.
     const TNFe* FQRCodeNFe = nullptr;
     QString FQRCodeTexto;

@@ -3,13 +3,32 @@
 #include <hpdf.h>
 
 #include <QHash>
+#include <memory>
 #include <mutex>
 
 #include "platform/Codec.h"
 
+namespace {
+StandardFont lookUpStandardFont(const QString& name, int style);
+}
+
+// Layout asks for every word it measures, mostly of the font it asked for last.
 StandardFont standardFont(const ReportFont& font) {
-    const QString n = font.name.trimmed().toLower();
+    thread_local QString lastName;
+    thread_local int lastStyle = -1;
+    thread_local StandardFont last{nullptr, 100, QString()};
     const int style = (font.bold ? 1 : 0) + (font.italic ? 2 : 0);
+    if (style != lastStyle || font.name != lastName) {
+        last = lookUpStandardFont(font.name, style);
+        lastName = font.name;
+        lastStyle = style;
+    }
+    return last;
+}
+
+namespace {
+StandardFont lookUpStandardFont(const QString& name, int style) {
+    const QString n = name.trimmed().toLower();
     if (n.contains(QLatin1String("courier")) || n.contains(QLatin1String("mono"))) {
         static const char* names[] = {"Courier", "Courier-Bold", "Courier-Oblique", "Courier-BoldOblique"};
         return {names[style], 100, QStringLiteral("Liberation Mono")};
@@ -22,6 +41,7 @@ StandardFont standardFont(const ReportFont& font) {
     if (n.contains(QLatin1String("narrow"))) return {names[style], 82, QStringLiteral("Liberation Sans Narrow")};
     return {names[style], 100, QStringLiteral("Liberation Sans")};
 }
+}  // namespace
 
 namespace fontmetrics {
 namespace {
@@ -38,7 +58,7 @@ struct Widths {
 struct Fonts {
     HPDF_Doc doc = nullptr;
     QHash<QByteArray, HPDF_Font> fonts;
-    QHash<QByteArray, Widths> widths;
+    QHash<QByteArray, std::shared_ptr<const Widths>> widths;  // shared: pointers stay valid
     std::mutex lock;
     Fonts() { doc = HPDF_New(ignoreErrors, nullptr); }
     ~Fonts() { HPDF_Free(doc); }
@@ -51,18 +71,27 @@ struct Fonts {
         return f;
     }
     const Widths& table(const char* name) {
+        // The font names are the standard fonts' constant texts: the last one asked for is
+        // recognised by its address.
+        thread_local const char* lastName = nullptr;
+        thread_local const Widths* last = nullptr;
+        if (name == lastName) return *last;
         std::lock_guard<std::mutex> guard(lock);
         const QByteArray key(name);
         auto it = widths.find(key);
-        if (it != widths.end()) return *it;
-        Widths w;
-        HPDF_Font f = get(name);
-        for (int c = 1; c < 256; ++c) {
-            const HPDF_BYTE b = HPDF_BYTE(c);
-            w.code[c] = int(HPDF_Font_TextWidth(f, &b, 1).width);
+        if (it == widths.end()) {
+            auto w = std::make_shared<Widths>();
+            HPDF_Font f = get(name);
+            for (int c = 1; c < 256; ++c) {
+                const HPDF_BYTE b = HPDF_BYTE(c);
+                w->code[c] = int(HPDF_Font_TextWidth(f, &b, 1).width);
+            }
+            w->ascent = HPDF_Font_GetAscent(f);
+            it = widths.insert(key, w);
         }
-        w.ascent = HPDF_Font_GetAscent(f);
-        return *widths.insert(key, w);
+        lastName = name;
+        last = it->get();
+        return *last;
     }
 };
 

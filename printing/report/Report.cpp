@@ -23,6 +23,7 @@ void Report::loadFromFile(const QString& fileName) {
     pages_ = std::move(t.pages);
     variables_ = std::move(t.variables);
     doublePass = t.doublePass;
+    namesBuilt_ = false;
     fileName_ = fileName;
 }
 
@@ -31,11 +32,13 @@ void Report::loadFromText(const QString& text) {
     pages_ = std::move(t.pages);
     variables_ = std::move(t.variables);
     doublePass = t.doublePass;
+    namesBuilt_ = false;
     fileName_.clear();
 }
 
 void Report::clear() {
     pages_.clear();
+    namesBuilt_ = false;
     variables_.clear();
     prepared_.clear();
 }
@@ -44,25 +47,38 @@ void Report::addDataset(const QString& userName, MemTable* table) { datasets_.in
 void Report::clearDatasets() { datasets_.clear(); }
 MemTable* Report::dataset(const QString& userName) const { return datasets_.value(userName.toLower()).data(); }
 
+std::optional<ReportComponent> Report::findComponent(const QString& name) const {
+    if (!namesBuilt_) {
+        names_.clear();
+        exactNames_.clear();
+        // Names are unique in a template; an object wins over a band should two share one.
+        auto add = [this](const QString& n, const ReportComponent& c) {
+            names_.insert(n.toLower(), c);
+            exactNames_.insert(n, c);
+        };
+        for (const auto& p : pages_)
+            for (const auto& b : p->bands) {
+                add(b->name, ReportComponent{b.get(), nullptr});
+                for (const auto& o : b->objects) add(o->name, ReportComponent{b.get(), o.get()});
+            }
+        namesBuilt_ = true;
+    }
+    // Most look-ups spell the name as the template does.
+    auto it = exactNames_.constFind(name);
+    if (it != exactNames_.cend()) return *it;
+    it = names_.constFind(name.toLower());
+    if (it == names_.cend()) return std::nullopt;
+    return *it;
+}
+
 ReportObject* Report::findObject(const QString& name) const {
-    for (const auto& p : pages_)
-        for (const auto& b : p->bands)
-            for (const auto& o : b->objects)
-                if (o->name.compare(name, Qt::CaseInsensitive) == 0) return o.get();
-    return nullptr;
+    const auto c = findComponent(name);
+    return c ? c->object : nullptr;
 }
 
 ReportBand* Report::findBand(const QString& name) const {
-    for (const auto& p : pages_)
-        for (const auto& b : p->bands)
-            if (b->name.compare(name, Qt::CaseInsensitive) == 0) return b.get();
-    return nullptr;
-}
-
-std::optional<ReportComponent> Report::findComponent(const QString& name) const {
-    if (ReportObject* o = findObject(name)) return ReportComponent{o->band, o};
-    if (ReportBand* b = findBand(name)) return ReportComponent{b, nullptr};
-    return std::nullopt;
+    const auto c = findComponent(name);
+    return c && !c->object ? c->band : nullptr;
 }
 
 void Report::setVariable(const QString& name, const QString& expression) {
@@ -241,7 +257,11 @@ struct Report::Run : reportexpr::Context {
         std::vector<ReportObject*> objs;
         for (auto& o : b->objects) objs.push_back(o.get());
         std::stable_sort(objs.begin(), objs.end(), [](ReportObject* a, ReportObject* c) { return a->top < c->top; });
-        std::vector<std::pair<double, double>> grown;  // original bottom, growth
+        // Stretched objects: their bottom in the template and how far everything under that
+        // bottom must move (their own shift plus their growth). An object moves by the most any
+        // of the objects above it asks for, so stacked growths add up and growths side by side
+        // do not.
+        std::vector<std::pair<double, double>> grown;
         double bottom = 0;
         for (ReportObject* o : objs) {
             beforePrint(b, o);
@@ -266,7 +286,7 @@ struct Report::Run : reportexpr::Context {
                 const double lh = fontmetrics::lineHeight(o->font) + o->lineSpacing;
                 const double need = lines.size() * lh;
                 if (o->stretch && need > o->height) {
-                    grown.emplace_back(o->top + o->height, need - o->height);
+                    grown.emplace_back(o->top + o->height, shift + need - o->height);
                     it.height = need;
                 }
                 const int fits = o->stretch ? int(lines.size()) : std::max(1, int(std::floor(it.height / lh + 1e-6)));

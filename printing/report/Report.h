@@ -87,4 +87,8 @@ private:
     QHash<QString, QPointer<MemTable>> datasets_;  // keys in lower case
     std::vector<std::pair<QString, QString>> variables_;
     std::vector<PreparedPage> prepared_;
+    // The template's bands and objects by lower-case name, built on the first look-up after a
+    // load: before-print handlers look names up for every printed object.
+    mutable QHash<QString, ReportComponent> names_, exactNames_;
+    mutable bool namesBuilt_ = false;
 };

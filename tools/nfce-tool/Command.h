@@ -8,6 +8,9 @@ struct Command {
     const char* usage;  // arguments after the name
     // Gets the arguments after the name; returns the process exit code.
     int (*run)(const QStringList& args);
+    // Needs a GUI application (printing); the tool then runs on the offscreen platform
+    // unless QT_QPA_PLATFORM says otherwise.
+    bool gui = false;
 
     static const std::vector<Command>& all();
 

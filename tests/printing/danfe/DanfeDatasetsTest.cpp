@@ -1,5 +1,7 @@
 #include "tests/printing/danfe/DanfeFixture.h"
 
+#include <functional>
+
 #include "fiscal/model/qznEnvEventoNFe.h"
 #include "platform/DateTime.h"
 
@@ -197,6 +199,79 @@ TEST_F(DetalheItemTest, QuantidadesPorUnidadeTributavel) {
     preencher(n);
     EXPECT_EQ(campo("DadosProdutos", "Unidade"), QStringLiteral("UN"));
     EXPECT_EQ(campo("DadosProdutos", "Quantidade"), QStringLiteral("24,00"));
+}
+
+// Texts at the longest the layout allows, and masks that lengthen them, reach the datasets whole.
+TEST_F(DetalheItemTest, TextosLongosNaoSaoCortados) {
+    const QString nome60 = QString(60, QLatin1Char('N'));
+    const struct {
+        const char* caso;
+        std::function<void()> preparar;
+        const char *tabela, *campo;
+        QString esperado;
+    } casos[] = {
+        {"13-digit issuer phone", [&] { n.Emit.EnderEmit.fone = QStringLiteral("5511999999999"); }, "Emitente", "Fone",
+         QStringLiteral("+55(11)99999-9999")},
+        {"13-digit customer phone", [&] { n.Dest.EnderDest.fone = QStringLiteral("5511988887777"); }, "Destinatario", "Fone",
+         QStringLiteral("+55(11)98888-7777")},
+        {"foreign id of 20", [&] { n.Dest.idEstrangeiro = QStringLiteral("ABCDEFGHIJ0123456789"); }, "Destinatario", "CNPJCPF",
+         QStringLiteral("ABCDEFGHIJ0123456789")},
+        {"issuing program of 20", [&] { n.Ide.verProc = QStringLiteral("Qarvo PDV 2026.04.10"); }, "Identificacao", "VerProc",
+         QStringLiteral("Qarvo PDV 2026.04.10")},
+        {"item total of 13 digits", [&] { det->Prod.vProd = Currency::fromInt(9999999999999LL); }, "DadosProdutos", "VProd",
+         QStringLiteral("9.999.999.999.999,00")},
+        {"consumer with a long address",
+         [&] {
+             n.Dest.idEstrangeiro.clear();
+             n.Dest.CNPJCPF = QStringLiteral("12345678000195");
+             n.Dest.xNome = nome60;
+             n.Dest.EnderDest.xLgr = nome60;
+             n.Dest.EnderDest.nro = QStringLiteral("1000");
+             n.Dest.EnderDest.xBairro = nome60;
+             n.Dest.EnderDest.xMun = nome60;
+             n.Dest.EnderDest.UF = QStringLiteral("SP");
+         },
+         "Destinatario", "Consumidor",
+         QStringLiteral("CNPJ: 12.345.678/0001-95 ") + nome60 + QStringLiteral("\r") + nome60 + QStringLiteral(", 1000\r") + nome60 +
+             QStringLiteral(" - ") + nome60 + QStringLiteral("/SP")},
+        {"watermark after the homologation notice",
+         [&] {
+             n.Ide.tpAmb = taHomologacao;
+             dm().MarcaDaguaMSG = QStringLiteral("DOCUMENTO EMITIDO SOMENTE PARA TESTES DO PONTO DE VENDA");
+         },
+         "Parametros", "Mensagem0",
+         QStringLiteral("NFe sem Valor Fiscal - HOMOLOGAÇÃO\n\rDOCUMENTO EMITIDO SOMENTE PARA TESTES DO PONTO DE VENDA")},
+    };
+    for (const auto& k : casos) {
+        SCOPED_TRACE(k.caso);
+        k.preparar();
+        preencher(n);
+        EXPECT_EQ(campo(k.tabela, k.campo), k.esperado);
+    }
+}
+
+TEST_F(DetalheItemTest, ValoresDoItemComoOFormatoBrasileiro) {
+    const struct {
+        const char* vProd;
+        double qCom, vUnCom;
+        const char *total, *quantidade, *unitario;
+    } casos[] = {
+        {"0", 0, 0, "0,00", "0,00", "0,00"},
+        {"9.9", 1, 9.9011111111, "9,90", "1,00", "9,90"},
+        {"175500", 1000, 175.5, "175.500,00", "1.000,00", "175,50"},
+        {"1234567.89", 0.125, 2.675, "1.234.567,89", "0,13", "2,68"},
+        {"10.0051", 12345.5, 0.995, "10,01", "12.345,50", "1,00"},
+    };
+    for (const auto& k : casos) {
+        SCOPED_TRACE(k.vProd);
+        det->Prod.vProd = Currency::fromText(QString::fromLatin1(k.vProd)).value();
+        det->Prod.qCom = Currency::fromDouble(k.qCom);
+        det->Prod.vUnCom = k.vUnCom;
+        preencher(n);
+        EXPECT_EQ(campo("DadosProdutos", "VProd"), QLatin1String(k.total));
+        EXPECT_EQ(campo("DadosProdutos", "Quantidade"), QLatin1String(k.quantidade));
+        EXPECT_EQ(campo("DadosProdutos", "ValorUnitario"), QLatin1String(k.unitario));
+    }
 }
 
 TEST_F(DanfeTest, EventosCartaDeCorrecao) {

@@ -32,6 +32,10 @@ protected:
     void carregarFixture(const QString& nome) {
         ASSERT_TRUE(nfe->NotasFiscais().LoadFromFile(QStringLiteral(PDV_SOURCE_DIR "/tests/fiscal/reader/documents/") + nome));
     }
+    // A fixture of the receipt tests (tests/printing/danfe/documents).
+    void carregarRecibo(const QString& nome) {
+        ASSERT_TRUE(nfe->NotasFiscais().LoadFromFile(QStringLiteral(PDV_SOURCE_DIR "/tests/printing/danfe/documents/") + nome));
+    }
     TNFe& doc(int i = 0) { return nfe->NotasFiscais()[i].NFe(); }
     TTulkNFeFRClass& dm() { return danfe->dmDanfe(); }
     MemTable& ds(const char* nome) { return *dm().DataSet(QLatin1String(nome)); }

@@ -70,7 +70,10 @@ TEST_F(DanfeTest, SemQrCodeNoDocumentoUsaOTextoCalculado) {
     ASSERT_FALSE(calculado.isEmpty());
     danfe->ImprimirDANFEPDF();
     EXPECT_EQ(qrDoPdf(danfe->ArquivoPDF(), path()), QByteArray("\xEF\xBB\xBF") + calculado.toUtf8());
-    EXPECT_TRUE(textoDoPdf(danfe->ArquivoPDF()).contains(QStringLiteral("NFe sem Valor Fiscal - HOMOLOGAÇÃO")));
+    // The homologation notice, once, in the fiscal message area.
+    const QString texto = textoDoPdf(danfe->ArquivoPDF()).simplified();
+    EXPECT_TRUE(texto.contains(QStringLiteral("EMITIDA EM AMBIENTE DE HOMOLOGAÇÃO - SEM VALOR FISCAL"))) << texto.toStdString();
+    EXPECT_EQ(texto.count(QStringLiteral("HOMOLOGAÇÃO")), 1) << texto.toStdString();
 }
 
 TEST_F(DanfeTest, ObjetosDoModeloMostradosOuEscondidos) {
