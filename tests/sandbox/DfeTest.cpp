@@ -125,7 +125,7 @@ TEST_F(DfeTest, CreateNFCeIssuesASchemaValidDocumentOncePerNumber) {
         QString::fromStdString(sandbox::fiscal::sha1HexUpper(key + "|2|2|1" + csc))));
 
     // Every document of the store (this one and the demo ones) passes the public schema.
-    QStringList args = {"--noout", "--schema", QString(PDV_SHARED_DIR) + "/nfe/schema/procNFe_v4.00.xsd"};
+    QStringList args = {"--noout", "--schema", testsupport::testDataPath("nfe/schema/procNFe_v4.00.xsd")};
     QDirIterator files(path("data/dfe"), {"*.xml"}, QDir::Files, QDirIterator::Subdirectories);
     while (files.hasNext()) args << files.next();
     ASSERT_EQ(args.size(), 3 + 7);
