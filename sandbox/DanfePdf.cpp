@@ -14,7 +14,7 @@
 namespace sandbox {
 
 void drawDanfePdf(const std::string& xmlFile, const std::string& pdfFile) {
-    // The receipt component is not made for two prints at once; the two listeners may ask.
+    // Sandboxes of one test process may issue at once; the receipt component prints one at a time.
     static std::mutex drawing;
     std::lock_guard lock(drawing);
     const QString target = QString::fromStdString(pdfFile);
