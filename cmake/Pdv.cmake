@@ -31,7 +31,7 @@ function(pdv_test name)
   endif()
   target_link_libraries(${name} PRIVATE ${A_LIBS})
   target_compile_definitions(${name} PRIVATE
-    PDV_SHARED_DIR="${PDV_SHARED_DIR}"
+    PDV_TEST_DATA_DIR="${PDV_TEST_DATA_DIR}"
     PDV_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
     PDV_BINARY_DIR="${CMAKE_BINARY_DIR}"
     PDV_TEST_DIR="${CMAKE_CURRENT_SOURCE_DIR}")

@@ -4,6 +4,7 @@
 #include "sandbox/NfceXml.h"
 #include "sandbox/ServerContext.h"
 
+#include <algorithm>
 
 namespace sandbox {
 
@@ -14,6 +15,14 @@ void insertAll(SandboxDb& db, const std::string& sql, const std::vector<std::vec
 }
 
 std::string isoDate(const QDateTime& t) { return t.toString("yyyy-MM-ddThh:mm:ss").toStdString(); }
+
+// A moment up to two hours before `at`, on the same day: the offsets keep their order, and
+// shrink in the first two hours of a day, so "today's" records are today's at any hour.
+QDateTime earlierSameDay(const QDateTime& at, int secondsBefore) {
+    const qint64 sinceMidnight = at.time().msecsSinceStartOfDay();
+    const qint64 span = std::min<qint64>(sinceMidnight, 7200 * 1000);
+    return at.addMSecs(-qint64(secondsBefore) * span / 7200);
+}
 
 Json defaultJobsConfig(const std::string& tenant) {
     // The DFe service's configuration as its "tef"/"Config" job hands it out. Member names
@@ -142,8 +151,8 @@ void seedDemo(ServerContext& ctx) {
                       {5, "005", "ANTIGA ADQUIRENTE", "44556677000186", "N"},
                   });
 
-        const std::string today = isoDate(now.addSecs(-3600));
-        const std::string yesterday = isoDate(now.addDays(-1));
+        const std::string today = isoDate(earlierSameDay(now, 3600));
+        const std::string yesterday = isoDate(earlierSameDay(now.addDays(-1), 0));
         insertAll(db,
                   "INSERT INTO presale (id, date, salerCode, customerCode, customerCpfCnpj, customerName) "
                   "VALUES (?, ?, ?, ?, ?, ?)",
@@ -178,17 +187,17 @@ void seedDemo(ServerContext& ctx) {
         };
         const std::vector<Issued> issued = {
             {110, now.addDays(-30), 0, 1, 1, {{1007, 2}}, ""},
-            {116, now.addDays(-1).addSecs(-600), 2, 3, 3, {{1002, 1}}, ""},
-            {117, now.addDays(-1), 1, 2, 1, {{1001, 1}, {1005, 2}}, ""},
-            {118, now.addSecs(-5400), 1, 2, 1, {{1003, 1}}, ""},
-            {119, now.addSecs(-4800), 3, 4, 2, {{1008, 2}}, "CLIENTE DESISTIU DA COMPRA"},
-            {120, now.addSecs(-4200), 0, 1, 1, {{1004, 1}, {1006, 1}}, ""},
+            {116, earlierSameDay(now.addDays(-1), 600), 2, 3, 3, {{1002, 1}}, ""},
+            {117, earlierSameDay(now.addDays(-1), 0), 1, 2, 1, {{1001, 1}, {1005, 2}}, ""},
+            {118, earlierSameDay(now, 5400), 1, 2, 1, {{1003, 1}}, ""},
+            {119, earlierSameDay(now, 4800), 3, 4, 2, {{1008, 2}}, "CLIENTE DESISTIU DA COMPRA"},
+            {120, earlierSameDay(now, 4200), 0, 1, 1, {{1004, 1}, {1006, 1}}, ""},
         };
         for (const auto& n : issued) {
             const IssueRequest request = IssueRequest::fromStore(db, 1, n.number, n.client, n.items);
             const IssuedDocument doc =
                 issueDocument(ctx, request, n.when, n.status == 3 ? 110 : 100, 10000000 + n.number * 7919 % 80000000);
-            if (n.status == 2) cancelDocument(ctx, doc.key, n.justify, n.when.addSecs(300));
+            if (n.status == 2) cancelDocument(ctx, doc.key, n.justify, std::min(n.when.addSecs(300), now));
             db.exec("INSERT INTO nfce (number, date, cashier, client, value, key, saler, status, operation, issuer, "
                     "protocol, cancelKey, cancelProtocol, cancelJustify) VALUES (?, ?, 1, ?, ?, ?, ?, ?, 'S', 1, ?, "
                     "'', '', ?)",

@@ -1,5 +1,6 @@
 #include "sandbox/NfceXml.h"
 
+#include "sandbox/DanfePdf.h"
 #include "sandbox/FiscalText.h"
 #include "sandbox/ServerContext.h"
 
@@ -494,6 +495,9 @@ IssuedDocument issueDocument(ServerContext& ctx, const IssueRequest& r, const QD
     const std::string month = local.toString("yyyyMM").toStdString();
     out.file = "/xml/" + cnpj + "/NFCe/" + month + "/" + key + "-nfe.xml";
     writeFile(ctx.documentStore() + out.file, doc);
+    if (stat == 100)
+        drawDanfePdf(ctx.documentStore() + out.file,
+                     ctx.documentStore() + "/pdf/" + cnpj + "/NFCe/" + month + "/" + key + "-nfe.pdf");
     db.exec("INSERT INTO dfe_document (key, cnpj, series, number, status, protocol, total, month, enterprise, issued, "
             "customer, file) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
             {key, cnpj, r.series, r.number, stat == 110 ? 3 : 1, protocol, vNF, month, r.enterprise,

@@ -1,15 +1,15 @@
 #include "sandbox/TestPeer.h"
 
 #include <arpa/inet.h>
-#include <fcntl.h>
 #include <netinet/in.h>
 #include <spawn.h>
-#include <sys/file.h>
 #include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstddef>
 #include <csignal>
 #include <mutex>
 #include <stdexcept>
@@ -35,6 +35,21 @@ bool portFree(const std::string& address, int port) {
     return ok;
 }
 
+// Binds a Unix socket to the abstract name; -1 when another process holds it.
+int holdName(const std::string& name) {
+    sockaddr_un sa{};
+    sa.sun_family = AF_UNIX;
+    if (name.size() + 1 > sizeof sa.sun_path) return -1;
+    name.copy(sa.sun_path + 1, name.size());
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return -1;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&sa), socklen_t(offsetof(sockaddr_un, sun_path) + 1 + name.size())) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 }  // namespace
 
 std::string allocateLoopbackAddress() {
@@ -42,17 +57,13 @@ std::string allocateLoopbackAddress() {
     static std::string address;
     std::lock_guard lock(mutex);
     if (!address.empty()) return address;
-    // Lock files tell parallel test processes apart; the lock lasts as long as this process.
+    // A name in the abstract socket namespace tells parallel test processes apart: it lasts as
+    // long as this process and, unlike a lock file, leaves nothing in the temporary folder.
     const int first = int(::getpid() % 253);
     for (int i = 0; i < 253; ++i) {
         const std::string candidate = "127.0.0." + std::to_string(2 + (first + i) % 253);
-        const std::string lockFile = "/tmp/pdv-sandbox-" + candidate + ".lock";
-        const int fd = ::open(lockFile.c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0600);
+        const int fd = holdName("pdv-sandbox-" + candidate);
         if (fd < 0) continue;
-        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-            ::close(fd);
-            continue;
-        }
         if (!portFree(candidate, kBackendPort) || !portFree(candidate, kDfePort)) {
             ::close(fd);
             continue;
@@ -122,12 +133,40 @@ ChildSandbox::ChildSandbox(const std::string& dataDir, bool seedDemo, const std:
                                      "--dfe", address_ + ":" + std::to_string(kDfePort),
                                      "--data", dataDir};
     if (seedDemo) args.insert(args.end(), {"--seed", "demo"});
-    args.insert(args.end(), extraArgs.begin(), extraArgs.end());
+    // A password goes through standard input: a command line is seen by every user.
+    std::string password;
+    bool havePassword = false;
+    for (size_t i = 0; i < extraArgs.size(); ++i) {
+        if (extraArgs[i] == "--password" && i + 1 < extraArgs.size()) {
+            password = extraArgs[++i];
+            havePassword = true;
+            args.insert(args.end(), {"--password-file", "-"});
+        } else {
+            args.push_back(extraArgs[i]);
+        }
+    }
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
-    if (::posix_spawn(&pid_, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
+    // A socket pair, not a pipe: a program that ends early must not kill the test with SIGPIPE.
+    int channel[2] = {-1, -1};
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, channel) != 0)
+        throw std::runtime_error("cannot make a channel to the sandbox program");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, channel[0], 0);
+    const int spawned = ::posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(channel[0]);
+    if (spawned != 0) {
+        ::close(channel[1]);
         throw std::runtime_error("cannot start " + args[0]);
+    }
+    if (havePassword) {
+        const std::string line = password + "\n";
+        [[maybe_unused]] const ssize_t sent = ::send(channel[1], line.data(), line.size(), MSG_NOSIGNAL);
+    }
+    ::close(channel[1]);
     // Up when both ports accept; a program that exits first (a bad option, a port taken) fails at once.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (!(waitUntilListening(address_, kBackendPort, 20) && waitUntilListening(address_, kDfePort, 20))) {

@@ -59,7 +59,8 @@ private:
 // The pdv-sandbox program as a child process (targets using it depend on pdv-sandbox).
 class ChildSandbox {
 public:
-    // Extra arguments (--user, --realm, --password) follow the address, data and seed ones.
+    // Extra arguments (--user, --realm, --password) follow the address, data and seed ones;
+    // the password reaches the program on its standard input, never on its command line.
     explicit ChildSandbox(const std::string& dataDir, bool seedDemo = true,
                           const std::vector<std::string>& extraArgs = {});
     ~ChildSandbox();

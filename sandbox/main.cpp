@@ -1,63 +1,24 @@
 // pdv-sandbox --backend ADDRESS:PORT [--dfe ADDRESS:PORT] --data DIR [--seed demo]
-//             [--user U --realm R --password P]
+//             [--user U --realm R] [--password P | --password-file FILE|-]
+#include "sandbox/ProgramOptions.h"
 #include "sandbox/Server.h"
 
 #include <csignal>
 #include <cstdio>
-#include <cstring>
 #include <iostream>
 #include <string>
-
-namespace {
-
-int usage(const std::string& error) {
-    std::cerr << "pdv-sandbox: " << error << "\n"
-              << "usage: pdv-sandbox --backend ADDRESS:PORT [--dfe ADDRESS:PORT] --data DIR [--seed demo]\n"
-                 "                   [--user U --realm R --password P]\n";
-    return 2;
-}
-
-bool splitAddress(const std::string& text, std::string& address, int& port) {
-    const size_t colon = text.rfind(':');
-    if (colon == std::string::npos || colon == 0 || colon + 1 == text.size()) return false;
-    const std::string digits = text.substr(colon + 1);
-    if (digits.size() > 5 || digits.find_first_not_of("0123456789") != std::string::npos) return false;
-    port = std::stoi(digits);
-    address = text.substr(0, colon);
-    return port <= 65535;
-}
-
-}  // namespace
+#include <vector>
 
 int main(int argc, char** argv) {
     sandbox::ServerOptions options;
-    bool haveBackend = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (i + 1 >= argc) return usage("missing value after " + arg);
-        const std::string value = argv[++i];
-        if (arg == "--backend") {
-            if (!splitAddress(value, options.backendAddress, options.backendPort)) return usage("bad address " + value);
-            haveBackend = true;
-        } else if (arg == "--dfe") {
-            if (!splitAddress(value, options.dfeAddress, options.dfePort)) return usage("bad address " + value);
-        } else if (arg == "--data") {
-            options.dataDir = value;
-        } else if (arg == "--seed") {
-            if (value != "demo") return usage("unknown seed " + value);
-            options.seedDemo = true;
-        } else if (arg == "--user") {
-            options.user = value;
-        } else if (arg == "--realm") {
-            options.realm = value;
-        } else if (arg == "--password") {
-            options.password = value;
-        } else {
-            return usage("unknown option " + arg);
-        }
+    try {
+        options = sandbox::parseProgramOptions(std::vector<std::string>(argv + 1, argv + argc));
+    } catch (const sandbox::UsageError& e) {
+        std::cerr << "pdv-sandbox: " << e.what() << "\n"
+                  << "usage: pdv-sandbox --backend ADDRESS:PORT [--dfe ADDRESS:PORT] --data DIR [--seed demo]\n"
+                     "                   [--user U --realm R] [--password P | --password-file FILE|-]\n";
+        return 2;
     }
-    if (!haveBackend) return usage("--backend is required");
-    if (options.dataDir.empty()) return usage("--data is required");
 
     // The serving threads inherit this mask, so only sigwait below sees the signals.
     sigset_t signals;

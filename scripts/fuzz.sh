@@ -1,16 +1,14 @@
 #!/usr/bin/env bash
 # Builds the NF-e reader's libFuzzer target with clang (ASan and UBSan on) in its own
-# build folder and runs it on the NF-e fixtures as seeds.
+# build folder and runs it on the NF-e fixtures of the repository as seeds.
 # Usage: scripts/fuzz.sh [seconds, default 60]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 seconds="${1:-60}"
 build="${PDV_FUZZ_BUILD_DIR:-$root/build-fuzz}"
-shared="${PDV_SHARED_DIR:-$root/../shared}"
 
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DPDV_BUILD_FUZZ=ON -DPDV_SANITIZE=ON -DPDV_BUILD_BENCH=OFF \
-  -DPDV_SHARED_DIR="$shared" \
   -DCMAKE_C_FLAGS=-fsanitize=fuzzer-no-link -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link >/dev/null
 cmake --build "$build" -j"$(nproc)" --target fuzz_nfe_reader
 
@@ -20,4 +18,4 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:ha
   "$build/fuzz/fiscal/reader/fuzz_nfe_reader" \
   -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=65536 -print_final_stats=1 \
   -dict="$root/fuzz/fiscal/reader/nfe.dict" -artifact_prefix="$build/" \
-  "$corpus" "$root/tests/fiscal/reader/documents" "$shared/nfe/documents"
+  "$corpus" "$root/tests/fiscal/reader/documents" "$root/tests/data/nfe/documents"

@@ -25,12 +25,15 @@ trap cleanup EXIT
 trap 'exit 130' INT TERM
 
 # The backend's port is fixed at 8000: take the first loopback address where it is free.
+# The one-off password reaches the sandbox in a file only this user can read, never on a
+# command line, which every user sees.
 password=$(od -An -N16 -tx1 /dev/urandom | tr -d ' \n')
+(umask 077; printf '%s\n' "$password" >"$work/password")
 address=""
 for n in $(seq 1 40); do
   candidate="127.0.0.$n"
   "$build/sandbox/pdv-sandbox" --backend "$candidate:8000" --dfe "$candidate:8001" --data "$work/data" \
-    --seed demo --user admin --realm Korvane --password "$password" >"$work/sandbox.log" 2>&1 &
+    --seed demo --user admin --realm Korvane --password-file "$work/password" >"$work/sandbox.log" 2>&1 &
   sandbox_pid=$!
   for _ in $(seq 1 50); do
     if grep -q "backend on" "$work/sandbox.log" 2>/dev/null; then address=$candidate; break; fi
@@ -47,8 +50,14 @@ if [ -z "$address" ]; then
   cat "$work/sandbox.log" >&2 || true
   exit 1
 fi
+rm -f "$work/password"
 echo "run: sandbox on $address (backend 8000, DFe service 8001), data in $work/data"
 
+# Without a runtime folder Qt would leave one in the temporary folder.
+if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
+  export XDG_RUNTIME_DIR="$work/runtime"
+  mkdir -m 700 "$XDG_RUNTIME_DIR"
+fi
 # Drive C: of the module's Windows paths is a folder of the temporary one.
 export PDV_DRIVE_C="$work/C"
 mkdir -p "$PDV_DRIVE_C/Qarvo/Bin"

@@ -4,6 +4,7 @@
 #include "sandbox/FiscalText.h"
 #include "sandbox/Server.h"
 #include "sandbox/TestPeer.h"
+#include "tests/support/PdfTools.h"
 #include "tests/support/TempDir.h"
 
 #include <httplib.h>
@@ -78,6 +79,10 @@ std::string xmlQuery(const std::string& key) {
     return "path=dfe&file=/xml/12345678000195/NFCe/20" + key.substr(2, 4) + "/" + key + "-nfe.xml&type=xml";
 }
 
+std::string pdfQuery(const std::string& key) {
+    return "path=dfe&file=/pdf/12345678000195/NFCe/20" + key.substr(2, 4) + "/" + key + "-nfe.pdf&type=pdf";
+}
+
 TEST(FiscalText, QrCodeHashFollowsThePublishedVector) {
     const std::string text = sandbox::fiscal::qrCodeV2Online(
         "http://example.test/qrcode", "28170800156225000131650110000151341562040824", 1, 1,
@@ -125,7 +130,7 @@ TEST_F(DfeTest, CreateNFCeIssuesASchemaValidDocumentOncePerNumber) {
         QString::fromStdString(sandbox::fiscal::sha1HexUpper(key + "|2|2|1" + csc))));
 
     // Every document of the store (this one and the demo ones) passes the public schema.
-    QStringList args = {"--noout", "--schema", QString(PDV_SHARED_DIR) + "/nfe/schema/procNFe_v4.00.xsd"};
+    QStringList args = {"--noout", "--schema", testsupport::testDataPath("nfe/schema/procNFe_v4.00.xsd")};
     QDirIterator files(path("data/dfe"), {"*.xml"}, QDir::Files, QDirIterator::Subdirectories);
     while (files.hasNext()) args << files.next();
     ASSERT_EQ(args.size(), 3 + 7);
@@ -199,15 +204,42 @@ TEST_F(DfeTest, CancelStatusMailAndSettings) {
     EXPECT_EQ(config["tEF"][0]["gP"], "gpTefDial");
 }
 
+TEST_F(DfeTest, AuthorisedNFCeHaveTheirDanfeAtThePdfRoute) {
+    const std::string issued = job("nfce", "CreateNFCe", sale(121))["key"];
+    const std::string seeded = server->db().query("SELECT key FROM nfce WHERE number = 118").at(0)["key"];
+    for (const std::string& key : {issued, seeded}) {
+        SCOPED_TRACE(key);
+        auto pdf = download(pdfQuery(key));
+        ASSERT_TRUE(pdf);
+        ASSERT_EQ(pdf->status, 200);
+        EXPECT_EQ(pdf->get_header_value("Content-Type"), "application/pdf");
+        const QString file = path(QString::fromStdString(key) + ".pdf");
+        writeFile(QString::fromStdString(key) + ".pdf", QByteArray::fromStdString(pdf->body));
+
+        // The receipt shows the access key (in groups of digits) ...
+        QString text = testsupport::pdfText(file);
+        text.remove(QRegularExpression("\\s"));
+        EXPECT_TRUE(text.contains(QString::fromStdString(key))) << text.toStdString();
+        // ... and a QR code of the document's own text, after the byte-order mark the receipt encodes.
+        const QByteArray qr = testsupport::danfeQrCodeOf(QByteArray::fromStdString(download(xmlQuery(key))->body));
+        ASSERT_FALSE(qr.isEmpty());
+        EXPECT_EQ(testsupport::pdfQrCode(file), qr);
+    }
+
+    // A denied one has none.
+    sandbox::addDfeFault(server->db(), "CreateNFCe", "stat110");
+    const Json denied = job("nfce", "CreateNFCe", sale(122));
+    ASSERT_EQ(denied["stat"], 110);
+    EXPECT_EQ(download(pdfQuery(denied["key"]))->status, 404);
+}
+
 TEST_F(DfeTest, DownloadsServeOnlyTheStore) {
     const std::string key = job("nfce", "CreateNFCe", sale(121))["key"];
     const std::string pdfFile = "/pdf/12345678000195/NFCe/20" + key.substr(2, 4) + "/" + key + "-nfe.pdf";
-    const std::string pdfQuery = "path=dfe&file=" + pdfFile + "&type=pdf";
-    EXPECT_EQ(download(pdfQuery)->status, 404);  // no PDF made yet
     writeFile("data/dfe" + QString::fromStdString(pdfFile), "%PDF-1.4 sandbox");
-    auto pdf = download(pdfQuery);
+    auto pdf = download(pdfQuery(key));
     EXPECT_EQ(pdf->status, 200);
-    EXPECT_EQ(pdf->body, "%PDF-1.4 sandbox");
+    EXPECT_EQ(pdf->body, "%PDF-1.4 sandbox");  // the store's file as it is
 
     const std::string month = "20" + key.substr(2, 4);
     for (const std::string& query : std::vector<std::string>{

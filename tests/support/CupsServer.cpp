@@ -5,10 +5,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QThread>
+#include <gtest/gtest.h>
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+#include <memory>
 
 namespace testsupport {
 namespace {
@@ -156,6 +159,29 @@ QStringList CupsServer::waitForFiles(int count, int timeoutMs) const {
         QThread::msleep(50);
     }
     return done;
+}
+
+namespace {
+
+struct ProgramCups : ::testing::Environment {
+    std::unique_ptr<CupsServer> server;
+    QString failure;
+    void TearDown() override { server.reset(); }
+};
+
+// Registered before main, so the scheduler is gone before the test program ends.
+ProgramCups* const programCups = static_cast<ProgramCups*>(::testing::AddGlobalTestEnvironment(new ProgramCups));
+
+}  // namespace
+
+CupsServer* programCupsServer(QString& why) {
+    if (!programCups->server) {
+        programCups->server = std::make_unique<CupsServer>();
+        programCups->failure = programCups->server->start();
+        if (programCups->failure.isEmpty()) qputenv("CUPS_SERVER", programCups->server->address().toLatin1());
+    }
+    why = programCups->failure;
+    return why.isEmpty() ? programCups->server.get() : nullptr;
 }
 
 }  // namespace testsupport

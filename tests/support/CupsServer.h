@@ -37,4 +37,9 @@ private:
     int port_ = 0;
 };
 
+// The one scheduler of this test program, started on first use, with CUPS_SERVER pointing at
+// it (the CUPS client library reads that once). It stops, and its folder goes, after the last
+// test. nullptr when it cannot start; `why` then says why.
+CupsServer* programCupsServer(QString& why);
+
 }  // namespace testsupport

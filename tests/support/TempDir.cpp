@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <stdexcept>
+
 namespace testsupport {
 
 void TempDirTest::SetUp() { ASSERT_TRUE(dir_.isValid()); }
@@ -27,20 +29,15 @@ QByteArray TempDirTest::readFile(const QString& name) const {
     return f.readAll();
 }
 
-QString sharedPath(const QString& relative) {
-#ifdef PDV_SHARED_DIR
-    return QStringLiteral(PDV_SHARED_DIR "/") + relative;
-#else
-    return relative;
-#endif
+QString testDataPath(const QString& relative) {
+    const QString full = QStringLiteral(PDV_TEST_DATA_DIR "/") + relative;
+    if (!QFileInfo::exists(full)) throw std::runtime_error("missing test data: " + full.toStdString());
+    return full;
 }
 
-QByteArray sharedFile(const QString& relative) {
-    QFile f(sharedPath(relative));
-    if (!f.open(QIODevice::ReadOnly)) {
-        ADD_FAILURE() << "missing shared file " << f.fileName().toStdString();
-        return {};
-    }
+QByteArray testDataFile(const QString& relative) {
+    QFile f(testDataPath(relative));
+    if (!f.open(QIODevice::ReadOnly)) throw std::runtime_error("cannot read test data: " + f.fileName().toStdString());
     return f.readAll();
 }
 

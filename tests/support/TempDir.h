@@ -19,8 +19,9 @@ private:
     QTemporaryDir dir_;
 };
 
-// The bytes of a file below the shared NF-e material folder (shared/nfe/...).
-QByteArray sharedFile(const QString& relative);
-QString sharedPath(const QString& relative);
+// A file or folder below the repository's test data (tests/data, e.g. "nfe/documents/...").
+// A missing one throws, so the test fails there instead of reading nothing further on.
+QString testDataPath(const QString& relative);
+QByteArray testDataFile(const QString& relative);
 
 }  // namespace testsupport

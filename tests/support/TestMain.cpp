@@ -2,6 +2,8 @@
 // and the clock reset around each test.
 #include <gtest/gtest.h>
 
+#include <QTemporaryDir>
+
 #include <ctime>
 
 #include "platform/DateTime.h"
@@ -26,6 +28,11 @@ class ResetGlobals : public ::testing::EmptyTestEventListener {
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Without a runtime folder Qt makes one in the temporary folder and leaves it there; this
+    // one goes with the test program (and serves the programs the tests start).
+    QTemporaryDir runtimeDir;
+    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR") && runtimeDir.isValid())
+        qputenv("XDG_RUNTIME_DIR", runtimeDir.path().toLocal8Bit());
     // One zone for every run, whatever the machine's; tests that need another switch it themselves.
     qputenv("TZ", "America/Sao_Paulo");
     tzset();

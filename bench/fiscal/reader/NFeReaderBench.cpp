@@ -13,7 +13,7 @@
 namespace {
 
 QByteArray sharedNfce() {
-    QFile f(QStringLiteral(PDV_SHARED_DIR "/nfe/documents/nfce-4.00-production.xml"));
+    QFile f(QStringLiteral(PDV_TEST_DATA_DIR "/nfe/documents/nfce-4.00-production.xml"));
     if (!f.open(QIODevice::ReadOnly)) throw std::runtime_error("missing shared NFC-e");
     return f.readAll();
 }

@@ -7,6 +7,7 @@
 #include "printing/report/qt/ReportPreview.h"
 #include "tests/app/screens/SaleFixture.h"
 #include "tests/support/CupsServer.h"
+#include "tests/support/PdfTools.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -23,44 +24,9 @@ namespace {
 
 const int kCash = 0, kCredit = 1, kDebit = 2;
 
-QByteArray run(const QString& program, const QStringList& args) {
-    QProcess p;
-    p.start(program, args);
-    EXPECT_TRUE(p.waitForFinished(30000)) << program.toStdString();
-    return p.readAllStandardOutput();
-}
-
-QString pdfText(const QString& pdf) { return QString::fromUtf8(run("pdftotext", {"-layout", pdf, "-"})); }
-
-// The exact bytes of the QR code on the PDF's first page, read at a receipt printer's 203 dpi.
-QByteArray qrOf(const QString& pdf) {
-    const QString base = pdf + "-page";
-    run("pdftoppm", {"-r", "203", "-png", "-singlefile", pdf, base});
-    QByteArray bytes = run("zbarimg", {"-q", "--raw", "-Sbinary", base + ".png"});
-    if (bytes.endsWith('\n')) bytes.chop(1);
-    return bytes;
-}
-
-// What the DANFE must draw: the QR text of the document, with the byte-order mark it encodes.
-QByteArray expectedQr(const QByteArray& xml) {
-    const QRegularExpressionMatch m =
-        QRegularExpression("<qrCode><!\\[CDATA\\[(.*?)\\]\\]></qrCode>").match(QString::fromUtf8(xml));
-    EXPECT_TRUE(m.hasMatch());
-    return QByteArray("\xEF\xBB\xBF") + m.captured(1).toUtf8();
-}
-
-// One scheduler per test program: the CUPS client library reads CUPS_SERVER once.
-testsupport::CupsServer* cupsServer(QString& why) {
-    static testsupport::CupsServer* server = nullptr;
-    static QString failure;
-    if (!server) {
-        server = new testsupport::CupsServer;
-        failure = server->start();
-        if (failure.isEmpty()) qputenv("CUPS_SERVER", server->address().toLatin1());
-    }
-    why = failure;
-    return failure.isEmpty() ? server : nullptr;
-}
+using testsupport::pdfQrCode;
+using testsupport::pdfText;
+using testsupport::runTool;
 
 class PrintTest : public SaleFixture {
 protected:
@@ -73,7 +39,7 @@ protected:
     }
     // The PDF queue, named as the NFC-e printer and the default printer; false when CUPS is missing.
     bool startCups() {
-        cups = cupsServer(why);
+        cups = testsupport::programCupsServer(why);
         if (!cups) return false;
         cups->clearOutput();
         moduleState().nfcePrinter = testsupport::CupsServer::queueName();
@@ -131,8 +97,8 @@ TEST_F(PrintTest, ACardSaleWithIntegratedTEFPrintsTheReceiptAndBothVouchers) {
     // The receipt goes first, its QR code readable on the printed sheet; the two vouchers follow.
     QList<QByteArray> codes;
     for (const QString& f : files)
-        if (const QByteArray code = qrOf(f); !code.isEmpty()) codes << code;
-    EXPECT_EQ(codes, QList<QByteArray>{expectedQr(readFile("bin/TempData/nfce.xml"))});
+        if (const QByteArray code = pdfQrCode(f); !code.isEmpty()) codes << code;
+    EXPECT_EQ(codes, QList<QByteArray>{testsupport::danfeQrCodeOf(readFile("bin/TempData/nfce.xml"))});
     const QStringList jobs = cups->spooledDocuments();
     ASSERT_EQ(jobs.size(), 3);
     EXPECT_TRUE(pdfText(jobs[0]).contains("ARROZ TIPO 1 5KG"));
@@ -197,11 +163,11 @@ TEST_F(PrintTest, TheReceiptCarriesTheTenantsLogo) {
         const QStringList files = cups->waitForFiles(1);
         ASSERT_EQ(files.size(), 1);
         // The QR code, and the logo when the tenant has one.
-        const int images = QString::fromUtf8(run("pdfimages", {"-list", files[0]})).split('\n').filter(QRegularExpression("^\\s+\\d+\\s+\\d+\\s")).size();
+        const int images = QString::fromUtf8(runTool("pdfimages", {"-list", files[0]})).split('\n').filter(QRegularExpression("^\\s+\\d+\\s+\\d+\\s")).size();
         EXPECT_EQ(images, QString(tenant) == "lojademo" ? 2 : 1) << tenant;
         QFile source(xml);
         ASSERT_TRUE(source.open(QIODevice::ReadOnly));
-        EXPECT_EQ(qrOf(files[0]), expectedQr(source.readAll()));
+        EXPECT_EQ(pdfQrCode(files[0]), testsupport::danfeQrCodeOf(source.readAll()));
     }
 }
 

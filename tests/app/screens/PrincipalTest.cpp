@@ -19,6 +19,7 @@
 #include <QCryptographicHash>
 #include <QDateEdit>
 #include <QDir>
+#include <QFile>
 #include <QHeaderView>
 #include <QCalendarWidget>
 #include <QLabel>
@@ -315,6 +316,23 @@ TEST_F(PrincipalTest, OpenDownloadsThePdfOfTheHeadersIssuer) {
                   .query("SELECT id FROM request_log WHERE server = 'dfe' AND route LIKE '%/pdf/12345678000276/%'")
                   .size(),
               1u);
+}
+
+TEST_F(PrincipalTest, OpenOnTheDemoStoreGetsTheDanfeTheServiceDrew) {
+    selectNumber(118);  // authorised, with the PDF the sandbox drew when it seeded the store
+    const QString key = keyOf(118);
+    opened.clear();
+    TFormPrincipal::OpenDocument = [](const QString& p) {
+        opened << p;
+        return true;
+    };
+    form->Abrir1->trigger();
+    ASSERT_EQ(opened.size(), 1);
+    const QByteArray pdf = readFile("Qarvo/NFCe/PDF/" + key + ".pdf");
+    EXPECT_TRUE(pdf.startsWith("%PDF-"));
+    QFile served(path("data/dfe/pdf/12345678000195/NFCe/202605/" + key + "-nfe.pdf"));
+    ASSERT_TRUE(served.open(QIODevice::ReadOnly));
+    EXPECT_EQ(pdf, served.readAll());
 }
 
 TEST_F(PrincipalTest, PrintDownloadsTheXmlForAuthorisedOnly) {

@@ -19,8 +19,8 @@ protected:
     }
     void TearDown() override { setProcessImageDirForTests(QString()); }
 
-    static QByteArray doc310() { return testsupport::sharedFile("nfe/documents/nfce-3.10-homologation.xml"); }
-    static QByteArray doc400() { return testsupport::sharedFile("nfe/documents/nfce-4.00-production.xml"); }
+    static QByteArray doc310() { return testsupport::testDataFile("nfe/documents/nfce-3.10-homologation.xml"); }
+    static QByteArray doc400() { return testsupport::testDataFile("nfe/documents/nfce-4.00-production.xml"); }
     static QByteArray semProlog(QByteArray d) { return d.mid(d.indexOf("?>") + 2).trimmed(); }
 
     TNotasFiscais& lista() { return nfe.NotasFiscais(); }
@@ -54,7 +54,7 @@ TEST_F(NotasFiscaisTest, TwoWrappedDocumentsLoadAsTwoItemsInFileOrder) {
 
 TEST_F(NotasFiscaisTest, PlainDocumentEndingInNFeLoads) {
     EXPECT_TRUE(lista().LoadFromString(QString::fromLatin1(
-        testsupport::sharedFile("nfe/documents/nfe-4.00-unwrapped.xml"))));
+        testsupport::testDataFile("nfe/documents/nfe-4.00-unwrapped.xml"))));
     ASSERT_EQ(lista().Count(), 1);
     EXPECT_EQ(lista()[0].NFe().infNFe.ID, "NFe43180906929383000163550010000000261000010301");
     EXPECT_EQ(lista()[0].NomeArq(), "");

@@ -160,7 +160,7 @@ TEST_F(PathPDFTest, RegrasDePastaDoDocumento) {
     d.setPathPDF(path(QStringLiteral("pdf")));
     d.UsarSeparadorPathPDF = true;
     EXPECT_EQ(d.PathPDF(), path(QStringLiteral("pdf/")));  // no document yet
-    ASSERT_TRUE(nfe.NotasFiscais().LoadFromFile(testsupport::sharedPath(QStringLiteral("nfe/documents/nfce-4.00-production.xml"))));
+    ASSERT_TRUE(nfe.NotasFiscais().LoadFromFile(testsupport::testDataPath(QStringLiteral("nfe/documents/nfce-4.00-production.xml"))));
     nfe.Configuracoes().Arquivos().AdicionarLiteral = true;
     nfe.Configuracoes().Arquivos().SepararPorCNPJ = true;
     EXPECT_EQ(d.PathPDF(), path(QStringLiteral("pdf/10422724000187/NFCe/")));

@@ -198,7 +198,7 @@ void compare(const Xml& xml, const std::string& base, const Json& doc, const Che
 TEST(NfceToolDump, MatchesAnIndependentReadingOfTheSharedDocuments) {
     const QStringList names{"nfce-4.00-production.xml", "nfce-3.10-homologation.xml", "nfe-4.00-unwrapped.xml"};
     QStringList files;
-    for (const QString& n : names) files << testsupport::sharedPath(QStringLiteral("nfe/documents/") + n);
+    for (const QString& n : names) files << testsupport::testDataPath(QStringLiteral("nfe/documents/") + n);
     const ToolRun run = dump(files);
     ASSERT_EQ(run.code, 0) << run.err.constData();
     const Json out = Json::parse(run.out.toStdString());
@@ -207,7 +207,7 @@ TEST(NfceToolDump, MatchesAnIndependentReadingOfTheSharedDocuments) {
     for (int d = 0; d < 3; ++d) {
         SCOPED_TRACE(names[d].toStdString());
         const Json& doc = out["documents"][d];
-        const Xml xml(testsupport::sharedFile(QStringLiteral("nfe/documents/") + names[d]));
+        const Xml xml(testsupport::testDataFile(QStringLiteral("nfe/documents/") + names[d]));
         const std::string inf = "//n:infNFe";
         compare(xml, inf, doc, kChecks, std::size(kChecks), "");
 

@@ -8,6 +8,7 @@
 
 #include "fiscal/reader/TLeitor.h"
 #include "platform/Codec.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
@@ -59,7 +60,7 @@ QByteArray refCampo(const QByteArray& grupo, QByteArray tag, const QByteArray& p
 
 QList<QByteArray> texts() {
     QList<QByteArray> all;
-    for (const QString& dir : {QStringLiteral(PDV_TEST_DIR "/documents"), QStringLiteral(PDV_SHARED_DIR "/nfe/documents")})
+    for (const QString& dir : {QStringLiteral(PDV_TEST_DIR "/documents"), testsupport::testDataPath(QStringLiteral("nfe/documents"))})
         for (const QFileInfo& f : QDir(dir).entryInfoList({"*.xml"}, QDir::Files, QDir::Name)) {
             QFile file(f.filePath());
             if (file.open(QIODevice::ReadOnly)) all.append(file.readAll());

@@ -46,7 +46,7 @@ QString loadFailure(const QByteArray& fileBytes) {
 
 Loaded readFixture(const QString& name) { return read(fixture(name)); }
 Loaded readShared(const QString& name) {
-    return read(testsupport::sharedFile(QStringLiteral("nfe/documents/") + name));
+    return read(testsupport::testDataFile(QStringLiteral("nfe/documents/") + name));
 }
 
 // Every property of a model as "path=value" lines, for whole-model comparisons.

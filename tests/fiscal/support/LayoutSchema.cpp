@@ -189,7 +189,7 @@ LayoutSchema::LayoutSchema() : d(std::make_unique<Impl>())
 {
     for (const char* file : {"nfe/schema/leiauteNFe_v4.00.xsd", "nfe/schema/tiposBasico_v4.00.xsd",
                              "nfe/schema/xmldsig-core-schema_v1.01.xsd"}) {
-        const QByteArray path = testsupport::sharedPath(QString::fromLatin1(file)).toLocal8Bit();
+        const QByteArray path = testsupport::testDataPath(QString::fromLatin1(file)).toLocal8Bit();
         xmlDocPtr doc = xmlReadFile(path.constData(), nullptr, XML_PARSE_NONET);
         if (!doc)
             throw std::runtime_error("cannot read " + path.toStdString());

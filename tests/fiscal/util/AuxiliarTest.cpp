@@ -14,10 +14,10 @@ QStringList chavesDosDocumentos()
     QStringList chaves;
     for (const char* doc : {"nfe/documents/nfce-3.10-homologation.xml", "nfe/documents/nfce-4.00-production.xml",
                             "nfe/documents/nfe-4.00-unwrapped.xml"}) {
-        const QString xml = QString::fromUtf8(testsupport::sharedFile(QString::fromLatin1(doc)));
+        const QString xml = QString::fromUtf8(testsupport::testDataFile(QString::fromLatin1(doc)));
         const auto m = QRegularExpression(QStringLiteral("Id=\"NFe(\\d{44})\"")).match(xml);
         EXPECT_TRUE(m.hasMatch()) << doc;
-        chaves << m.captured(1);
+        if (m.hasMatch()) chaves << m.captured(1);
     }
     return chaves;
 }
@@ -137,6 +137,7 @@ TEST_F(FusoHorario, ManualAndSystemOffsets)
 TEST(Auxiliar, AccessKeys)
 {
     const QStringList chaves = chavesDosDocumentos();
+    ASSERT_EQ(chaves.size(), 3);
     for (const QString& chave : chaves) {
         EXPECT_TRUE(ChaveAcessoValida(chave)) << chave.toStdString();
         int dv = -1;

@@ -56,7 +56,7 @@ TEST(TulkCalcDigito, FormulasAndWeights) {
 TEST(TulkCalcDigito, SharedAccessKeysCheckOut) {
     const QRegularExpression id(QStringLiteral("Id=\"NFe([0-9]{44})\""));
     for (const char* doc : {"nfce-3.10-homologation.xml", "nfce-4.00-production.xml", "nfe-4.00-unwrapped.xml"}) {
-        const QString xml = QString::fromUtf8(testsupport::sharedFile(u("nfe/documents/") + u(doc)));
+        const QString xml = QString::fromUtf8(testsupport::testDataFile(u("nfe/documents/") + u(doc)));
         const auto m = id.match(xml);
         ASSERT_TRUE(m.hasMatch()) << doc;
         const QString key = m.captured(1);

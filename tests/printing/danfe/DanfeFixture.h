@@ -27,7 +27,7 @@ protected:
     }
     void carregar(const QString& nomeCompartilhado) {
         ASSERT_TRUE(nfe->NotasFiscais().LoadFromFile(
-            testsupport::sharedPath(QStringLiteral("nfe/documents/") + nomeCompartilhado)));
+            testsupport::testDataPath(QStringLiteral("nfe/documents/") + nomeCompartilhado)));
     }
     void carregarFixture(const QString& nome) {
         ASSERT_TRUE(nfe->NotasFiscais().LoadFromFile(QStringLiteral(PDV_SOURCE_DIR "/tests/fiscal/reader/documents/") + nome));

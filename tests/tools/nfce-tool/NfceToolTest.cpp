@@ -32,7 +32,7 @@ Saida executar(const QStringList& args, const QString& cupsServer = QString()) {
     return s;
 }
 
-QString documento(const char* nome) { return testsupport::sharedPath(QStringLiteral("nfe/documents/") + nome); }
+QString documento(const char* nome) { return testsupport::testDataPath(QStringLiteral("nfe/documents/") + nome); }
 
 // The qrCode patterns of the public NF-e 4.00 schema (versions 1 and 2).
 bool segueOEsquema(const QString& qr) {
@@ -65,7 +65,7 @@ TEST(NfceToolTest, QrcodeGivesSchemaValidTextsAndConsultUrls) {
 TEST(NfceToolTest, QrcodeOfTheVersion310DocumentRepeatsItsOwnParameters) {
     const Saida s = executar({QStringLiteral("qrcode"), documento("nfce-3.10-homologation.xml")});
     ASSERT_EQ(s.codigo, 0) << s.erro.toStdString();
-    const QByteArray xml = testsupport::sharedFile(QStringLiteral("nfe/documents/nfce-3.10-homologation.xml"));
+    const QByteArray xml = testsupport::testDataFile(QStringLiteral("nfe/documents/nfce-3.10-homologation.xml"));
     const QString proprio = QString::fromUtf8(xml.mid(xml.indexOf("chNFe="), xml.indexOf("cIdToken=") - xml.indexOf("chNFe=")));
     ASSERT_FALSE(proprio.isEmpty());
     const QString nosso = s.linhas.value(0);

@@ -17,18 +17,9 @@ namespace {
 
 const QString kReceipt = QStringLiteral(PDV_TEST_DIR "/../receipt.fr3");
 
-// One scheduler per test program: the CUPS client library reads CUPS_SERVER once.
 class CupsPrinting : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        server = new testsupport::CupsServer;
-        why = server->start();
-        if (why.isEmpty()) qputenv("CUPS_SERVER", server->address().toLatin1());
-    }
-    static void TearDownTestSuite() {
-        delete server;
-        server = nullptr;
-    }
+    static void SetUpTestSuite() { server = testsupport::programCupsServer(why); }
     void SetUp() override {
         if (!why.isEmpty()) GTEST_SKIP() << "CUPS test server unavailable: " << why.toStdString();
         report.loadFromFile(kReceipt);
