@@ -60,6 +60,9 @@ double ArredondarTEF(double valor);
 // ---- Numbered-field files -------------------------------------------------------------
 
 QString FormatarChaveCampo(int Identificacao, int Sequencia);
+// A value as one line of a numbered-field or command file: a line break inside it would start
+// another field, so carriage returns and line feeds become blanks.
+QString ValorEmUmaLinha(QString valor);
 
 class TTulkTEFDLinha {
 public:

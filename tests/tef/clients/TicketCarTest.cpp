@@ -193,3 +193,27 @@ TEST_F(TicketCar, ProgramThatCannotStart) {
     }
     EXPECT_FALSE(QFile::exists(path("TCS/TX/INTTCS.001")));
 }
+
+TEST_F(TicketCar, LineBreaksInTheSaleStayInsideTheirFields) {
+    programasIniciados = 2;
+    tc->OnObtemDadosVenda = [](int&, int&, int&, int&, int&, int&, int&, QString& codTCS, QString& descricao,
+                               double&, double&, double&) {
+        codTCS = "GAS\n";
+        descricao = "GASOLINA\r\n510-000 = 1";
+    };
+    sim.resposta = "514-000 = 1\r\n515-001 = \"OK\"\r\n";
+    ASSERT_TRUE(tef->CRT(25.00, "04"));
+    ASSERT_EQ(sim.pedidos.size(), 1);
+    const QList<QByteArray> linhas = sim.pedidos.at(0).split('\n');
+    EXPECT_TRUE(linhas.contains("506-000 = GAS \r"));
+    EXPECT_TRUE(linhas.contains("509-001 = GASOLINA  510-000 = 1\r"));
+    EXPECT_TRUE(linhas.contains("510-000 = 2500\r"));
+    EXPECT_EQ(std::count_if(linhas.begin(), linhas.end(), [](const QByteArray& l) { return l.startsWith("510-"); }), 1);
+
+    // The price list's lines too: each one the application gives stays one line.
+    tc->AtualizaPrecos = true;
+    tc->OnObtemListaProdutos = [](QStringList& lista) { lista << "600-001 = GAS\r\n999-999 = 0" << "999-999 = 0"; };
+    EXPECT_TRUE(tef->ADM(gpTicketCar));
+    ASSERT_EQ(sim.pedidos.size(), 2);
+    EXPECT_EQ(sim.pedidos.at(1), "600-001 = GAS  999-999 = 0\r\n999-999 = 0\r\n");
+}
