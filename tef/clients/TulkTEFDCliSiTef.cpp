@@ -352,6 +352,9 @@ int TTulkTEFDCliSiTef::IniciarFuncaoSiTef(int Funcao, const QString& Header, QSt
                                          double Valor) {
     if (!xIniciaFuncaoSiTefInterativo) throw ETulkTEFDErro(QStringLiteral("CliSiTEF não inicializado"));
     if (Documento.isEmpty()) Documento = DocumentoFiscal();
+    // Rounded once: the text the library gets and the cents the response keeps are one amount.
+    Valor = ArredondarPara(Valor, -2);
+    const int64_t centavos = std::llround(Valor * 100);
     Req().setDocumentoVinculado(Documento);
     Req().setValorTotal(Valor);
     if (AguardandoResposta()) throw ETulkTEFDErro(QStringLiteral("Requisição anterior não concluida"));
@@ -378,7 +381,7 @@ int TTulkTEFDCliSiTef::IniciarFuncaoSiTef(int Funcao, const QString& Header, QSt
     Resp().Conteudo().GravaInformacao(899, 100, Header);
     Resp().Conteudo().GravaInformacao(899, 101, QString::number(fSequencia));
     Resp().Conteudo().GravaInformacao(899, 102, Documento);
-    Resp().Conteudo().GravaInformacao(899, 103, QString::number(static_cast<int64_t>(std::round(Valor * 100))));
+    Resp().Conteudo().GravaInformacao(899, 103, QString::number(centavos));
     Resp().TipoGP = gpCliSiTef;
     return sts;
 }

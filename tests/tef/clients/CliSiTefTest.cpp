@@ -160,6 +160,25 @@ TEST_F(CliSiTefTest, DeclinedSaleKeepsNothingAndShowsTheReason) {
     EXPECT_FALSE(cli()->AguardandoResposta());
 }
 
+// The library's value text and the cents kept in the response are one rounding of the amount.
+TEST_F(CliSiTefTest, TheAmountIsRoundedOnceForTheLibraryAndTheResponse) {
+    iniciar();
+    struct Caso {
+        double valor;
+        const char* texto;
+        const char* centavos;
+    };
+    for (const Caso& c : {Caso{0.285, "0,29", "29"}, Caso{1.005, "1,01", "101"}, Caso{2.675, "2,68", "268"},
+                          Caso{10.5, "10,50", "1050"}, Caso{49.995, "50,00", "5000"}}) {
+        SCOPED_TRACE(c.texto);
+        QFile::remove(path("chamadas.txt"));
+        script("INICIA|10000\nFIM|-2\n");
+        EXPECT_FALSE(tef->CRT(c.valor, QStringLiteral("03"), QStringLiteral("777")));
+        EXPECT_EQ(chamadas("Inicia").value(0).section('|', 2, 2), c.texto);
+        EXPECT_EQ(tef->Resp().Conteudo().LeInformacao(899, 103).AsString(), c.centavos);
+    }
+}
+
 TEST_F(CliSiTefTest, MenuAndFieldAreAnsweredThroughTheEvents) {
     iniciar();
     itemMenu = 1;
