@@ -142,6 +142,8 @@ void TTulkTEFDRespCliSiTef::ConteudoToProperty() {
             CorrespBancarios.push_back(cb);
             break;
         }
+        case 609: CorrespBancarios.TotalTitulos = info.AsFloat(); break;
+        case 610: CorrespBancarios.TotalTitulosNaoPago = info.AsFloat(); break;
         case 613: CMC7 = txt; Cheque = txt.mid(20, 6); break;
         case 626: Banco = txt; break;
         case 627: Agencia = txt; break;

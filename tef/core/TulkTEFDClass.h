@@ -208,7 +208,16 @@ struct TTulkTEFDRespCB {
     double ValorOriginal = 0;
     double ValorPago = 0;
 };
-using TTulkTEFDRespListaCB = std::vector<TTulkTEFDRespCB>;
+// The bill payments of a response and the totals the manager gives for them; emptying the
+// list drops the totals too.
+struct TTulkTEFDRespListaCB : std::vector<TTulkTEFDRespCB> {
+    double TotalTitulos = 0;
+    double TotalTitulosNaoPago = 0;
+    void clear() {
+        std::vector<TTulkTEFDRespCB>::clear();
+        TotalTitulos = TotalTitulosNaoPago = 0;
+    }
+};
 
 struct TTulkTEFDRespNFCeSAT {
     QString CodCredenciadora, CNPJCredenciadora, Bandeira, Autorizacao, DonoCartao, DataExpiracao,

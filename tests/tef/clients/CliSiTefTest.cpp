@@ -372,4 +372,27 @@ TEST(CliSiTefResposta, InstalmentsShareTheTotalAndFallDueEveryThirtyDays) {
     }
 }
 
+TEST(CliSiTefResposta, BillPaymentsCarryTheirTotals) {
+    TTulkTEFDRespCliSiTef r;
+    for (const char* valor : {"1000", "2500"}) {
+        r.GravaInformacao(601, QString::fromLatin1(valor));
+        r.GravaInformacao(607, QStringLiteral("1"));
+    }
+    r.GravaInformacao(609, QStringLiteral("3500"));
+    r.GravaInformacao(610, QStringLiteral("1200"));
+    r.ConteudoToProperty();
+    ASSERT_EQ(r.CorrespBancarios.size(), 2u);
+    EXPECT_DOUBLE_EQ(r.CorrespBancarios[1].ValorPago, 25.0);
+    EXPECT_DOUBLE_EQ(r.CorrespBancarios.TotalTitulos, 35.0);
+    EXPECT_DOUBLE_EQ(r.CorrespBancarios.TotalTitulosNaoPago, 12.0);
+    // Kept through a copy, and gone with the response's content.
+    TTulkTEFDRespCliSiTef copia;
+    copia.Assign(r);
+    EXPECT_DOUBLE_EQ(copia.CorrespBancarios.TotalTitulos, 35.0);
+    r.Clear();
+    EXPECT_TRUE(r.CorrespBancarios.empty());
+    EXPECT_DOUBLE_EQ(r.CorrespBancarios.TotalTitulos, 0);
+    EXPECT_DOUBLE_EQ(r.CorrespBancarios.TotalTitulosNaoPago, 0);
+}
+
 }  // namespace
