@@ -35,6 +35,57 @@ void TTulkTEFDClienteComando::AtivarGP() { throw ETulkTEFDErro(fMensagemAtivarGP
 void TTulkTEFDClienteComando::iniciarTransacao() {
     for (const QString& nome : {fArqTemp, fArqReq, fArqSTS, fArqResp}) apagarArquivo(nome);
     if (AguardandoResposta()) throw ETulkTEFDErro(QStringLiteral("Requisição anterior não concluida"));
+    fAvisado.clear();
+}
+
+void TTulkTEFDClienteComando::avisarCancelamentoNoGerenciador(const QString& NSU, double Valor) {
+    const QString nsu = trimBlanksAndControls(NSU);
+    const QString valor = FormatarNumeroBR(Valor, QStringLiteral("0.00"));
+    GravaLog(Name() + QStringLiteral(" Cancelamento não aceito pelo gerenciador. NSU: ") + nsu +
+             QStringLiteral(" Valor: ") + valor);
+    const QString chave = nsu + QLatin1Char('|') + valor;
+    if (chave == fAvisado) return;
+    fAvisado = chave;
+    QString msg = QStringLiteral("Transação TEF não cancelada.") + CRLF + QStringLiteral("Cancele-a no gerenciador ") +
+                  Name() + QLatin1Char('.');
+    QString detalhe;
+    if (!nsu.isEmpty()) detalhe += QStringLiteral("NSU: ") + nsu;
+    if (Valor != 0) detalhe += (detalhe.isEmpty() ? QString() : CRLF) + QStringLiteral("Valor: ") + valor;
+    if (!detalhe.isEmpty()) msg += CRLF + CRLF + detalhe;
+    TEFD().DoExibeMsg(opmOK, msg);
+}
+
+std::unique_ptr<TTulkTEFDResp> TTulkTEFDClienteComando::respostaAtual() {
+    std::unique_ptr<TTulkTEFDResp> r = novaResposta();
+    r->Assign(Resp());
+    return r;
+}
+
+void TTulkTEFDClienteComando::NCN() {
+    const std::unique_ptr<TTulkTEFDResp> r = respostaAtual();
+    NCN(r->Rede, r->NSU, r->Finalizacao, r->ValorTotal, r->DocumentoVinculado);
+}
+
+void TTulkTEFDClienteComando::NCN(const QString&, const QString& NSU, const QString&, double Valor, const QString&) {
+    avisarCancelamentoNoGerenciador(NSU, Valor);
+    throw ETulkTEFDErro(QStringLiteral("Transação TEF não cancelada: cancele-a no gerenciador ") + Name());
+}
+
+// The base's cancellation of the current response would write a request to exchange files
+// this client does not have.
+bool TTulkTEFDClienteComando::CNC() {
+    const std::unique_ptr<TTulkTEFDResp> r = respostaAtual();
+    return CNC(r->Rede, r->NSU, r->DataHoraTransacaoComprovante, r->ValorTotal);
+}
+
+bool TTulkTEFDClienteComando::CNC(const QString&, const QString& NSU, TDateTime, double Valor) {
+    avisarCancelamentoNoGerenciador(NSU, Valor);
+    return false;
+}
+
+void TTulkTEFDClienteComando::CancelarTransacoesPendentesClass() {
+    fAvisado.clear();  // each cancellation run tells again what is still open
+    TTulkTEFDClass::CancelarTransacoesPendentesClass();
 }
 
 void TTulkTEFDClienteComando::esperarArquivo(const QString& arquivo, const QString& nomeComponente, bool marcar,

@@ -80,6 +80,19 @@ protected:
         tef::setFileSystem(nullptr);
     }
     bool existe(const QString& name) { return QFile::exists(path(name)); }
+    QStringList backups() { return QDir(path("TEF")).entryList({"Tulk_Banese_*.tef"}, QDir::Files); }
+    // The next start of the point of sale, with the receipt still open: what the backups hold
+    // is cancelled. Returns how many transactions the component reported as cancelled.
+    int reiniciar() {
+        criarComponente();
+        banese = static_cast<TTulkTEFDBanese*>(tef->TEFBanese());
+        int cancelados = 0;
+        tef->OnDepoisCancelarTransacoes = [&](TTulkTEFDRespostasPendentes& r) { cancelados += r.Count(); };
+        estado = QStringLiteral("P");
+        mensagens.clear();
+        tef->Inicializar(gpBanese);
+        return cancelados;
+    }
 
     SimuladorBanese sim;
     TTulkTEFDBanese* banese = nullptr;
@@ -103,7 +116,7 @@ TEST_F(Banese, Settings) {
     } catch (const ETulkTEFDErro& e) {
         EXPECT_EQ(e.message(), QStringLiteral("CliBanese não pode ser ativado localmente"));
     }
-    EXPECT_TRUE(banese->CNC("", "", 0, 0));
+    EXPECT_FALSE(banese->CNC("", "", 0, 0));  // a cancellation is the operator's, at the manager
 }
 
 TEST_F(Banese, ApprovedPaymentConfirmsAndKeepsTheVoucher) {
@@ -302,4 +315,43 @@ TEST_F(Banese, PrinterRefusingThePaymentCancelsThePendingOnes) {
               std::make_pair(opmYesNo, QStringLiteral("Impressora não responde\r\nDeseja imprimir novamente ?")));
     EXPECT_TRUE(eventos.contains("opeCancelaCupom"));
     EXPECT_EQ(tef->RespostasPendentes().Count(), 0);
+}
+
+// The manager takes no cancellation from the automation: a payment that should be undone is
+// left to the operator, named by its NSU and amount, and stays in its backup.
+TEST_F(Banese, PaymentsTheAutomationCannotUndoAreLeftToTheOperator) {
+    sim.resposta = resposta("00", "COMPROVANTE");
+    ASSERT_TRUE(tef->CRT(10.50, "03"));
+    ASSERT_TRUE(tef->CRT(20.00, "03"));
+    const QString nsu1 = tef->RespostasPendentes().Objects(0)->NSU;
+    const QString nsu2 = tef->RespostasPendentes().Objects(1)->NSU;
+    ASSERT_NE(nsu1, nsu2);
+    // The second one was confirmed, as an earlier card of the sale is before the next.
+    TTulkTEFDArquivo confirmada;
+    confirmada.LeArquivo(path("TEF/Tulk_Banese_002.tef"));
+    confirmada.GravaInformacao(899, 1, QStringLiteral("S"));
+    confirmada.GravarArquivo(path("TEF/Tulk_Banese_002.tef"));
+    const qsizetype comandos = sim.comandos.size();
+
+    for (int inicio = 1; inicio <= 2; ++inicio) {
+        SCOPED_TRACE(inicio);
+        EXPECT_EQ(reiniciar(), 0);
+        QStringList avisos;
+        for (const auto& m : mensagens)
+            if (m.first == opmOK) avisos << m.second;
+        EXPECT_EQ(avisos, (QStringList{
+                              "Transação TEF não cancelada.\r\nCancele-a no gerenciador Banese.\r\n\r\nNSU: " + nsu1 +
+                                  "\r\nValor: 10,50",
+                              "Transação TEF não cancelada.\r\nCancele-a no gerenciador Banese.\r\n\r\nNSU: " + nsu2 +
+                                  "\r\nValor: 20,00"}));
+        EXPECT_EQ(backups(), (QStringList{"Tulk_Banese_001.tef", "Tulk_Banese_002.tef"}));
+        EXPECT_EQ(sim.comandos.size(), comandos);
+    }
+
+    // Asked directly, the cancellation is refused the same way.
+    mensagens.clear();
+    EXPECT_FALSE(tef->CNC(QString(), nsu1, 0, 10.50));
+    ASSERT_EQ(mensagens.size(), 1);
+    EXPECT_TRUE(mensagens.at(0).second.contains("NSU: " + nsu1));
+    EXPECT_THROW(tef->NCN(QString(), nsu1, QString(), 10.50), ETulkTEFDErro);
 }

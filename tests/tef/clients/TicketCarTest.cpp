@@ -85,7 +85,7 @@ TEST_F(TicketCar, Settings) {
     EXPECT_EQ(tc->GPExeName(), "C:\\TCS\\tcs.exe");
     EXPECT_TRUE(tc->TTulkTEFDClass::ArqSTS().isEmpty());
     EXPECT_THROW(tc->AtivarGP(), ETulkTEFDErro);
-    EXPECT_TRUE(tc->CNC("", "", 0, 0));
+    EXPECT_FALSE(tc->CNC("", "", 0, 0));  // a cancellation is the operator's, at the manager
 }
 
 TEST_F(TicketCar, ApprovedPaymentWritesTheSaleAndBuildsTheResponse) {
@@ -216,4 +216,21 @@ TEST_F(TicketCar, LineBreaksInTheSaleStayInsideTheirFields) {
     EXPECT_TRUE(tef->ADM(gpTicketCar));
     ASSERT_EQ(sim.pedidos.size(), 2);
     EXPECT_EQ(sim.pedidos.at(1), "600-001 = GAS  999-999 = 0\r\n999-999 = 0\r\n");
+}
+
+// The manager takes no cancellation from the automation: a payment that should be undone is
+// left to the operator and stays in its backup.
+TEST_F(TicketCar, PaymentTheAutomationCannotUndoIsLeftToTheOperator) {
+    sim.resposta = "514-000 = 1\r\n515-001 = \"OK\"\r\n";
+    ASSERT_TRUE(tef->CRT(25.00, "04"));
+    criarComponente();
+    int cancelados = 0;
+    tef->OnDepoisCancelarTransacoes = [&](TTulkTEFDRespostasPendentes& r) { cancelados += r.Count(); };
+    mensagens.clear();
+    tef->Inicializar(gpTicketCar);
+    EXPECT_EQ(cancelados, 0);
+    EXPECT_EQ(mensagens, (QList<std::pair<TTulkTEFDOperacaoMensagem, QString>>{
+                             {opmOK, "Transação TEF não cancelada.\r\nCancele-a no gerenciador TicketCar.\r\n\r\n"
+                                     "NSU: 100005\r\nValor: 25,00"}}));
+    EXPECT_EQ(QDir(path("TEF")).entryList(QDir::Files), QStringList({"Tulk_TicketCar_001.tef"}));
 }
