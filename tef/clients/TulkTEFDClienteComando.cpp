@@ -141,7 +141,8 @@ QString TTulkTEFDClienteComando::centavos(double valor) { return QString::number
 
 void TTulkTEFDClienteComando::imprimirGerencial(const QStringList& linhas, bool mensagem) {
     TTulkTEFD& tefd = TEFD();
-    CopiarResposta();
+    // No backup: the response was emptied before the report, and the manager's report needs no
+    // confirmation or undo, so a backup would only leave the next start a transaction of nothing.
     if (mensagem) tefd.BloquearMouseTeclado(true);
     try {
         bool impresso = false, tentativa = false;

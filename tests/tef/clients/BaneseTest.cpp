@@ -248,6 +248,8 @@ TEST_F(Banese, AdministrativeMenu) {
     opcao = 1;
     EXPECT_TRUE(tef->ADM(gpBanese));
     EXPECT_EQ(eventos.count("via 1: RELATORIO"), 2);
+    // A report leaves nothing for the next start to confirm or undo.
+    EXPECT_TRUE(backups().isEmpty());
 }
 
 TEST_F(Banese, EmptyAdministrativeVoucherAsksToRetry) {

@@ -170,6 +170,8 @@ TEST_F(TicketCar, PriceUpdateSendsTheApplicationsList) {
     EXPECT_EQ(sim.pedidos.at(0), "500-000 = ATP\r\n600-001 = GAS;5,99\r\n999-999 = 0\r\n");
     EXPECT_EQ(argumentos(), "x/A");
     EXPECT_EQ(eventos, QStringList({"opeAbreGerencial", "via 1: PRECOS ATUALIZADOS", "opeFechaGerencial"}));
+    // A report leaves nothing for the next start to confirm or undo.
+    EXPECT_TRUE(QDir(path("TEF")).entryList(QDir::Files).isEmpty());
 }
 
 TEST_F(TicketCar, AdministrativeRequestWithoutVoucherAsksToRetry) {
