@@ -35,7 +35,6 @@ void TTulkTEFDClienteComando::AtivarGP() { throw ETulkTEFDErro(fMensagemAtivarGP
 void TTulkTEFDClienteComando::iniciarTransacao() {
     for (const QString& nome : {fArqTemp, fArqReq, fArqSTS, fArqResp}) apagarArquivo(nome);
     if (AguardandoResposta()) throw ETulkTEFDErro(QStringLiteral("Requisição anterior não concluida"));
-    fAvisado.clear();
 }
 
 void TTulkTEFDClienteComando::avisarCancelamentoNoGerenciador(const QString& NSU, double Valor) {
@@ -43,8 +42,9 @@ void TTulkTEFDClienteComando::avisarCancelamentoNoGerenciador(const QString& NSU
     const QString valor = FormatarNumeroBR(Valor, QStringLiteral("0.00"));
     GravaLog(Name() + QStringLiteral(" Cancelamento não aceito pelo gerenciador. NSU: ") + nsu +
              QStringLiteral(" Valor: ") + valor);
+    // A cancellation run tries a backup again when it fails: the operator is told once.
     const QString chave = nsu + QLatin1Char('|') + valor;
-    if (chave == fAvisado) return;
+    if (fCancelando && chave == fAvisado) return;
     fAvisado = chave;
     QString msg = QStringLiteral("Transação TEF não cancelada.") + CRLF + QStringLiteral("Cancele-a no gerenciador ") +
                   Name() + QLatin1Char('.');
@@ -84,8 +84,15 @@ bool TTulkTEFDClienteComando::CNC(const QString&, const QString& NSU, TDateTime,
 }
 
 void TTulkTEFDClienteComando::CancelarTransacoesPendentesClass() {
-    fAvisado.clear();  // each cancellation run tells again what is still open
-    TTulkTEFDClass::CancelarTransacoesPendentesClass();
+    fAvisado.clear();  // each run tells again what is still open
+    fCancelando = true;
+    try {
+        TTulkTEFDClass::CancelarTransacoesPendentesClass();
+    } catch (...) {
+        fCancelando = false;
+        throw;
+    }
+    fCancelando = false;
 }
 
 void TTulkTEFDClienteComando::esperarArquivo(const QString& arquivo, const QString& nomeComponente, bool marcar,

@@ -67,6 +67,7 @@ private:
     std::unique_ptr<TTulkTEFDResp> respostaAtual();
 
     QString fMensagemAtivarGP;
-    // The transaction last told about: a retry of the same one is not told again.
+    // The transaction last told about in a cancellation run, whose retries are not told again.
     QString fAvisado;
+    bool fCancelando = false;
 };

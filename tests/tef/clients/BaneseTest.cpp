@@ -319,41 +319,41 @@ TEST_F(Banese, PrinterRefusingThePaymentCancelsThePendingOnes) {
     EXPECT_EQ(tef->RespostasPendentes().Count(), 0);
 }
 
-// The manager takes no cancellation from the automation: a payment that should be undone is
-// left to the operator, named by its NSU and amount, and stays in its backup.
+// The manager takes no cancellation from the automation: a payment that should be undone
+// (unconfirmed) or cancelled (confirmed) is left to the operator, named by its NSU and amount,
+// and stays in its backup, at every start.
 TEST_F(Banese, PaymentsTheAutomationCannotUndoAreLeftToTheOperator) {
     sim.resposta = resposta("00", "COMPROVANTE");
-    ASSERT_TRUE(tef->CRT(10.50, "03"));
-    ASSERT_TRUE(tef->CRT(20.00, "03"));
-    const QString nsu1 = tef->RespostasPendentes().Objects(0)->NSU;
-    const QString nsu2 = tef->RespostasPendentes().Objects(1)->NSU;
-    ASSERT_NE(nsu1, nsu2);
-    // The second one was confirmed, as an earlier card of the sale is before the next.
-    TTulkTEFDArquivo confirmada;
-    confirmada.LeArquivo(path("TEF/Tulk_Banese_002.tef"));
-    confirmada.GravaInformacao(899, 1, QStringLiteral("S"));
-    confirmada.GravarArquivo(path("TEF/Tulk_Banese_002.tef"));
-    const qsizetype comandos = sim.comandos.size();
-
-    for (int inicio = 1; inicio <= 2; ++inicio) {
-        SCOPED_TRACE(inicio);
-        EXPECT_EQ(reiniciar(), 0);
-        QStringList avisos;
-        for (const auto& m : mensagens)
-            if (m.first == opmOK) avisos << m.second;
-        EXPECT_EQ(avisos, (QStringList{
-                              "Transação TEF não cancelada.\r\nCancele-a no gerenciador Banese.\r\n\r\nNSU: " + nsu1 +
-                                  "\r\nValor: 10,50",
-                              "Transação TEF não cancelada.\r\nCancele-a no gerenciador Banese.\r\n\r\nNSU: " + nsu2 +
-                                  "\r\nValor: 20,00"}));
-        EXPECT_EQ(backups(), (QStringList{"Tulk_Banese_001.tef", "Tulk_Banese_002.tef"}));
-        EXPECT_EQ(sim.comandos.size(), comandos);
+    for (const bool confirmada : {false, true}) {
+        SCOPED_TRACE(confirmada);
+        criarComponente();
+        banese = static_cast<TTulkTEFDBanese*>(tef->TEFBanese());
+        tef->Inicializar(gpBanese);
+        ASSERT_TRUE(tef->CRT(10.50, "03"));
+        const QString nsu = tef->RespostasPendentes().Objects(0)->NSU;
+        const QString backup = path("TEF/") + backups().value(0);
+        if (confirmada) {
+            TTulkTEFDArquivo conteudo;
+            conteudo.LeArquivo(backup);
+            conteudo.GravaInformacao(899, 1, QStringLiteral("S"));
+            conteudo.GravarArquivo(backup);
+        }
+        const qsizetype comandos = sim.comandos.size();
+        for (int inicio = 1; inicio <= 2; ++inicio) {
+            SCOPED_TRACE(inicio);
+            EXPECT_EQ(reiniciar(), 0);
+            EXPECT_EQ(mensagens, (QList<std::pair<TTulkTEFDOperacaoMensagem, QString>>{
+                                     {opmOK, "Transação TEF não cancelada.\r\nCancele-a no gerenciador Banese.\r\n\r\n"
+                                             "NSU: " + nsu + "\r\nValor: 10,50"}}));
+            EXPECT_TRUE(QFile::exists(backup));
+            EXPECT_EQ(sim.comandos.size(), comandos);
+        }
+        // Asked directly, the cancellation is refused the same way.
+        mensagens.clear();
+        EXPECT_FALSE(tef->CNC(QString(), nsu, 0, 10.50));
+        ASSERT_EQ(mensagens.size(), 1);
+        EXPECT_TRUE(mensagens.at(0).second.contains("NSU: " + nsu));
+        EXPECT_THROW(tef->NCN(QString(), nsu, QString(), 10.50), ETulkTEFDErro);
+        QFile::remove(backup);
     }
-
-    // Asked directly, the cancellation is refused the same way.
-    mensagens.clear();
-    EXPECT_FALSE(tef->CNC(QString(), nsu1, 0, 10.50));
-    ASSERT_EQ(mensagens.size(), 1);
-    EXPECT_TRUE(mensagens.at(0).second.contains("NSU: " + nsu1));
-    EXPECT_THROW(tef->NCN(QString(), nsu1, QString(), 10.50), ETulkTEFDErro);
 }
