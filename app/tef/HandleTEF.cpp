@@ -104,6 +104,9 @@ TJobs* THandleTEF::GetTEFConfig() {
 }
 
 void THandleTEF::InitializeTEF(const QString& enterprise) {
+    // With no manager the component would initialise nothing and still report success.
+    if (GP(enterprise) == gpNenhum)
+        throw Exception(QStringLiteral("Gerenciador Padrão desconhecido: \"%1\"").arg(Settings(enterprise).GP.trimmed()));
     FCompTEF->Inicializar(GP(enterprise));
     Response(QStringLiteral("Inicializar"));
     FTag = 1;

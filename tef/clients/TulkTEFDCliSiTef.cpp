@@ -142,6 +142,8 @@ void TTulkTEFDRespCliSiTef::ConteudoToProperty() {
             CorrespBancarios.push_back(cb);
             break;
         }
+        case 609: CorrespBancarios.TotalTitulos = info.AsFloat(); break;
+        case 610: CorrespBancarios.TotalTitulosNaoPago = info.AsFloat(); break;
         case 613: CMC7 = txt; Cheque = txt.mid(20, 6); break;
         case 626: Banco = txt; break;
         case 627: Agencia = txt; break;
@@ -352,6 +354,9 @@ int TTulkTEFDCliSiTef::IniciarFuncaoSiTef(int Funcao, const QString& Header, QSt
                                          double Valor) {
     if (!xIniciaFuncaoSiTefInterativo) throw ETulkTEFDErro(QStringLiteral("CliSiTEF não inicializado"));
     if (Documento.isEmpty()) Documento = DocumentoFiscal();
+    // Rounded once: the text the library gets and the cents the response keeps are one amount.
+    Valor = ArredondarPara(Valor, -2);
+    const int64_t centavos = std::llround(Valor * 100);
     Req().setDocumentoVinculado(Documento);
     Req().setValorTotal(Valor);
     if (AguardandoResposta()) throw ETulkTEFDErro(QStringLiteral("Requisição anterior não concluida"));
@@ -378,7 +383,7 @@ int TTulkTEFDCliSiTef::IniciarFuncaoSiTef(int Funcao, const QString& Header, QSt
     Resp().Conteudo().GravaInformacao(899, 100, Header);
     Resp().Conteudo().GravaInformacao(899, 101, QString::number(fSequencia));
     Resp().Conteudo().GravaInformacao(899, 102, Documento);
-    Resp().Conteudo().GravaInformacao(899, 103, QString::number(static_cast<int64_t>(std::round(Valor * 100))));
+    Resp().Conteudo().GravaInformacao(899, 103, QString::number(centavos));
     Resp().TipoGP = gpCliSiTef;
     return sts;
 }

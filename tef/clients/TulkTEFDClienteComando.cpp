@@ -37,6 +37,64 @@ void TTulkTEFDClienteComando::iniciarTransacao() {
     if (AguardandoResposta()) throw ETulkTEFDErro(QStringLiteral("Requisição anterior não concluida"));
 }
 
+void TTulkTEFDClienteComando::avisarCancelamentoNoGerenciador(const QString& NSU, double Valor) {
+    const QString nsu = trimBlanksAndControls(NSU);
+    const QString valor = FormatarNumeroBR(Valor, QStringLiteral("0.00"));
+    GravaLog(Name() + QStringLiteral(" Cancelamento não aceito pelo gerenciador. NSU: ") + nsu +
+             QStringLiteral(" Valor: ") + valor);
+    // A cancellation run tries a backup again when it fails: the operator is told once.
+    const QString chave = nsu + QLatin1Char('|') + valor;
+    if (fCancelando && chave == fAvisado) return;
+    fAvisado = chave;
+    QString msg = QStringLiteral("Transação TEF não cancelada.") + CRLF + QStringLiteral("Cancele-a no gerenciador ") +
+                  Name() + QLatin1Char('.');
+    QString detalhe;
+    if (!nsu.isEmpty()) detalhe += QStringLiteral("NSU: ") + nsu;
+    if (Valor != 0) detalhe += (detalhe.isEmpty() ? QString() : CRLF) + QStringLiteral("Valor: ") + valor;
+    if (!detalhe.isEmpty()) msg += CRLF + CRLF + detalhe;
+    TEFD().DoExibeMsg(opmOK, msg);
+}
+
+std::unique_ptr<TTulkTEFDResp> TTulkTEFDClienteComando::respostaAtual() {
+    std::unique_ptr<TTulkTEFDResp> r = novaResposta();
+    r->Assign(Resp());
+    return r;
+}
+
+void TTulkTEFDClienteComando::NCN() {
+    const std::unique_ptr<TTulkTEFDResp> r = respostaAtual();
+    NCN(r->Rede, r->NSU, r->Finalizacao, r->ValorTotal, r->DocumentoVinculado);
+}
+
+void TTulkTEFDClienteComando::NCN(const QString&, const QString& NSU, const QString&, double Valor, const QString&) {
+    avisarCancelamentoNoGerenciador(NSU, Valor);
+    throw ETulkTEFDErro(QStringLiteral("Transação TEF não cancelada: cancele-a no gerenciador ") + Name());
+}
+
+// The base's cancellation of the current response would write a request to exchange files
+// this client does not have.
+bool TTulkTEFDClienteComando::CNC() {
+    const std::unique_ptr<TTulkTEFDResp> r = respostaAtual();
+    return CNC(r->Rede, r->NSU, r->DataHoraTransacaoComprovante, r->ValorTotal);
+}
+
+bool TTulkTEFDClienteComando::CNC(const QString&, const QString& NSU, TDateTime, double Valor) {
+    avisarCancelamentoNoGerenciador(NSU, Valor);
+    return false;
+}
+
+void TTulkTEFDClienteComando::CancelarTransacoesPendentesClass() {
+    fAvisado.clear();  // each run tells again what is still open
+    fCancelando = true;
+    try {
+        TTulkTEFDClass::CancelarTransacoesPendentesClass();
+    } catch (...) {
+        fCancelando = false;
+        throw;
+    }
+    fCancelando = false;
+}
+
 void TTulkTEFDClienteComando::esperarArquivo(const QString& arquivo, const QString& nomeComponente, bool marcar,
                                              const std::function<void()>& aoChegar) {
     TTulkTEFD& tefd = TEFD();
@@ -90,7 +148,8 @@ QString TTulkTEFDClienteComando::centavos(double valor) { return QString::number
 
 void TTulkTEFDClienteComando::imprimirGerencial(const QStringList& linhas, bool mensagem) {
     TTulkTEFD& tefd = TEFD();
-    CopiarResposta();
+    // No backup: the response was emptied before the report, and the manager's report needs no
+    // confirmation or undo, so a backup would only leave the next start a transaction of nothing.
     if (mensagem) tefd.BloquearMouseTeclado(true);
     try {
         bool impresso = false, tentativa = false;

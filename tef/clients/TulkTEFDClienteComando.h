@@ -29,9 +29,16 @@ public:
              const QString&, const QString&) override {
         return false;
     }
-    void NCN(const QString&, const QString&, const QString&, double = 0, const QString& = QString()) override {}
+    // Neither manager takes an undo or a cancellation from the automation: the operator is told
+    // to cancel the payment at the manager, and it is not reported as cancelled (NCN raises, CNC
+    // answers false), so its backup stays.
+    void NCN() override;
+    void NCN(const QString& Rede, const QString& NSU, const QString& Finalizacao, double Valor = 0,
+             const QString& DocumentoVinculado = QString()) override;
     void CNF(const QString&, const QString&, const QString&, const QString& = QString()) override {}
-    bool CNC(const QString&, const QString&, TDateTime, double) override { return true; }
+    bool CNC() override;
+    bool CNC(const QString& Rede, const QString& NSU, TDateTime DataHoraTransacao, double Valor) override;
+    void CancelarTransacoesPendentesClass() override;
 
 protected:
     // A new, empty response of this manager's decoder, for the pending copy.
@@ -55,5 +62,12 @@ protected:
     QString fArqReq, fArqTemp, fArqSTS, fArqResp;
 
 private:
+    void avisarCancelamentoNoGerenciador(const QString& NSU, double Valor);
+    // The current response (a backup being recovered) read by this manager's decoder.
+    std::unique_ptr<TTulkTEFDResp> respostaAtual();
+
     QString fMensagemAtivarGP;
+    // The transaction last told about in a cancellation run, whose retries are not told again.
+    QString fAvisado;
+    bool fCancelando = false;
 };

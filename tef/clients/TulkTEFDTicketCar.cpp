@@ -67,7 +67,8 @@ QByteArray TTulkTEFDTicketCar::requisicao(const QString& header, double valor) {
         campo("999-999", QStringLiteral("0"));
     }
     QByteArray bytes;
-    for (const QString& l : linhas) bytes += codec::toAnsi(l) + "\r\n";
+    // A line break inside a value (a product description, a line of the price list) would add a field.
+    for (const QString& l : linhas) bytes += codec::toAnsi(ValorEmUmaLinha(l)) + "\r\n";
     return bytes;
 }
 

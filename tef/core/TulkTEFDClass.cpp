@@ -123,9 +123,15 @@ void TTulkTEFDArquivo::AdicionaLinha(const QByteArray& line) {
     fLines.insert(it, line);
 }
 
+QString ValorEmUmaLinha(QString valor) {
+    valor.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    valor.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return valor;
+}
+
 void TTulkTEFDArquivo::GravaInformacao(const QString& Chave, const QString& Informacao) {
     for (int i = findKey(Chave); i >= 0; i = findKey(Chave)) fLines.removeAt(i);
-    if (!Informacao.isEmpty()) AdicionaLinha(codec::toAnsi(Chave) + kSep + codec::toAnsi(Informacao));
+    if (!Informacao.isEmpty()) AdicionaLinha(codec::toAnsi(Chave) + kSep + codec::toAnsi(ValorEmUmaLinha(Informacao)));
 }
 void TTulkTEFDArquivo::GravaInformacao(const QString& Chave, const TTulkInformacao& Informacao) {
     GravaInformacao(Chave, Informacao.AsString());

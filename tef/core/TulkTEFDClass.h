@@ -60,6 +60,9 @@ double ArredondarTEF(double valor);
 // ---- Numbered-field files -------------------------------------------------------------
 
 QString FormatarChaveCampo(int Identificacao, int Sequencia);
+// A value as one line of a numbered-field or command file: a line break inside it would start
+// another field, so carriage returns and line feeds become blanks.
+QString ValorEmUmaLinha(QString valor);
 
 class TTulkTEFDLinha {
 public:
@@ -207,7 +210,16 @@ struct TTulkTEFDRespCB {
     double ValorOriginal = 0;
     double ValorPago = 0;
 };
-using TTulkTEFDRespListaCB = std::vector<TTulkTEFDRespCB>;
+// The bill payments of a response and the totals the manager gives for them; emptying the
+// list drops the totals too.
+struct TTulkTEFDRespListaCB : std::vector<TTulkTEFDRespCB> {
+    double TotalTitulos = 0;
+    double TotalTitulosNaoPago = 0;
+    void clear() {
+        std::vector<TTulkTEFDRespCB>::clear();
+        TotalTitulos = TotalTitulosNaoPago = 0;
+    }
+};
 
 struct TTulkTEFDRespNFCeSAT {
     QString CodCredenciadora, CNPJCredenciadora, Bandeira, Autorizacao, DonoCartao, DataExpiracao,

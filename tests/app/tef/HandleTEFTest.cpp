@@ -317,6 +317,21 @@ TEST_F(HandleTEFTest, AManagerThatCannotStartIsReportedAndBlocksPayments) {
     expectPaymentRefused();
 }
 
+TEST_F(HandleTEFTest, AManagerNameThatIsNoManagerIsReportedAsSuch) {
+    for (const char* name : {"gpInexistente", "gpNenhum", ""}) {
+        SCOPED_TRACE(name);
+        sandbox::Json settings = dialSettings();
+        settings["gP"] = name;
+        setJobs(tefConfig(settings));
+        responses.clear();
+        tef->PrepareTEFConp(kTenant);
+        EXPECT_EQ(statusTexts(), QStringList{QStringLiteral("Gerenciador Padrão desconhecido: \"%1\"").arg(name)});
+        EXPECT_EQ(tef->Tag(), 0);
+        expectPaymentRefused();
+    }
+    EXPECT_TRUE(sim->pedidos.isEmpty());
+}
+
 TEST_F(HandleTEFTest, MessagesReachTheirCallbacks) {
     int result = -1;
     tef->DoExibeMensagem(opmExibirMsgOperador, "PASSE O CARTAO", result);

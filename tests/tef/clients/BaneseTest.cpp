@@ -80,6 +80,19 @@ protected:
         tef::setFileSystem(nullptr);
     }
     bool existe(const QString& name) { return QFile::exists(path(name)); }
+    QStringList backups() { return QDir(path("TEF")).entryList({"Tulk_Banese_*.tef"}, QDir::Files); }
+    // The next start of the point of sale, with the receipt still open: what the backups hold
+    // is cancelled. Returns how many transactions the component reported as cancelled.
+    int reiniciar() {
+        criarComponente();
+        banese = static_cast<TTulkTEFDBanese*>(tef->TEFBanese());
+        int cancelados = 0;
+        tef->OnDepoisCancelarTransacoes = [&](TTulkTEFDRespostasPendentes& r) { cancelados += r.Count(); };
+        estado = QStringLiteral("P");
+        mensagens.clear();
+        tef->Inicializar(gpBanese);
+        return cancelados;
+    }
 
     SimuladorBanese sim;
     TTulkTEFDBanese* banese = nullptr;
@@ -103,7 +116,7 @@ TEST_F(Banese, Settings) {
     } catch (const ETulkTEFDErro& e) {
         EXPECT_EQ(e.message(), QStringLiteral("CliBanese não pode ser ativado localmente"));
     }
-    EXPECT_TRUE(banese->CNC("", "", 0, 0));
+    EXPECT_FALSE(banese->CNC("", "", 0, 0));  // a cancellation is the operator's, at the manager
 }
 
 TEST_F(Banese, ApprovedPaymentConfirmsAndKeepsTheVoucher) {
@@ -235,6 +248,8 @@ TEST_F(Banese, AdministrativeMenu) {
     opcao = 1;
     EXPECT_TRUE(tef->ADM(gpBanese));
     EXPECT_EQ(eventos.count("via 1: RELATORIO"), 2);
+    // A report leaves nothing for the next start to confirm or undo.
+    EXPECT_TRUE(backups().isEmpty());
 }
 
 TEST_F(Banese, EmptyAdministrativeVoucherAsksToRetry) {
@@ -302,4 +317,43 @@ TEST_F(Banese, PrinterRefusingThePaymentCancelsThePendingOnes) {
               std::make_pair(opmYesNo, QStringLiteral("Impressora não responde\r\nDeseja imprimir novamente ?")));
     EXPECT_TRUE(eventos.contains("opeCancelaCupom"));
     EXPECT_EQ(tef->RespostasPendentes().Count(), 0);
+}
+
+// The manager takes no cancellation from the automation: a payment that should be undone
+// (unconfirmed) or cancelled (confirmed) is left to the operator, named by its NSU and amount,
+// and stays in its backup, at every start.
+TEST_F(Banese, PaymentsTheAutomationCannotUndoAreLeftToTheOperator) {
+    sim.resposta = resposta("00", "COMPROVANTE");
+    for (const bool confirmada : {false, true}) {
+        SCOPED_TRACE(confirmada);
+        criarComponente();
+        banese = static_cast<TTulkTEFDBanese*>(tef->TEFBanese());
+        tef->Inicializar(gpBanese);
+        ASSERT_TRUE(tef->CRT(10.50, "03"));
+        const QString nsu = tef->RespostasPendentes().Objects(0)->NSU;
+        const QString backup = path("TEF/") + backups().value(0);
+        if (confirmada) {
+            TTulkTEFDArquivo conteudo;
+            conteudo.LeArquivo(backup);
+            conteudo.GravaInformacao(899, 1, QStringLiteral("S"));
+            conteudo.GravarArquivo(backup);
+        }
+        const qsizetype comandos = sim.comandos.size();
+        for (int inicio = 1; inicio <= 2; ++inicio) {
+            SCOPED_TRACE(inicio);
+            EXPECT_EQ(reiniciar(), 0);
+            EXPECT_EQ(mensagens, (QList<std::pair<TTulkTEFDOperacaoMensagem, QString>>{
+                                     {opmOK, "Transação TEF não cancelada.\r\nCancele-a no gerenciador Banese.\r\n\r\n"
+                                             "NSU: " + nsu + "\r\nValor: 10,50"}}));
+            EXPECT_TRUE(QFile::exists(backup));
+            EXPECT_EQ(sim.comandos.size(), comandos);
+        }
+        // Asked directly, the cancellation is refused the same way.
+        mensagens.clear();
+        EXPECT_FALSE(tef->CNC(QString(), nsu, 0, 10.50));
+        ASSERT_EQ(mensagens.size(), 1);
+        EXPECT_TRUE(mensagens.at(0).second.contains("NSU: " + nsu));
+        EXPECT_THROW(tef->NCN(QString(), nsu, QString(), 10.50), ETulkTEFDErro);
+        QFile::remove(backup);
+    }
 }

@@ -160,6 +160,25 @@ TEST_F(CliSiTefTest, DeclinedSaleKeepsNothingAndShowsTheReason) {
     EXPECT_FALSE(cli()->AguardandoResposta());
 }
 
+// The library's value text and the cents kept in the response are one rounding of the amount.
+TEST_F(CliSiTefTest, TheAmountIsRoundedOnceForTheLibraryAndTheResponse) {
+    iniciar();
+    struct Caso {
+        double valor;
+        const char* texto;
+        const char* centavos;
+    };
+    for (const Caso& c : {Caso{0.285, "0,29", "29"}, Caso{1.005, "1,01", "101"}, Caso{2.675, "2,68", "268"},
+                          Caso{10.5, "10,50", "1050"}, Caso{49.995, "50,00", "5000"}}) {
+        SCOPED_TRACE(c.texto);
+        QFile::remove(path("chamadas.txt"));
+        script("INICIA|10000\nFIM|-2\n");
+        EXPECT_FALSE(tef->CRT(c.valor, QStringLiteral("03"), QStringLiteral("777")));
+        EXPECT_EQ(chamadas("Inicia").value(0).section('|', 2, 2), c.texto);
+        EXPECT_EQ(tef->Resp().Conteudo().LeInformacao(899, 103).AsString(), c.centavos);
+    }
+}
+
 TEST_F(CliSiTefTest, MenuAndFieldAreAnsweredThroughTheEvents) {
     iniciar();
     itemMenu = 1;
@@ -351,6 +370,29 @@ TEST(CliSiTefResposta, InstalmentsShareTheTotalAndFallDueEveryThirtyDays) {
         EXPECT_DOUBLE_EQ(r.Parcelas[i].Valor, valores[i]);
         EXPECT_NEAR(r.Parcelas[i].Vencimento, base + 30.0 * (i + 1), 1e-6);
     }
+}
+
+TEST(CliSiTefResposta, BillPaymentsCarryTheirTotals) {
+    TTulkTEFDRespCliSiTef r;
+    for (const char* valor : {"1000", "2500"}) {
+        r.GravaInformacao(601, QString::fromLatin1(valor));
+        r.GravaInformacao(607, QStringLiteral("1"));
+    }
+    r.GravaInformacao(609, QStringLiteral("3500"));
+    r.GravaInformacao(610, QStringLiteral("1200"));
+    r.ConteudoToProperty();
+    ASSERT_EQ(r.CorrespBancarios.size(), 2u);
+    EXPECT_DOUBLE_EQ(r.CorrespBancarios[1].ValorPago, 25.0);
+    EXPECT_DOUBLE_EQ(r.CorrespBancarios.TotalTitulos, 35.0);
+    EXPECT_DOUBLE_EQ(r.CorrespBancarios.TotalTitulosNaoPago, 12.0);
+    // Kept through a copy, and gone with the response's content.
+    TTulkTEFDRespCliSiTef copia;
+    copia.Assign(r);
+    EXPECT_DOUBLE_EQ(copia.CorrespBancarios.TotalTitulos, 35.0);
+    r.Clear();
+    EXPECT_TRUE(r.CorrespBancarios.empty());
+    EXPECT_DOUBLE_EQ(r.CorrespBancarios.TotalTitulos, 0);
+    EXPECT_DOUBLE_EQ(r.CorrespBancarios.TotalTitulosNaoPago, 0);
 }
 
 }  // namespace

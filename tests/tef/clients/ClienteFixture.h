@@ -20,6 +20,10 @@ protected:
         QDir().mkpath(path("TEF"));
         setCurrentClock(&clock);
         registrar();
+        criarComponente();
+    }
+    // A new component, as the next start of the point of sale makes it.
+    void criarComponente() {
         tef = std::make_unique<TTulkTEFD>();
         tef->setPathBackup(path("TEF"));
         tef->setEsperaSleep(100);

@@ -85,7 +85,7 @@ TEST_F(TicketCar, Settings) {
     EXPECT_EQ(tc->GPExeName(), "C:\\TCS\\tcs.exe");
     EXPECT_TRUE(tc->TTulkTEFDClass::ArqSTS().isEmpty());
     EXPECT_THROW(tc->AtivarGP(), ETulkTEFDErro);
-    EXPECT_TRUE(tc->CNC("", "", 0, 0));
+    EXPECT_FALSE(tc->CNC("", "", 0, 0));  // a cancellation is the operator's, at the manager
 }
 
 TEST_F(TicketCar, ApprovedPaymentWritesTheSaleAndBuildsTheResponse) {
@@ -170,6 +170,8 @@ TEST_F(TicketCar, PriceUpdateSendsTheApplicationsList) {
     EXPECT_EQ(sim.pedidos.at(0), "500-000 = ATP\r\n600-001 = GAS;5,99\r\n999-999 = 0\r\n");
     EXPECT_EQ(argumentos(), "x/A");
     EXPECT_EQ(eventos, QStringList({"opeAbreGerencial", "via 1: PRECOS ATUALIZADOS", "opeFechaGerencial"}));
+    // A report leaves nothing for the next start to confirm or undo.
+    EXPECT_TRUE(QDir(path("TEF")).entryList(QDir::Files).isEmpty());
 }
 
 TEST_F(TicketCar, AdministrativeRequestWithoutVoucherAsksToRetry) {
@@ -192,4 +194,45 @@ TEST_F(TicketCar, ProgramThatCannotStart) {
         EXPECT_EQ(e.message(), QStringLiteral("Erro ao executar o programa:\r\nC:\\TCS\\ausente.exe"));
     }
     EXPECT_FALSE(QFile::exists(path("TCS/TX/INTTCS.001")));
+}
+
+TEST_F(TicketCar, LineBreaksInTheSaleStayInsideTheirFields) {
+    programasIniciados = 2;
+    tc->OnObtemDadosVenda = [](int&, int&, int&, int&, int&, int&, int&, QString& codTCS, QString& descricao,
+                               double&, double&, double&) {
+        codTCS = "GAS\n";
+        descricao = "GASOLINA\r\n510-000 = 1";
+    };
+    sim.resposta = "514-000 = 1\r\n515-001 = \"OK\"\r\n";
+    ASSERT_TRUE(tef->CRT(25.00, "04"));
+    ASSERT_EQ(sim.pedidos.size(), 1);
+    const QList<QByteArray> linhas = sim.pedidos.at(0).split('\n');
+    EXPECT_TRUE(linhas.contains("506-000 = GAS \r"));
+    EXPECT_TRUE(linhas.contains("509-001 = GASOLINA  510-000 = 1\r"));
+    EXPECT_TRUE(linhas.contains("510-000 = 2500\r"));
+    EXPECT_EQ(std::count_if(linhas.begin(), linhas.end(), [](const QByteArray& l) { return l.startsWith("510-"); }), 1);
+
+    // The price list's lines too: each one the application gives stays one line.
+    tc->AtualizaPrecos = true;
+    tc->OnObtemListaProdutos = [](QStringList& lista) { lista << "600-001 = GAS\r\n999-999 = 0" << "999-999 = 0"; };
+    EXPECT_TRUE(tef->ADM(gpTicketCar));
+    ASSERT_EQ(sim.pedidos.size(), 2);
+    EXPECT_EQ(sim.pedidos.at(1), "600-001 = GAS  999-999 = 0\r\n999-999 = 0\r\n");
+}
+
+// The manager takes no cancellation from the automation: a payment that should be undone is
+// left to the operator and stays in its backup.
+TEST_F(TicketCar, PaymentTheAutomationCannotUndoIsLeftToTheOperator) {
+    sim.resposta = "514-000 = 1\r\n515-001 = \"OK\"\r\n";
+    ASSERT_TRUE(tef->CRT(25.00, "04"));
+    criarComponente();
+    int cancelados = 0;
+    tef->OnDepoisCancelarTransacoes = [&](TTulkTEFDRespostasPendentes& r) { cancelados += r.Count(); };
+    mensagens.clear();
+    tef->Inicializar(gpTicketCar);
+    EXPECT_EQ(cancelados, 0);
+    EXPECT_EQ(mensagens, (QList<std::pair<TTulkTEFDOperacaoMensagem, QString>>{
+                             {opmOK, "Transação TEF não cancelada.\r\nCancele-a no gerenciador TicketCar.\r\n\r\n"
+                                     "NSU: 100005\r\nValor: 25,00"}}));
+    EXPECT_EQ(QDir(path("TEF")).entryList(QDir::Files), QStringList({"Tulk_TicketCar_001.tef"}));
 }

@@ -45,6 +45,22 @@ TEST(TTulkTEFDArquivo, WritesOneSortedLinePerKey) {
     EXPECT_EQ(a.LeInformacao(1, 0).AsInteger(), 2);
 }
 
+// A value is one line: a line break inside it must not add a field to the file.
+TEST(TTulkTEFDArquivo, LineBreaksInsideAValueBecomeBlanks) {
+    struct Case { const char* value; const char* line; };
+    for (const Case& c : {Case{"GASOLINA\r\n510-000 = 1", "509-001 = GASOLINA  510-000 = 1"},
+                          Case{"A\nB\rC", "509-001 = A B C"}, Case{"\r\n", "509-001 =   "}}) {
+        TTulkTEFDArquivo a;
+        a.GravaInformacao(509, 1, QString::fromLatin1(c.value));
+        EXPECT_EQ(a.Texto(), QByteArray(c.line) + "\r\n") << c.value;
+        EXPECT_EQ(a.AchaIndiceLinha(510, 0), -1);
+    }
+    // The request's own setters write through the same path.
+    TTulkTEFDReq r;
+    r.setRede(QStringLiteral("REDE\r\n999-999 = 0"));
+    EXPECT_EQ(r.Conteudo().Texto(), QByteArray("010-000 = REDE  999-999 = 0\r\n"));
+}
+
 class TTulkTEFDArquivoFile : public testsupport::TempDirTest {};
 
 TEST_F(TTulkTEFDArquivoFile, ReadsAnsiDropsDuplicatesAndKeepsStrangeLines) {
