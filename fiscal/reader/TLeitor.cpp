@@ -49,7 +49,12 @@ LeitorValue LeitorValue::decimal(double value, Currency exact) {
 Currency LeitorValue::toCurrency() const {
     if (kind_ == Kind::Integer) return Currency::fromInt(int_);
     if (hasExact_) return exact_;
-    return Currency::fromDouble(toDouble());
+    const double value = toDouble();
+    // Beyond the fixed point's range the value would wrap round and change sign.
+    static constexpr double Limite = 922337203685477.0;
+    if (!(std::fabs(value) <= Limite))
+        throw EConvertError(QStringLiteral("'%1' não é um valor monetário válido").arg(toString()));
+    return Currency::fromDouble(value);
 }
 
 QString LeitorValue::toString() const {
@@ -311,7 +316,7 @@ LeitorValue TLeitor::rCampo(TqznTipoCampo kind, QByteArrayView tag, QByteArrayVi
     switch (kind) {
     case tcStr:
         // The content is trimmed already: without "&" decoding would change nothing.
-        return LeitorValue::text(raw.contains('&') ? DecodificarEntidadesXML(content) : content);
+        return LeitorValue::text(raw.contains('&') ? DecodificarEntidadesCampoXML(content) : content);
     case tcEsp: return LeitorValue::text(content);
     default: break;
     }
@@ -377,5 +382,5 @@ QString TLeitor::rAtributo(QByteArrayView atributo, QByteArrayView tag) const {
     rest = trimBytes(rest.sliced(q + 1));
     const qsizetype close = rest.indexOf(quote);
     if (close <= 0) return QString();
-    return DecodificarEntidadesXML(codec::fromAnsi(rest.first(close)));
+    return DecodificarEntidadesCampoXML(codec::fromAnsi(rest.first(close)));
 }

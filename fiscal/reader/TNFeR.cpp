@@ -176,25 +176,25 @@ void TNFeR::lerIdentificacao(double v) {
         ide.NFref.Clear();
         for (int i = 1; achou(l.rExtrai(2, "NFref", {}, i)); ++i) {
             TNFrefCollectionItem& ref = ide.NFref.Add();
-            ref.refNFe = c.esp("refNFe");
+            ref.refNFe = c.str("refNFe");
             if (!trimBlanksAndControls(c.esp("refNF")).isEmpty()) {
                 ref.RefNF.cUF = c.inteiro("cUF");
-                ref.RefNF.AAMM = c.esp("AAMM");
-                ref.RefNF.CNPJ = c.esp("CNPJ");
+                ref.RefNF.AAMM = c.str("AAMM");
+                ref.RefNF.CNPJ = c.str("CNPJ");
                 ref.RefNF.modelo = c.inteiro("mod");
                 ref.RefNF.serie = c.inteiro("serie");
                 ref.RefNF.nNF = c.inteiro("nNF");
             }
             if (!trimBlanksAndControls(c.esp("refNFP")).isEmpty()) {
                 ref.RefNFP.cUF = c.inteiro("cUF");
-                ref.RefNFP.AAMM = c.esp("AAMM");
+                ref.RefNFP.AAMM = c.str("AAMM");
                 ref.RefNFP.CNPJCPF = c.cnpjCpf();
-                ref.RefNFP.IE = c.esp("IE");
+                ref.RefNFP.IE = c.str("IE");
                 ref.RefNFP.modelo = l.rCampo(tcInt, "mod").toString();
                 ref.RefNFP.serie = c.inteiro("serie");
                 ref.RefNFP.nNF = c.inteiro("nNF");
             }
-            ref.refCTe = c.esp("refCTe");
+            ref.refCTe = c.str("refCTe");
             ref.RefECF.modelo = c.codigo(CodigoParaECFModRef, "mod");
             ref.RefECF.nECF = c.str("nECF");
             ref.RefECF.nCOO = c.str("nCOO");
@@ -291,10 +291,13 @@ void TNFeR::lerItens(double v) {
         const QString numero = QString::fromLatin1(item.sliced(n, (fimN < 0 ? item.size() : fimN) - n));
         const auto nItem = reader_text::textToInt(numero);
         if (!nItem) throw EConvertError(QStringLiteral("'%1' não é um valor inteiro válido").arg(numero));
+        // The item is its own det element: searched by its number written afresh, an item
+        // numbered "03" or "+2" would miss it and read the fragment of the item before.
+        Leitor.Nivel[0] = Leitor.Arquivo;
+        Leitor.Nivel[1] = item.toByteArray();
+        Leitor.Grupo = Leitor.Nivel[1];
         proximoItem(item);
 
-        const QByteArray aspas(1, aspas_);
-        Leitor.rExtrai(1, "det nItem=" + aspas + QByteArray::number(*nItem) + aspas, "det");
         TDetCollectionItem& det = NFe.Det.Add();
         det.Prod.nItem = indice + 1;
         lerItem(det, v);
@@ -320,7 +323,7 @@ void TNFeR::lerItem(TDetCollectionItem& det, double v) {
         p.cBenef = c.str("cBenef");
     }
     p.EXTIPI = c.str("EXTIPI");
-    p.CFOP = c.esp("CFOP");
+    p.CFOP = c.str("CFOP");
     p.uCom = c.str("uCom");
     p.qCom = c.de4("qCom");
     p.vUnCom = c.de10("vUnCom");
@@ -448,7 +451,7 @@ void TNFeR::lerItem(TDetCollectionItem& det, double v) {
             cb.pGNn = c.de4("pGNn");
             cb.pGNi = c.de4("pGNi");
             cb.vPart = c.de("vPart");
-            cb.CODIF = c.esp("CODIF");
+            cb.CODIF = c.str("CODIF");
             cb.qTemp = c.de4("qTemp");
             cb.UFcons = c.str("UFCons");
             cb.ICMSCons.UFcons = c.str("UFCons");
@@ -725,7 +728,7 @@ void TNFeR::lerTotaisEDemais(double v) {
             t.retTransp.vBCRet = c.de("vBCRet");
             t.retTransp.pICMSRet = c.de("pICMSRet");
             t.retTransp.vICMSRet = c.de("vICMSRet");
-            t.retTransp.CFOP = c.esp("CFOP");
+            t.retTransp.CFOP = c.str("CFOP");
             t.retTransp.cMunFG = LeitorValue::text(c.str("cMunFG")).toInt();
         }
         if (achou(l.rExtrai(2, "veicTransp"))) {
