@@ -170,25 +170,47 @@ int fixedNumber(const QString& content, int from, int length) {
 // A decimal field: plain decimals ("12", "-0.5", "1,25") are read here, exactly; any
 // other text goes through the general conversion.
 LeitorValue readNumber(QByteArrayView raw) {
-    char buffer[48];
+    // A plain decimal: an optional sign, digits, at most one "." or ",".
     const qsizetype n = raw.size();
-    bool plain = n > 0 && n < qsizetype(sizeof buffer);
-    int digits = 0, points = 0;
-    for (qsizetype i = 0; plain && i < n; ++i) {
-        char c = raw[i];
-        if (c >= '0' && c <= '9') ++digits;
-        else if ((c == '.' || c == ',') && points == 0) { ++points; c = '.'; }
-        else if (!(i == 0 && (c == '-' || c == '+'))) plain = false;
-        buffer[i] = c;
+    qsizetype i = 0;
+    bool negative = false;
+    if (n > 0 && (raw[0] == '-' || raw[0] == '+')) {
+        negative = raw[0] == '-';
+        ++i;
     }
-    if (plain && digits > 0) {
-        const char* begin = buffer[0] == '+' ? buffer + 1 : buffer;
-        double value = 0;
-        const auto [end, ec] = std::from_chars(begin, buffer + n, value);
-        char16_t wide[sizeof buffer];
-        for (qsizetype i = 0; i < n; ++i) wide[i] = char16_t(buffer[i]);
-        const auto exact = Currency::fromText(QStringView(wide, n));
-        if (ec == std::errc() && end == buffer + n && exact) return LeitorValue::decimal(value, *exact);
+    __int128 units = 0, fraction = 0;
+    int intDigits = 0, fracDigits = 0;
+    bool plain = n < 48, inRange = true, roundUp = false;
+    for (; plain && i < n && raw[i] >= '0' && raw[i] <= '9'; ++i, ++intDigits) {
+        units = units * 10 + (raw[i] - '0');
+        if (units > (__int128)922337203685477LL * 10) inRange = false;
+    }
+    if (plain && i < n && (raw[i] == '.' || raw[i] == ',')) {
+        for (++i; i < n && raw[i] >= '0' && raw[i] <= '9'; ++i) {
+            const int d = raw[i] - '0';
+            if (fracDigits < 4) fraction = fraction * 10 + d;
+            else if (fracDigits == 4) roundUp = d >= 5;
+            ++fracDigits;
+        }
+    }
+    plain = plain && i == n && intDigits + fracDigits > 0;
+    if (plain && inRange) {
+        for (int k = fracDigits; k < 4; ++k) fraction *= 10;
+        const __int128 scaled = units * Currency::Scale + fraction + (roundUp ? 1 : 0);
+        if (scaled <= INT64_MAX) {
+            const Currency exact = Currency::fromScaled(int64_t(negative ? -scaled : scaled));
+            // Up to four decimals the quotient of two exact integers is the nearest double.
+            if (fracDigits <= 4 && scaled < (__int128(1) << 53))
+                return LeitorValue::decimal(negative ? -double(int64_t(scaled)) / Currency::Scale
+                                                     : double(int64_t(scaled)) / Currency::Scale,
+                                            exact);
+            char buffer[48];
+            for (qsizetype k = 0; k < n; ++k) buffer[k] = raw[k] == ',' ? '.' : raw[k];
+            const char* begin = buffer[0] == '+' ? buffer + 1 : buffer;
+            double value = 0;
+            const auto [end, ec] = std::from_chars(begin, buffer + n, value);
+            if (ec == std::errc() && end == buffer + n) return LeitorValue::decimal(value, exact);
+        }
     }
     return LeitorValue::number(TextoParaNumeroOuPadrao(ansiText(raw), 0));
 }
@@ -246,6 +268,10 @@ QByteArray TLeitor::extrai(int level, QByteArrayView inicio, QByteArrayView fim,
 
     // The occurrence skip only knows the plain end tag.
     for (int i = 1; i < item; ++i) lo += qMin(find(endTag, ">") + len + 3, hi - lo);
+
+    // Most groups asked for are absent: without a start tag anywhere, none lies before the limit.
+    if (index && ((chave && !index->mayContain(chave->hash())) || find(TagForm{false, inicio}, "> :") < 0))
+        return QByteArray();
 
     // The start tag counts only up to the first end tag and one more character.
     hi = lo + qMin(find(endTag, ">:") + 1 + len + 3, hi - lo);
@@ -355,7 +381,9 @@ LeitorValue TLeitor::rCampo(TqznTipoCampo kind, QByteArrayView tag, QByteArrayVi
 }
 
 LeitorValue TLeitor::rCampo(TqznTipoCampo kind, const NomeTag& tag) const {
-    const TagIndex::Pair element = indexOf(Grupo).findElement(tag.upper(), tag.hash());
+    const TagIndex& index = indexOf(Grupo);
+    const TagIndex::Pair element =
+        index.mayContain(tag.hash()) ? index.findElement(tag.upper(), tag.hash()) : TagIndex::Pair{};
     if (element.start < 0 && kind < tcBoolStr) {
         // Most fields of a group are absent: empty text, or integer 0, without more ado.
         static const LeitorValue emptyText = LeitorValue::text(QStringLiteral("")), zero = LeitorValue::integer(0);

@@ -79,6 +79,8 @@ void TagIndex::link() {
     while (buckets < entries_.size() * 2) buckets *= 2;
     heads_.assign(buckets, -1);
     for (size_t i = entries_.size(); i-- > 0;) {
+        const uint32_t h = entries_[i].hash;
+        names_[(h >> 6) & 3] |= uint64_t(1) << (h & 63);
         int32_t& head = heads_[entries_[i].hash & (buckets - 1)];
         entries_[i].next = head;
         head = int32_t(i);

@@ -1,6 +1,7 @@
 #pragma once
 #include <QByteArray>
 #include <QByteArrayView>
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string_view>
@@ -42,6 +43,12 @@ public:
     qsizetype find(QByteArrayView name, uint32_t hash, bool end, std::string_view closings, bool ignoreCase,
                    qsizetype lo, qsizetype hi) const;
 
+    // False when no tag of the fragment carries a name of this hash (true may be wrong).
+    bool mayContain(uint32_t hash) const {
+        const std::array<uint64_t, 4>& names = base_ ? base_->names_ : names_;
+        return (names[(hash >> 6) & 3] >> (hash & 63)) & 1;
+    }
+
     // The first position from `from` on where `literal` occurs whole, -1 when none; the
     // literal starts with a tag form: "<" or "</", a name, and a closing character.
     qsizetype findFrom(QByteArrayView literal, qsizetype from) const;
@@ -81,4 +88,5 @@ private:
     QByteArray source_;
     std::vector<Entry> entries_;  // by position
     std::vector<int32_t> heads_;  // first entry of each bucket of hashes
+    std::array<uint64_t, 4> names_{};  // one bit for each hash of the names present
 };
