@@ -11,6 +11,7 @@
 
 #include "fiscal/model/qznNFe.h"
 #include "fiscal/reader/TNFeR.h"
+#include "fiscal/util/qznAuxiliar.h"
 
 namespace {
 
@@ -79,7 +80,18 @@ void BM_LerXml(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * text.size());
 }
 
+// A field of the given size whose every decoded reference starts the next one: decoding
+// must stay linear in the text (compare the runs).
+void BM_DecodificarEntidades(benchmark::State& state) {
+    QString text = QStringLiteral("&#x26;");
+    while (text.size() < state.range(0)) text += QStringLiteral("#x26;");
+    for (auto _ : state) benchmark::DoNotOptimize(DecodificarEntidadesXML(text));
+    state.SetBytesProcessed(state.iterations() * text.size());
+}
+
 }  // namespace
+
+BENCHMARK(BM_DecodificarEntidades)->Arg(64 * 1024)->Arg(512 * 1024);
 
 // Indented as the shared NFC-e is, and compact.
 #define SHAPES ArgNames({"items", "compact"})->Args({0, 0})->Args({10, 0})->Args({100, 0})->Args({1000, 0}) \
