@@ -118,7 +118,7 @@ bool TNFeR::LerXml() {
     NFe.signature.SignatureValue = c.str("SignatureValue");
     NFe.signature.X509Certificate = c.str("X509Certificate");
 
-    if (achou(Leitor.rExtrai(1, grupo("infNFeSupl")))) {
+    if (achou(Leitor.rExtrai(1, "infNFeSupl"))) {
         QString qr = c.str("qrCode");
         qr.remove(qr.indexOf(QLatin1String("<![CDATA[")), qr.contains(QLatin1String("<![CDATA[")) ? 9 : 0);
         qr.remove(qr.indexOf(QLatin1String("]]>")), qr.contains(QLatin1String("]]>")) ? 3 : 0);
