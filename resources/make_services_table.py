@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Writes TulkNFeServicos.ini, the services table carried by the document component, from the
-list of public tax-authority addresses (shared/nfe/addresses.tsv).
+list of public tax-authority addresses (addresses.tsv beside this script).
 
 The list gives one address per model, place, environment and service; the table's NFC-e
 sections carry the QR-code and consult keys that each state's receipts look up (bare and
@@ -85,4 +85,6 @@ def main(tsv, out):
 
 
 if __name__ == "__main__":
+    if len(sys.argv) != 3:
+        sys.exit("usage: make_services_table.py ADDRESSES.tsv OUTPUT.ini")
     main(sys.argv[1], sys.argv[2])

@@ -41,10 +41,13 @@ int CodigoParaOrdinal(bool& ok, QStringView codigo, std::span<const QStringView>
 {
     const size_t n = std::min(codigos.size(), valores.size());
     const bool ascii = isAscii(codigo);
+    // The last matching pair wins: the first found from the end.
     int result = -1;
-    for (size_t i = 0; i < n; ++i) {
-        if (sameCode(codigo, ascii, codigos[i]))
+    for (size_t i = n; i-- > 0;) {
+        if (sameCode(codigo, ascii, codigos[i])) {
             result = valores[i];
+            break;
+        }
     }
     ok = result != -1;
     if (!ok)

@@ -63,12 +63,13 @@ QString TTulkDFe::LerServicoDeParams(const QString& ModeloDFe, const QString& UF
     double v = Versao;
     QString url = LerServicoChaveDeParams(sessao, NomeServico, v);
 
-    QStringList visitadas;
+    // The sections visited, each after a ";"; a name found anywhere in it counts as visited.
+    QString visitadas;
     while (url.isEmpty()) {
-        if (visitadas.contains(sessao, Qt::CaseInsensitive))
+        if (visitadas.contains(sessao))
             throw ETulkDFeException(QStringLiteral("Redirecionamento circular detectado: Sessão \"%1\" no arquivo %2")
                                         .arg(sessao, recurso));
-        visitadas << sessao;
+        visitadas += QLatin1Char(';') + sessao;
         if (!FPIniParams.sectionExists(sessao))
             throw ETulkDFeException(
                 QStringLiteral("Sessão \"%1\", não encontrada no arquivo %2").arg(sessao, recurso));

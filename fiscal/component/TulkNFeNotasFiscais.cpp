@@ -12,11 +12,12 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QStringDecoder>
+#include <optional>
 
 namespace {
 
-// Named entities that stand for a letter, not markup. The five that can form markup (&amp;,
-// &lt;, &gt;, &quot;, &#39;) are left to the reader, which decodes each field on its own:
+// Named entities that stand for a letter, not markup. The six that can form markup (&amp;,
+// &lt;, &gt;, &quot;, &#39;, &apos;) are left to the reader, which decodes each field on its own:
 // decoding them over the whole text would turn escaped markup in a name into live tags.
 QString decodificarEntidadesDeLetras(QString texto) {
     static const struct { const char* entidade; char16_t letra; } kEntidades[] = {
@@ -25,7 +26,7 @@ QString decodificarEntidadesDeLetras(QString texto) {
         {"&ecirc;", u'ê'},  {"&Ecirc;", u'Ê'},  {"&iacute;", u'í'}, {"&Iacute;", u'Í'}, {"&oacute;", u'ó'},
         {"&Oacute;", u'Ó'}, {"&otilde;", u'õ'}, {"&Otilde;", u'Õ'}, {"&ocirc;", u'ô'},  {"&Ocirc;", u'Ô'},
         {"&uacute;", u'ú'}, {"&Uacute;", u'Ú'}, {"&uuml;", u'ü'},   {"&Uuml;", u'Ü'},   {"&ccedil;", u'ç'},
-        {"&Ccedil;", u'Ç'}, {"&apos;", u'\''},
+        {"&Ccedil;", u'Ç'},
     };
     for (const auto& e : kEntidades) texto.replace(QLatin1String(e.entidade), QChar(e.letra));
     return texto;
@@ -53,17 +54,22 @@ bool utf8Valido(const QByteArray& bytes) {
     return !decoder.hasError();
 }
 
-// The text as 16-bit text: a document that declares UTF-8 (in either quote) is decoded as
-// such and loses its declaration; so is one that declares no encoding, which XML reads as
-// UTF-8, unless its bytes are no UTF-8 at all.
-QString decodificarDocumento(const QString& texto) {
-    if (XMLDeclaraUTF8(texto)) return DecodificarXMLUTF8(texto);
+// Whether a document is read as UTF-8: when it declares UTF-8 (in either quote and any of
+// its spellings), or declares no encoding, which XML reads as UTF-8, unless its bytes are no
+// UTF-8 at all. A document without a declaration of its own takes `semDeclaracao` when given.
+bool documentoUTF8(const QString& texto, std::optional<bool> semDeclaracao) {
+    if (XMLDeclaraUTF8(texto)) return true;
     const QString declarada = codificacaoDeclarada(texto);
-    const bool utf8 = declarada.compare(QLatin1String("utf-8"), Qt::CaseInsensitive) == 0 ||
-                      (declarada.isEmpty() && utf8Valido(codec::toAnsi(texto)));
+    if (!declarada.isEmpty()) return NomeDeCodificacaoUTF8(declarada);
+    if (declarada.isNull() && semDeclaracao) return *semDeclaracao;
+    return utf8Valido(codec::toAnsi(texto));
+}
+
+// The document as 16-bit text, decoded as UTF-8 when `utf8` (losing its declaration).
+QString decodificarDocumento(const QString& texto, bool utf8) {
     if (!utf8) return texto;
     const QString decodificado = DecodificarUTF8(codec::toAnsi(texto));
-    return declarada.isNull() ? decodificado : RemoverProlog(decodificado);
+    return codificacaoDeclarada(texto).isNull() && !XMLDeclaraUTF8(texto) ? decodificado : RemoverProlog(decodificado);
 }
 
 TTulkNFe& donoTulkNFe(QObject* AOwner) {
@@ -145,16 +151,21 @@ bool TNotasFiscais::LoadFromString(const QString& AXMLString, bool AGerarNFe) {
     if (AGerarNFe)
         throw ETulkNFeException(QStringLiteral("Geração do XML a partir do modelo não disponível."));
 
-    QByteArray resto = codec::toAnsi(decodificarDocumento(AXMLString));
+    // Cut before decoding: each document is decoded once, by its own declaration, and one
+    // without a declaration as the text's first document is. The tags cut at are ASCII.
+    QByteArray resto = codec::toAnsi(AXMLString);
+    std::optional<bool> utf8DoTexto;
     while (resto.contains("</NFe>")) {
         // The piece keeps the character right after its closing tag, which also begins the rest.
         qsizetype p = resto.indexOf("</nfeProc>");
         if (p < 0) p = resto.indexOf("</procNFe>");
         qsizetype fim = p + 10;
         if (p < 0) fim = resto.indexOf("</NFe>") + 6;
-        const QByteArray peca = resto.left(fim + 1);
+        const QString peca = codec::fromAnsi(resto.left(fim + 1));
         resto = codec::toAnsi(trimBlanksAndControls(codec::fromAnsi(resto.mid(fim))));
-        Add().LerXML(codec::fromAnsi(peca));
+        const bool utf8 = documentoUTF8(peca, utf8DoTexto);
+        if (!utf8DoTexto) utf8DoTexto = utf8;
+        Add().LerXML(codec::fromAnsi(codec::toAnsi(decodificarDocumento(peca, utf8))));
     }
     return Count() > 0;
 }

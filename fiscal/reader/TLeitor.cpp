@@ -49,7 +49,12 @@ LeitorValue LeitorValue::decimal(double value, Currency exact) {
 Currency LeitorValue::toCurrency() const {
     if (kind_ == Kind::Integer) return Currency::fromInt(int_);
     if (hasExact_) return exact_;
-    return Currency::fromDouble(toDouble());
+    const double value = toDouble();
+    // Beyond the fixed point's range the value would wrap round and change sign.
+    static constexpr double Limite = 922337203685477.0;
+    if (!(std::fabs(value) <= Limite))
+        throw EConvertError(QStringLiteral("'%1' não é um valor monetário válido").arg(toString()));
+    return Currency::fromDouble(value);
 }
 
 QString LeitorValue::toString() const {
@@ -164,28 +169,63 @@ int fixedNumber(const QString& content, int from, int length) {
 
 // A decimal field: plain decimals ("12", "-0.5", "1,25") are read here, exactly; any
 // other text goes through the general conversion.
-LeitorValue readNumber(QByteArrayView raw, const QString& content) {
-    char buffer[48];
+LeitorValue readNumber(QByteArrayView raw) {
+    // A plain decimal: an optional sign, digits, at most one "." or ",".
     const qsizetype n = raw.size();
-    bool plain = n > 0 && n < qsizetype(sizeof buffer);
-    int digits = 0, points = 0;
-    for (qsizetype i = 0; plain && i < n; ++i) {
-        char c = raw[i];
-        if (c >= '0' && c <= '9') ++digits;
-        else if ((c == '.' || c == ',') && points == 0) { ++points; c = '.'; }
-        else if (!(i == 0 && (c == '-' || c == '+'))) plain = false;
-        buffer[i] = c;
+    qsizetype i = 0;
+    bool negative = false;
+    if (n > 0 && (raw[0] == '-' || raw[0] == '+')) {
+        negative = raw[0] == '-';
+        ++i;
     }
-    if (plain && digits > 0) {
-        const char* begin = buffer[0] == '+' ? buffer + 1 : buffer;
-        double value = 0;
-        const auto [end, ec] = std::from_chars(begin, buffer + n, value);
-        char16_t wide[sizeof buffer];
-        for (qsizetype i = 0; i < n; ++i) wide[i] = char16_t(buffer[i]);
-        const auto exact = Currency::fromText(QStringView(wide, n));
-        if (ec == std::errc() && end == buffer + n && exact) return LeitorValue::decimal(value, *exact);
+    __int128 units = 0, fraction = 0;
+    int intDigits = 0, fracDigits = 0;
+    bool plain = n < 48, inRange = true, roundUp = false;
+    for (; plain && i < n && raw[i] >= '0' && raw[i] <= '9'; ++i, ++intDigits) {
+        units = units * 10 + (raw[i] - '0');
+        if (units > (__int128)922337203685477LL * 10) inRange = false;
     }
-    return LeitorValue::number(TextoParaNumeroOuPadrao(content, 0));
+    if (plain && i < n && (raw[i] == '.' || raw[i] == ',')) {
+        for (++i; i < n && raw[i] >= '0' && raw[i] <= '9'; ++i) {
+            const int d = raw[i] - '0';
+            if (fracDigits < 4) fraction = fraction * 10 + d;
+            else if (fracDigits == 4) roundUp = d >= 5;
+            ++fracDigits;
+        }
+    }
+    plain = plain && i == n && intDigits + fracDigits > 0;
+    if (plain && inRange) {
+        for (int k = fracDigits; k < 4; ++k) fraction *= 10;
+        const __int128 scaled = units * Currency::Scale + fraction + (roundUp ? 1 : 0);
+        if (scaled <= INT64_MAX) {
+            const Currency exact = Currency::fromScaled(int64_t(negative ? -scaled : scaled));
+            // Up to four decimals the quotient of two exact integers is the nearest double.
+            if (fracDigits <= 4 && scaled < (__int128(1) << 53))
+                return LeitorValue::decimal(negative ? -double(int64_t(scaled)) / Currency::Scale
+                                                     : double(int64_t(scaled)) / Currency::Scale,
+                                            exact);
+            char buffer[48];
+            for (qsizetype k = 0; k < n; ++k) buffer[k] = raw[k] == ',' ? '.' : raw[k];
+            const char* begin = buffer[0] == '+' ? buffer + 1 : buffer;
+            double value = 0;
+            const auto [end, ec] = std::from_chars(begin, buffer + n, value);
+            if (ec == std::errc() && end == buffer + n) return LeitorValue::decimal(value, exact);
+        }
+    }
+    return LeitorValue::number(TextoParaNumeroOuPadrao(ansiText(raw), 0));
+}
+
+// The digits of a field as a 32-bit integer, 0 when there are none or too many.
+int32_t digitsToInt(QByteArrayView raw) {
+    int64_t v = 0;
+    bool any = false;
+    for (char c : raw) {
+        if (c < '0' || c > '9') continue;
+        any = true;
+        v = v * 10 + (c - '0');
+        if (v > std::numeric_limits<int32_t>::max()) return 0;
+    }
+    return any ? int32_t(v) : 0;
 }
 
 }  // namespace
@@ -193,12 +233,20 @@ LeitorValue readNumber(QByteArrayView raw, const QString& content) {
 TLeitor::TLeitor() = default;
 
 QByteArray TLeitor::rExtrai(int level, QByteArrayView tagInicio, QByteArrayView tagFim, int item) {
-    if (level < 1 || level > MaxNivel)
-        throw EListError(QStringLiteral("Índice da lista fora dos limites (%1)").arg(level < 1 ? level - 1 : level));
-    Nivel[0] = Arquivo;
     const QByteArrayView inicio = trimBytes(tagInicio);
     QByteArrayView fim = trimBytes(tagFim);
     if (fim.isEmpty()) fim = inicio;
+    return extrai(level, inicio, fim, item, nullptr);
+}
+
+QByteArray TLeitor::rExtrai(int level, const NomeTag& tag, int item) {
+    return extrai(level, tag.nome(), tag.nome(), item, &tag);
+}
+
+QByteArray TLeitor::extrai(int level, QByteArrayView inicio, QByteArrayView fim, int item, const NomeTag* chave) {
+    if (level < 1 || level > MaxNivel)
+        throw EListError(QStringLiteral("Índice da lista fora dos limites (%1)").arg(level < 1 ? level - 1 : level));
+    Nivel[0] = Arquivo;
     const qsizetype len = fim.size();
     const TagForm endTag{true, fim};
 
@@ -206,12 +254,13 @@ QByteArray TLeitor::rExtrai(int level, QByteArrayView tagInicio, QByteArrayView 
     Grupo.clear();
 
     // Searches within [lo, hi) of the fragment, through its index when the names allow.
-    const bool indexed = TagIndex::searchable(inicio) && TagIndex::searchable(fim);
-    const TagIndex* index = indexed ? &indexOf(source) : nullptr;
+    const bool indexed = chave || (TagIndex::searchable(inicio) && TagIndex::searchable(fim));
+    const TagIndex* index = indexed ? &indexOf(source, level == 1, nivelSlot_[size_t(level - 1)]) : nullptr;
     qsizetype lo = 0, hi = source.size();
     auto find = [&](TagForm tag, std::string_view closings) -> qsizetype {
         if (index) {
-            const qsizetype p = index->find(tag.name, tag.end, closings, false, lo, hi);
+            const qsizetype p = chave ? index->find(tag.name, chave->hash(), tag.end, closings, false, lo, hi)
+                                      : index->find(tag.name, tag.end, closings, false, lo, hi);
             return p < 0 ? -1 : p - lo;
         }
         return findTag(QByteArrayView(source).sliced(lo, hi - lo), tag, closings);
@@ -219,6 +268,10 @@ QByteArray TLeitor::rExtrai(int level, QByteArrayView tagInicio, QByteArrayView 
 
     // The occurrence skip only knows the plain end tag.
     for (int i = 1; i < item; ++i) lo += qMin(find(endTag, ">") + len + 3, hi - lo);
+
+    // Most groups asked for are absent: without a start tag anywhere, none lies before the limit.
+    if (index && ((chave && !index->mayContain(chave->hash())) || find(TagForm{false, inicio}, "> :") < 0))
+        return QByteArray();
 
     // The start tag counts only up to the first end tag and one more character.
     hi = lo + qMin(find(endTag, ">:") + 1 + len + 3, hi - lo);
@@ -232,30 +285,58 @@ QByteArray TLeitor::rExtrai(int level, QByteArrayView tagInicio, QByteArrayView 
         trimRight(QByteArrayView(source).sliced(lo, qMin(b + 1 + len + 2, hi - lo)));
     Nivel[level] = result.toByteArray();
     Grupo = Nivel[level];
-    if (index) remember(std::make_shared<const TagIndex>(Grupo, *index, lo));
+    // A group of the whole text gets entries of its own; the smaller groups inside it are
+    // answered through those.
+    if (index) {
+        remember(level == 1 ? std::make_shared<const TagIndex>(Grupo, *index, lo)
+                            : std::make_shared<const TagIndex>(Grupo, *index, lo, TagIndex::View{}));
+        nivelSlot_[size_t(level)] = lastUsed_;
+    }
     return Grupo;
 }
 
-const TagIndex& TLeitor::indexOf(const QByteArray& fragment) const {
-    const size_t last = nextIndex_ == 1 ? indexes_.size() - 1 : nextIndex_ - 1;
+qsizetype TLeitor::posicaoDaTag(const QByteArray& texto, QByteArrayView literal, qsizetype desde) const {
+    return indexOf(texto, true).findFrom(literal, desde);
+}
+
+void TLeitor::definirNivel(int level, const QByteArray& fragment, const QByteArray& parent, qsizetype offset) {
+    if (level < 1 || level > MaxNivel)
+        throw EListError(QStringLiteral("Índice da lista fora dos limites (%1)").arg(level < 1 ? level - 1 : level));
+    Nivel[level] = fragment;
+    Grupo = fragment;
+    const TagIndex& pai = indexOf(parent, true);
+    remember(std::make_shared<const TagIndex>(Grupo, pai, offset));
+    nivelSlot_[size_t(level)] = lastUsed_;
+}
+
+const TagIndex& TLeitor::indexOf(const QByteArray& fragment, bool whole, size_t hint) const {
     auto holds = [&](size_t i) {
         return indexed_[i] == fragment.constData() && indexes_[i] && indexes_[i]->source().size() == fragment.size();
     };
-    if (holds(last)) return *indexes_[last];
+    // Most reads go to the fragment read last, or to the one the caller expects.
+    if (holds(lastUsed_)) return *indexes_[lastUsed_];
+    if (hint < indexes_.size() && holds(hint)) {
+        lastUsed_ = hint;
+        return *indexes_[hint];
+    }
     for (size_t i = 0; i < indexes_.size(); ++i)
-        if (holds(i)) return *indexes_[i];
-    return remember(std::make_shared<const TagIndex>(fragment));
+        if (holds(i)) {
+            lastUsed_ = i;
+            return *indexes_[i];
+        }
+    return remember(std::make_shared<const TagIndex>(fragment), whole);
 }
 
-const TagIndex& TLeitor::remember(std::shared_ptr<const TagIndex> index) const {
+const TagIndex& TLeitor::remember(std::shared_ptr<const TagIndex> index, bool whole) const {
     static constexpr qsizetype Large = 16 * 1024;
     size_t slot = 0;
-    if (index->source().size() < Large) {
+    if (!whole && index->source().size() < Large) {
         slot = nextIndex_;
         nextIndex_ = nextIndex_ + 1 == indexes_.size() ? 1 : nextIndex_ + 1;
     }
     indexed_[slot] = index->source().constData();
     indexes_[slot] = std::move(index);
+    lastUsed_ = slot;
     return *indexes_[slot];
 }
 
@@ -296,34 +377,52 @@ LeitorValue TLeitor::rCampo(TqznTipoCampo kind, QByteArrayView tag, QByteArrayVi
                   : find(TagForm{false, upperName(parada, paradaBuffer, paradaLarge)});
         if (c < 0) c = b;
     }
+    return campo(kind, name, b >= 0 && c >= b ? b : -1, element.end);
+}
+
+LeitorValue TLeitor::rCampo(TqznTipoCampo kind, const NomeTag& tag) const {
+    const TagIndex& index = indexOf(Grupo);
+    const TagIndex::Pair element =
+        index.mayContain(tag.hash()) ? index.findElement(tag.upper(), tag.hash()) : TagIndex::Pair{};
+    if (element.start < 0 && kind < tcBoolStr) {
+        // Most fields of a group are absent: empty text, or integer 0, without more ado.
+        static const LeitorValue emptyText = LeitorValue::text(QStringLiteral("")), zero = LeitorValue::integer(0);
+        return kind == tcStr || kind == tcEsp ? emptyText : zero;
+    }
+    return campo(kind, tag.upper(), element.start, element.end);
+}
+
+LeitorValue TLeitor::campo(TqznTipoCampo kind, QByteArrayView name, qsizetype b, qsizetype e) const {
     QByteArrayView raw;
-    if (b >= 0 && c >= b) {
+    if (b >= 0) {
         const qsizetype start = b + name.size() + 2;
-        const qsizetype e = element.end;
         if (e >= start) raw = trimBytes(QByteArrayView(Grupo).sliced(start, e - start));
     }
-    const QString content = ansiText(raw);
-
     if (kind == tcBoolStr || kind == tcStrOrig || kind == tcNumStr)
         throw Exception(QStringLiteral("Tag <") + codec::fromAnsi(name) + QStringLiteral("> com conteúdo inválido. ") +
-                        content);
+                        ansiText(raw));
 
     switch (kind) {
     case tcStr:
         // The content is trimmed already: without "&" decoding would change nothing.
-        return LeitorValue::text(raw.contains('&') ? DecodificarEntidadesXML(content) : content);
-    case tcEsp: return LeitorValue::text(content);
+        return LeitorValue::text(raw.contains('&') ? DecodificarEntidadesCampoXML(ansiText(raw)) : ansiText(raw));
+    case tcEsp: return LeitorValue::text(ansiText(raw));
     default: break;
     }
-    if (content.isEmpty()) return LeitorValue::integer(0);
+    if (raw.isEmpty()) return LeitorValue::integer(0);
 
+    // Numbers are read from the bytes: their digits are ASCII in the ANSI code page too.
     switch (kind) {
-    case tcInt: return LeitorValue::integer(reader_text::textToInt(ApenasDigitos(content)).value_or(0));
+    case tcInt: return LeitorValue::integer(digitsToInt(raw));
     case tcDe2:
     case tcDe3:
     case tcDe4:
     case tcDe10:
-    case tcDe6: return readNumber(raw, content);
+    case tcDe6: return readNumber(raw);
+    default: break;
+    }
+    const QString content = ansiText(raw);
+    switch (kind) {
     case tcDat:
         return LeitorValue::number(
             EncodeDate(fixedNumber(content, 1, 4), fixedNumber(content, 6, 2), fixedNumber(content, 9, 2)));
@@ -352,8 +451,11 @@ LeitorValue TLeitor::rCampo(TqznTipoCampo kind, QByteArrayView tag, QByteArrayVi
 }
 
 QString TLeitor::rCampoCNPJCPF(QByteArrayView tagParada) const {
-    QString text = rCampo(tcStr, "CNPJ", tagParada).toString();
-    if (trimBlanksAndControls(text).isEmpty()) text = rCampo(tcStr, "CPF", tagParada).toString();
+    static constexpr NomeTag cnpj("CNPJ"), cpf("CPF");
+    const bool parada = !trimBytes(tagParada).isEmpty();
+    QString text = (parada ? rCampo(tcStr, QByteArrayView("CNPJ"), tagParada) : rCampo(tcStr, cnpj)).toString();
+    if (trimBlanksAndControls(text).isEmpty())
+        text = (parada ? rCampo(tcStr, QByteArrayView("CPF"), tagParada) : rCampo(tcStr, cpf)).toString();
     return text;
 }
 
@@ -377,5 +479,5 @@ QString TLeitor::rAtributo(QByteArrayView atributo, QByteArrayView tag) const {
     rest = trimBytes(rest.sliced(q + 1));
     const qsizetype close = rest.indexOf(quote);
     if (close <= 0) return QString();
-    return DecodificarEntidadesXML(codec::fromAnsi(rest.first(close)));
+    return DecodificarEntidadesCampoXML(codec::fromAnsi(rest.first(close)));
 }

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "fiscal/codes/qznConversao.h"
+#include "fiscal/reader/TagIndex.h"
 #include "fiscal/model/ModelObject.h"
 #include "platform/Currency.h"
 #include "platform/DateTime.h"
@@ -46,7 +47,6 @@ private:
     Currency exact_;
 };
 
-class TagIndex;
 
 // Reads fields out of an NF-e XML by searching its text for start and end tags; it
 // never parses the document. The text is 8-bit, in the ANSI code page.
@@ -70,10 +70,41 @@ public:
     QByteArray rExtrai(int level, QByteArrayView tagInicio, QByteArrayView tagFim = {},
                        int item = 1);
 
+    // A tag name known when compiling, held in upper case with its hash, so that the many
+    // reads of a document do not work them out again.
+    class NomeTag {
+    public:
+        static constexpr qsizetype Max = 64;
+        template <size_t N>
+        explicit consteval NomeTag(const char (&literal)[N]) {
+            static_assert(N - 1 <= Max, "tag name too long");
+            for (size_t i = 0; i + 1 < N; ++i) {
+                const char c = literal[i];
+                if (c == '>' || c == ' ' || c == ':' || c == '<' || c == '/') throw "not a tag name";
+                nome_[i] = c;
+                upper_[i] = c >= 'a' && c <= 'z' ? char(c - 32) : c;
+            }
+            size_ = qsizetype(N - 1);
+            hash_ = TagIndex::hashOfUpper(QByteArrayView(upper_, size_));
+        }
+        QByteArrayView upper() const { return QByteArrayView(upper_, size_); }
+        QByteArrayView nome() const { return QByteArrayView(nome_, size_); }
+        uint32_t hash() const { return hash_; }
+
+    private:
+        char nome_[Max] = {};
+        char upper_[Max] = {};
+        qsizetype size_ = 0;
+        uint32_t hash_ = 0;
+    };
+
     // The typed content of element `tag` of Grupo; tags match without regard to case.
     // A stop tag found before the element makes the field empty.
     LeitorValue rCampo(TqznTipoCampo kind, QByteArrayView tag,
                        QByteArrayView tagParada = {}) const;
+    LeitorValue rCampo(TqznTipoCampo kind, const NomeTag& tag) const;
+    // rExtrai of a group whose start and end tags carry the same name.
+    QByteArray rExtrai(int level, const NomeTag& tag, int item = 1);
 
     // The CNPJ element's text, or the CPF element's when the CNPJ is blank.
     QString rCampoCNPJCPF(QByteArrayView tagParada = {}) const;
@@ -82,13 +113,27 @@ public:
     // when `tag` occurs; empty when not found. Pass "Id=" to bind the name to its "=".
     QString rAtributo(QByteArrayView atributo, QByteArrayView tag = {}) const;
 
+    // The first position of `literal`, a tag form such as "</det>", in the whole text `texto`
+    // from `desde` on, -1 when absent; answered from the text's index.
+    qsizetype posicaoDaTag(const QByteArray& texto, QByteArrayView literal, qsizetype desde) const;
+
+    // Sets Nivel[level] and Grupo to `fragment`, which holds the characters of `parent` from
+    // `offset` on: its searches are then answered from the parent's index, without a scan.
+    void definirNivel(int level, const QByteArray& fragment, const QByteArray& parent, qsizetype offset);
+
 private:
+    QByteArray extrai(int level, QByteArrayView inicio, QByteArrayView fim, int item, const NomeTag* chave);
+    // The content of the element found at [start, end) of Grupo (end < 0: none), typed.
+    LeitorValue campo(TqznTipoCampo kind, QByteArrayView upperName, qsizetype start, qsizetype end) const;
     // The tag index of a fragment, kept for the last fragments searched.
-    const TagIndex& indexOf(const QByteArray& fragment) const;
-    const TagIndex& remember(std::shared_ptr<const TagIndex> index) const;
-    // Slot 0 keeps the last large fragment (the whole document), which the many small ones
-    // of the items would otherwise push out.
+    // `whole` marks the whole text (level 0), kept like a large fragment.
+    const TagIndex& indexOf(const QByteArray& fragment, bool whole = false, size_t hint = SIZE_MAX) const;
+    const TagIndex& remember(std::shared_ptr<const TagIndex> index, bool whole = false) const;
+    // Slot 0 keeps the whole text, or the last large fragment, which the many small ones of
+    // the items would otherwise push out.
     mutable std::array<std::shared_ptr<const TagIndex>, 13> indexes_;
     mutable std::array<const char*, 13> indexed_{};  // the data of each index's fragment
     mutable size_t nextIndex_ = 1;
+    mutable size_t lastUsed_ = 0;  // the slot of the index indexOf gave last
+    std::array<size_t, MaxNivel + 1> nivelSlot_{};  // where each level's index was kept
 };

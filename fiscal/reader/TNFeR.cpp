@@ -8,11 +8,12 @@
 
 namespace {
 
-// A field's tag name, its length counted when compiling rather than on every read.
+// A field's tag name, its upper case and hash worked out when compiling rather than on
+// every read.
 struct Tag {
     template <size_t N>
-    consteval Tag(const char (&literal)[N]) : name(literal, qsizetype(N - 1)) {}
-    QByteArrayView name;
+    consteval Tag(const char (&literal)[N]) : nome(literal) {}
+    TLeitor::NomeTag nome;
 };
 
 // Typed reads of the current fragment, named after the kinds they use.
@@ -20,28 +21,34 @@ class Campos {
 public:
     explicit Campos(const TLeitor& leitor) : l_(leitor) {}
 
-    QString str(Tag tag) const { return l_.rCampo(tcStr, tag.name).toString(); }
-    QString esp(Tag tag) const { return l_.rCampo(tcEsp, tag.name).toString(); }
-    int32_t inteiro(Tag tag) const { return l_.rCampo(tcInt, tag.name).toInt(); }
-    Currency de(Tag tag, TqznTipoCampo kind = tcDe2) const { return l_.rCampo(kind, tag.name).toCurrency(); }
-    Currency de3(Tag tag) const { return de(tag, tcDe3); }
-    Currency de4(Tag tag) const { return de(tag, tcDe4); }
-    double de10(Tag tag) const { return l_.rCampo(tcDe10, tag.name).toDouble(); }
-    TDateTime dat(Tag tag) const { return l_.rCampo(tcDat, tag.name).toDateTime(); }
-    TDateTime datHor(Tag tag) const { return l_.rCampo(tcDatHor, tag.name).toDateTime(); }
-    TDateTime hor(Tag tag) const { return l_.rCampo(tcHor, tag.name).toDateTime(); }
+    QString str(const Tag& tag) const { return l_.rCampo(tcStr, tag.nome).toString(); }
+    QString esp(const Tag& tag) const { return l_.rCampo(tcEsp, tag.nome).toString(); }
+    int32_t inteiro(const Tag& tag) const { return l_.rCampo(tcInt, tag.nome).toInt(); }
+    Currency de(const Tag& tag, TqznTipoCampo kind = tcDe2) const { return l_.rCampo(kind, tag.nome).toCurrency(); }
+    Currency de3(const Tag& tag) const { return de(tag, tcDe3); }
+    Currency de4(const Tag& tag) const { return de(tag, tcDe4); }
+    double de10(const Tag& tag) const { return l_.rCampo(tcDe10, tag.nome).toDouble(); }
+    TDateTime dat(const Tag& tag) const { return l_.rCampo(tcDat, tag.nome).toDateTime(); }
+    TDateTime datHor(const Tag& tag) const { return l_.rCampo(tcDatHor, tag.nome).toDateTime(); }
+    TDateTime hor(const Tag& tag) const { return l_.rCampo(tcHor, tag.nome).toDateTime(); }
     QString cnpjCpf() const { return l_.rCampoCNPJCPF(); }
 
     // The code text through a conversion; the value stands whatever the success flag.
     template <typename E>
-    E codigo(E (*conversao)(bool&, QStringView), Tag tag, TqznTipoCampo kind = tcStr) const {
+    E codigo(E (*conversao)(bool&, QStringView), const Tag& tag, TqznTipoCampo kind = tcStr) const {
         bool ok = false;
-        return conversao(ok, l_.rCampo(kind, tag.name).toString());
+        return conversao(ok, l_.rCampo(kind, tag.nome).toString());
     }
 
 private:
     const TLeitor& l_;
 };
+
+// A group's name, worked out when compiling.
+template <size_t N>
+consteval TLeitor::NomeTag grupo(const char (&nome)[N]) {
+    return TLeitor::NomeTag(nome);
+}
 
 bool achou(const QByteArray& fragmento) { return !fragmento.isEmpty(); }
 
@@ -122,7 +129,7 @@ bool TNFeR::LerXml() {
         NFe.infNFeSupl.urlChave = semCDATA(c.str("urlChave"));
     }
 
-    if (achou(Leitor.rExtrai(1, "protNFe"))) {
+    if (achou(Leitor.rExtrai(1, grupo("protNFe")))) {
         TProcNFe& p = NFe.procNFe;
         p.tpAmb = c.codigo(CodigoParaTipoAmbiente, "tpAmb");
         p.verAplic = c.str("verAplic");
@@ -140,7 +147,7 @@ void TNFeR::lerIdentificacao(double v) {
     TLeitor& l = Leitor;
     const Campos c(l);
 
-    if (achou(l.rExtrai(1, "ide"))) {
+    if (achou(l.rExtrai(1, grupo("ide")))) {
         TIde& ide = NFe.Ide;
         ide.cUF = c.inteiro("cUF");
         ide.cNF = c.inteiro("cNF");
@@ -175,36 +182,36 @@ void TNFeR::lerIdentificacao(double v) {
         ide.dhCont = c.datHor("dhCont");
         ide.xJust = c.str("xJust");
 
-        l.rExtrai(1, "ide");
+        l.rExtrai(1, grupo("ide"));
         ide.NFref.Clear();
-        for (int i = 1; achou(l.rExtrai(2, "NFref", {}, i)); ++i) {
+        for (int i = 1; achou(l.rExtrai(2, grupo("NFref"), i)); ++i) {
             TNFrefCollectionItem& ref = ide.NFref.Add();
-            ref.refNFe = c.esp("refNFe");
+            ref.refNFe = c.str("refNFe");
             if (!trimBlanksAndControls(c.esp("refNF")).isEmpty()) {
                 ref.RefNF.cUF = c.inteiro("cUF");
-                ref.RefNF.AAMM = c.esp("AAMM");
-                ref.RefNF.CNPJ = c.esp("CNPJ");
+                ref.RefNF.AAMM = c.str("AAMM");
+                ref.RefNF.CNPJ = c.str("CNPJ");
                 ref.RefNF.modelo = c.inteiro("mod");
                 ref.RefNF.serie = c.inteiro("serie");
                 ref.RefNF.nNF = c.inteiro("nNF");
             }
             if (!trimBlanksAndControls(c.esp("refNFP")).isEmpty()) {
                 ref.RefNFP.cUF = c.inteiro("cUF");
-                ref.RefNFP.AAMM = c.esp("AAMM");
+                ref.RefNFP.AAMM = c.str("AAMM");
                 ref.RefNFP.CNPJCPF = c.cnpjCpf();
-                ref.RefNFP.IE = c.esp("IE");
+                ref.RefNFP.IE = c.str("IE");
                 ref.RefNFP.modelo = l.rCampo(tcInt, "mod").toString();
                 ref.RefNFP.serie = c.inteiro("serie");
                 ref.RefNFP.nNF = c.inteiro("nNF");
             }
-            ref.refCTe = c.esp("refCTe");
+            ref.refCTe = c.str("refCTe");
             ref.RefECF.modelo = c.codigo(CodigoParaECFModRef, "mod");
             ref.RefECF.nECF = c.str("nECF");
             ref.RefECF.nCOO = c.str("nCOO");
         }
     }
 
-    if (achou(l.rExtrai(1, "emit"))) {
+    if (achou(l.rExtrai(1, grupo("emit")))) {
         TEmit& emitente = NFe.Emit;
         emitente.CNPJCPF = c.cnpjCpf();
         emitente.xNome = c.str("xNome");
@@ -214,10 +221,10 @@ void TNFeR::lerIdentificacao(double v) {
         emitente.IM = c.str("IM");
         emitente.CNAE = c.str("CNAE");
         emitente.CRT = c.codigo(CodigoParaCRT, "CRT");
-        if (achou(l.rExtrai(2, "enderEmit"))) lerEndereco(c, emitente.EnderEmit);
+        if (achou(l.rExtrai(2, grupo("enderEmit")))) lerEndereco(c, emitente.EnderEmit);
     }
 
-    if (achou(l.rExtrai(1, "avulsa"))) {
+    if (achou(l.rExtrai(1, grupo("avulsa")))) {
         TAvulsa& a = NFe.Avulsa;
         a.CNPJ = c.str("CNPJ");
         a.xOrgao = c.str("xOrgao");
@@ -232,7 +239,7 @@ void TNFeR::lerIdentificacao(double v) {
         a.dPag = c.dat("dPag");
     }
 
-    if (achou(l.rExtrai(1, "dest"))) {
+    if (achou(l.rExtrai(1, grupo("dest")))) {
         TDest& dest = NFe.Dest;
         dest.CNPJCPF = c.cnpjCpf();
         if (v >= 3) dest.idEstrangeiro = c.str("idEstrangeiro");
@@ -242,16 +249,16 @@ void TNFeR::lerIdentificacao(double v) {
         dest.ISUF = c.str("ISUF");
         if (v >= 3) dest.IM = c.str("IM");
         dest.Email = c.str("email");
-        if (achou(l.rExtrai(2, "enderDest"))) lerEndereco(c, dest.EnderDest);
+        if (achou(l.rExtrai(2, grupo("enderDest")))) lerEndereco(c, dest.EnderDest);
     } else {
         NFe.Dest.indIEDest = inNaoContribuinte;
     }
 
-    if (achou(l.rExtrai(1, "retirada"))) lerLocal(c, NFe.Retirada);
-    if (achou(l.rExtrai(1, "entrega"))) lerLocal(c, NFe.Entrega);
+    if (achou(l.rExtrai(1, grupo("retirada")))) lerLocal(c, NFe.Retirada);
+    if (achou(l.rExtrai(1, grupo("entrega")))) lerLocal(c, NFe.Entrega);
 
     NFe.autXML.Clear();
-    for (int i = 1; achou(l.rExtrai(1, "autXML", {}, i)); ++i) NFe.autXML.Add().CNPJCPF = c.cnpjCpf();
+    for (int i = 1; achou(l.rExtrai(1, grupo("autXML"), i)); ++i) NFe.autXML.Add().CNPJCPF = c.cnpjCpf();
 }
 
 void TNFeR::lerItens(double v) {
@@ -261,21 +268,29 @@ void TNFeR::lerItens(double v) {
     static constexpr QByteArrayView fimItem = "</det>";
     const QByteArray copia = Leitor.Arquivo;
     QByteArray restante;
+    qsizetype inicioNoTexto = -1;  // where the item text starts in the whole text, when it is a piece of it
     const qsizetype primeiro = reader_text::findBytes(copia, inicioItem);
     if (primeiro >= 0) {
         qsizetype total = reader_text::findBytes(copia, "<total", primeiro);
         if (total < 0) total = copia.size();
         restante = copia.mid(primeiro, total - primeiro);
         if (restante.contains('\r')) restante.replace("\r\n", "");
+        else inicioNoTexto = primeiro;
     }
 
     // The current item: from the first item start through its first end, from `desde` on.
     qsizetype desde = 0;
+    // When the item text is a piece of the whole text, the tags are found through its index.
+    auto busca = [&](QByteArrayView literal, qsizetype de) -> qsizetype {
+        if (inicioNoTexto < 0) return reader_text::findBytes(restante, literal, de);
+        const qsizetype p = Leitor.posicaoDaTag(copia, literal, inicioNoTexto + de);
+        return p < 0 || p - inicioNoTexto + literal.size() > restante.size() ? -1 : p - inicioNoTexto;
+    };
     auto proximoItem = [&](QByteArrayView& item) {
         item = {};
-        const qsizetype a = reader_text::findBytes(restante, inicioItem, desde);
+        const qsizetype a = busca(inicioItem, desde);
         if (a < 0) return;
-        const qsizetype b = reader_text::findBytes(restante, fimItem, a);
+        const qsizetype b = busca(fimItem, a);
         if (b < 0) return;
         item = QByteArrayView(restante).sliced(a, b + fimItem.size() - a);
         desde = b + fimItem.size();
@@ -285,19 +300,27 @@ void TNFeR::lerItens(double v) {
     int indice = 0;
     QByteArrayView item;
     proximoItem(item);
-    while (reader_text::findBytes(item, inicioItem) >= 0) {
+    // A current item, when there is one, starts with "<det nItem=".
+    while (!item.isEmpty()) {
         QByteArray arquivo;
         arquivo.reserve(5 + item.size());
         Leitor.Arquivo = arquivo.append("Item ", 5).append(item);
-        const qsizetype n = reader_text::findBytes(item, "nItem=") + 6 + 1;
+        const qsizetype n = inicioItem.size() + 1;  // after "nItem=" and its opening quote
         const qsizetype fimN = item.indexOf(aspas_, n);
         const QString numero = QString::fromLatin1(item.sliced(n, (fimN < 0 ? item.size() : fimN) - n));
         const auto nItem = reader_text::textToInt(numero);
         if (!nItem) throw EConvertError(QStringLiteral("'%1' não é um valor inteiro válido").arg(numero));
+        // The item is its own det element: searched by its number written afresh, an item
+        // numbered "03" or "+2" would miss it and read the fragment of the item before.
+        Leitor.Nivel[0] = Leitor.Arquivo;
+        if (inicioNoTexto >= 0) {
+            Leitor.definirNivel(1, item.toByteArray(), copia, inicioNoTexto + (item.data() - restante.constData()));
+        } else {
+            Leitor.Nivel[1] = item.toByteArray();
+            Leitor.Grupo = Leitor.Nivel[1];
+        }
         proximoItem(item);
 
-        const QByteArray aspas(1, aspas_);
-        Leitor.rExtrai(1, "det nItem=" + aspas + QByteArray::number(*nItem) + aspas, "det");
         TDetCollectionItem& det = NFe.Det.Add();
         det.Prod.nItem = indice + 1;
         lerItem(det, v);
@@ -311,7 +334,7 @@ void TNFeR::lerItem(TDetCollectionItem& det, double v) {
     det.infAdProd = c.str("infAdProd");
 
     TProd& p = det.Prod;
-    const bool temProd = achou(l.rExtrai(2, "prod"));
+    const bool temProd = achou(l.rExtrai(2, grupo("prod")));
     p.cProd = c.str("cProd");
     p.cEAN = c.str("cEAN");
     p.xProd = c.str("xProd");
@@ -323,7 +346,7 @@ void TNFeR::lerItem(TDetCollectionItem& det, double v) {
         p.cBenef = c.str("cBenef");
     }
     p.EXTIPI = c.str("EXTIPI");
-    p.CFOP = c.esp("CFOP");
+    p.CFOP = c.str("CFOP");
     p.uCom = c.str("uCom");
     p.qCom = c.de4("qCom");
     p.vUnCom = c.de10("vUnCom");
@@ -346,10 +369,10 @@ void TNFeR::lerItem(TDetCollectionItem& det, double v) {
     // still holds the previous item's.
     if (temProd) {
         p.NVE.Clear();
-        for (int i = 1; achou(l.rExtrai(3, "NVE", {}, i)); ++i) p.NVE.Add().NVE = c.str("NVE");
+        for (int i = 1; achou(l.rExtrai(3, grupo("NVE"), i)); ++i) p.NVE.Add().NVE = c.str("NVE");
 
         p.DI.Clear();
-        for (int i = 1; achou(l.rExtrai(3, "DI", {}, i)); ++i) {
+        for (int i = 1; achou(l.rExtrai(3, grupo("DI"), i)); ++i) {
             TDICollectionItem& di = p.DI.Add();
             di.nDi = c.str("nDI");
             di.dDi = c.dat("dDI");
@@ -363,7 +386,7 @@ void TNFeR::lerItem(TDetCollectionItem& det, double v) {
             di.UFTerceiro = c.str("UFTerceiro");
             di.cExportador = c.str("cExportador");
             di.adi.Clear();
-            for (int j = 1; achou(l.rExtrai(4, "adi", {}, j)); ++j) {
+            for (int j = 1; achou(l.rExtrai(4, grupo("adi"), j)); ++j) {
                 TAdiCollectionItem& adi = di.adi.Add();
                 adi.nAdicao = c.inteiro("nAdicao");
                 adi.nSeqAdi = c.inteiro("nSeqAdic");
@@ -374,10 +397,10 @@ void TNFeR::lerItem(TDetCollectionItem& det, double v) {
         }
 
         p.detExport.Clear();
-        for (int i = 1; achou(l.rExtrai(3, "detExport", {}, i)); ++i) {
+        for (int i = 1; achou(l.rExtrai(3, grupo("detExport"), i)); ++i) {
             TdetExportCollectionItem& e = p.detExport.Add();
             e.nDraw = c.str("nDraw");
-            if (achou(l.rExtrai(4, "exportInd"))) {
+            if (achou(l.rExtrai(4, grupo("exportInd")))) {
                 e.nRE = c.str("nRE");
                 e.chNFe = c.str("chNFe");
                 e.qExport = c.de4("qExport");
@@ -385,7 +408,7 @@ void TNFeR::lerItem(TDetCollectionItem& det, double v) {
         }
 
         p.rastro.Clear();
-        for (int i = 1; achou(l.rExtrai(3, "rastro", {}, i)); ++i) {
+        for (int i = 1; achou(l.rExtrai(3, grupo("rastro"), i)); ++i) {
             TrastroCollectionItem& r = p.rastro.Add();
             r.nLote = c.str("nLote");
             r.qLote = c.de3("qLote");
@@ -394,7 +417,7 @@ void TNFeR::lerItem(TDetCollectionItem& det, double v) {
             r.cAgreg = c.str("cAgreg");
         }
 
-        if (achou(l.rExtrai(3, "veicProd"))) {
+        if (achou(l.rExtrai(3, grupo("veicProd")))) {
             TveicProd& vp = p.veicProd;
             vp.tpOP = c.codigo(CodigoParaTipoOperacao, "tpOp");
             vp.chassi = c.str("chassi");
@@ -423,7 +446,7 @@ void TNFeR::lerItem(TDetCollectionItem& det, double v) {
         }
 
         p.med.Clear();
-        for (int i = 1; achou(l.rExtrai(3, "med", {}, i)); ++i) {
+        for (int i = 1; achou(l.rExtrai(3, grupo("med"), i)); ++i) {
             TmedCollectionItem& m = p.med.Add();
             m.cProdANVISA = c.str("cProdANVISA");
             m.nLote = c.str("nLote");
@@ -434,7 +457,7 @@ void TNFeR::lerItem(TDetCollectionItem& det, double v) {
         }
 
         p.arma.Clear();
-        for (int i = 1; achou(l.rExtrai(3, "arma", {}, i)); ++i) {
+        for (int i = 1; achou(l.rExtrai(3, grupo("arma"), i)); ++i) {
             TarmaCollectionItem& a = p.arma.Add();
             a.tpArma = c.codigo(CodigoParaTipoArma, "tpArma");
             a.nSerie = c.str("nSerie");
@@ -442,7 +465,7 @@ void TNFeR::lerItem(TDetCollectionItem& det, double v) {
             a.descr = c.str("descr");
         }
 
-        if (achou(l.rExtrai(3, "comb"))) {
+        if (achou(l.rExtrai(3, grupo("comb")))) {
             TComb& cb = p.comb;
             cb.cProdANP = c.inteiro("cProdANP");
             cb.pMixGN = c.de4("pMixGN");
@@ -451,33 +474,33 @@ void TNFeR::lerItem(TDetCollectionItem& det, double v) {
             cb.pGNn = c.de4("pGNn");
             cb.pGNi = c.de4("pGNi");
             cb.vPart = c.de("vPart");
-            cb.CODIF = c.esp("CODIF");
+            cb.CODIF = c.str("CODIF");
             cb.qTemp = c.de4("qTemp");
             cb.UFcons = c.str("UFCons");
             cb.ICMSCons.UFcons = c.str("UFCons");
-            if (achou(l.rExtrai(4, "CIDE"))) {
+            if (achou(l.rExtrai(4, grupo("CIDE")))) {
                 cb.CIDE.qBCProd = c.de4("qBCProd");
                 cb.CIDE.vAliqProd = c.de4("vAliqProd");
                 cb.CIDE.vCIDE = c.de("vCIDE");
             }
-            if (achou(l.rExtrai(4, "encerrante"))) {
+            if (achou(l.rExtrai(4, grupo("encerrante")))) {
                 cb.encerrante.nBico = c.inteiro("nBico");
                 cb.encerrante.nBomba = c.inteiro("nBomba");
                 cb.encerrante.nTanque = c.inteiro("nTanque");
                 cb.encerrante.vEncIni = c.de3("vEncIni");
                 cb.encerrante.vEncFin = c.de3("vEncFin");
             }
-            if (achou(l.rExtrai(4, "ICMSComb"))) {
+            if (achou(l.rExtrai(4, grupo("ICMSComb")))) {
                 cb.ICMS.vBCICMS = c.de("vBCICMS");
                 cb.ICMS.vICMS = c.de("vICMS");
                 cb.ICMS.vBCICMSST = c.de("vBCICMSST");
                 cb.ICMS.vICMSST = c.de("vICMSST");
             }
-            if (achou(l.rExtrai(4, "ICMSInter"))) {
+            if (achou(l.rExtrai(4, grupo("ICMSInter")))) {
                 cb.ICMSInter.vBCICMSSTDest = c.de("vBCICMSSTDest");
                 cb.ICMSInter.vICMSSTDest = c.de("vICMSSTDest");
             }
-            if (achou(l.rExtrai(4, "ICMSCons"))) {
+            if (achou(l.rExtrai(4, grupo("ICMSCons")))) {
                 cb.ICMSCons.vBCICMSSTCons = c.de("vBCICMSSTCons");
                 cb.ICMSCons.vICMSSTCons = c.de("vICMSSTCons");
                 cb.ICMSCons.UFcons = c.str("UFCons");
@@ -487,9 +510,9 @@ void TNFeR::lerItem(TDetCollectionItem& det, double v) {
 
     lerImposto(det);
 
-    if (achou(l.rExtrai(2, "impostoDevol"))) {
+    if (achou(l.rExtrai(2, grupo("impostoDevol")))) {
         det.pDevol = c.de("pDevol");
-        if (achou(l.rExtrai(3, "IPI"))) det.vIPIDevol = c.de("vIPIDevol");
+        if (achou(l.rExtrai(3, grupo("IPI")))) det.vIPIDevol = c.de("vIPIDevol");
     }
 }
 
@@ -497,12 +520,12 @@ void TNFeR::lerImposto(TDetCollectionItem& det) {
     TLeitor& l = Leitor;
     const Campos c(l);
     TImposto& imp = det.Imposto;
-    const bool temImposto = achou(l.rExtrai(2, "imposto"));
+    const bool temImposto = achou(l.rExtrai(2, grupo("imposto")));
     imp.vTotTrib = c.de("vTotTrib");
     // As with prod: a missing imposto leaves the previous item's at its level.
     if (!temImposto) return;
 
-    if (achou(l.rExtrai(3, "ICMS"))) {
+    if (achou(l.rExtrai(3, grupo("ICMS")))) {
         TICMS& i = imp.ICMS;
         i.orig = c.codigo(CodigoParaOrigemMercadoria, "orig");
         i.CST = c.codigo(CodigoParaCSTIcms, "CST");
@@ -545,16 +568,16 @@ void TNFeR::lerImposto(TDetCollectionItem& det) {
         i.vBCEfet = c.de("vBCEfet");
         i.pICMSEfet = c.de4("pICMSEfet");
         i.vICMSEfet = c.de("vICMSEfet");
-        if (achou(l.rExtrai(4, "ICMSPart"))) {
+        if (achou(l.rExtrai(4, grupo("ICMSPart")))) {
             if (i.CST == cst10) i.CST = cstPart10;
             if (i.CST == cst90) i.CST = cstPart90;
-        } else if (achou(l.rExtrai(4, "ICMSST"))) {
+        } else if (achou(l.rExtrai(4, grupo("ICMSST")))) {
             if (i.CST == cst41) i.CST = cstRep41;
             if (i.CST == cst60) i.CST = cstRep60;
         }
     }
 
-    if (achou(l.rExtrai(3, "ICMSUFDest"))) {
+    if (achou(l.rExtrai(3, grupo("ICMSUFDest")))) {
         TICMSUFDest& u = imp.ICMSUFDest;
         u.vBCUFDest = c.de("vBCUFDest");
         u.vBCFCPUFDest = c.de("vBCFCPUFDest");
@@ -567,7 +590,7 @@ void TNFeR::lerImposto(TDetCollectionItem& det) {
         u.vICMSUFRemet = c.de("vICMSUFRemet");
     }
 
-    if (achou(l.rExtrai(3, "IPI"))) {
+    if (achou(l.rExtrai(3, grupo("IPI")))) {
         TIPI& i = imp.IPI;
         i.clEnq = c.str("clEnq");
         i.CNPJProd = c.str("CNPJProd");
@@ -576,7 +599,7 @@ void TNFeR::lerImposto(TDetCollectionItem& det) {
         i.cEnq = c.str("cEnq");
         if (NFe.Ide.tpNF == tnEntrada) i.CST = ipi53;
         if (NFe.Ide.tpNF == tnSaida) i.CST = ipi03;
-        if (achou(l.rExtrai(3, "IPITrib"))) {
+        if (achou(l.rExtrai(3, grupo("IPITrib")))) {
             i.CST = c.codigo(CodigoParaCstIpi, "CST");
             i.vBC = c.de("vBC");
             i.qUnid = c.de4("qUnid");
@@ -584,17 +607,17 @@ void TNFeR::lerImposto(TDetCollectionItem& det) {
             i.pIPI = c.de("pIPI");
             i.vIPI = c.de("vIPI");
         }
-        if (achou(l.rExtrai(3, "IPINT"))) i.CST = c.codigo(CodigoParaCstIpi, "CST");
+        if (achou(l.rExtrai(3, grupo("IPINT")))) i.CST = c.codigo(CodigoParaCstIpi, "CST");
     }
 
-    if (achou(l.rExtrai(3, "II"))) {
+    if (achou(l.rExtrai(3, grupo("II")))) {
         imp.II.vBc = c.de("vBC");
         imp.II.vDespAdu = c.de("vDespAdu");
         imp.II.vII = c.de("vII");
         imp.II.vIOF = c.de("vIOF");
     }
 
-    if (achou(l.rExtrai(3, "PIS"))) {
+    if (achou(l.rExtrai(3, grupo("PIS")))) {
         imp.PIS.CST = c.codigo(CodigoParaCstPis, "CST");
         imp.PIS.vBC = c.de("vBC");
         imp.PIS.pPIS = c.de("pPIS");
@@ -603,7 +626,7 @@ void TNFeR::lerImposto(TDetCollectionItem& det) {
         imp.PIS.vAliqProd = c.de4("vAliqProd");
     }
 
-    if (achou(l.rExtrai(3, "PISST"))) {
+    if (achou(l.rExtrai(3, grupo("PISST")))) {
         imp.PISST.vBc = c.de("vBC");
         imp.PISST.pPis = c.de("pPIS");
         imp.PISST.qBCProd = c.de4("qBCProd");
@@ -611,7 +634,7 @@ void TNFeR::lerImposto(TDetCollectionItem& det) {
         imp.PISST.vPIS = c.de("vPIS");
     }
 
-    if (achou(l.rExtrai(3, "COFINS"))) {
+    if (achou(l.rExtrai(3, grupo("COFINS")))) {
         imp.COFINS.CST = c.codigo(CodigoParaCstCofins, "CST");
         imp.COFINS.vBC = c.de("vBC");
         imp.COFINS.pCOFINS = c.de("pCOFINS");
@@ -620,7 +643,7 @@ void TNFeR::lerImposto(TDetCollectionItem& det) {
         imp.COFINS.vCOFINS = c.de("vCOFINS");
     }
 
-    if (achou(l.rExtrai(3, "COFINSST"))) {
+    if (achou(l.rExtrai(3, grupo("COFINSST")))) {
         imp.COFINSST.vBC = c.de("vBC");
         imp.COFINSST.pCOFINS = c.de("pCOFINS");
         imp.COFINSST.qBCProd = c.de4("qBCProd");
@@ -628,7 +651,7 @@ void TNFeR::lerImposto(TDetCollectionItem& det) {
         imp.COFINSST.vCOFINS = c.de("vCOFINS");
     }
 
-    if (achou(l.rExtrai(3, "ISSQN"))) {
+    if (achou(l.rExtrai(3, grupo("ISSQN")))) {
         TISSQN& s = imp.ISSQN;
         s.vBC = c.de("vBC");
         s.vAliq = c.de("vAliq");
@@ -654,8 +677,8 @@ void TNFeR::lerTotaisEDemais(double v) {
     TLeitor& l = Leitor;
     const Campos c(l);
 
-    if (achou(l.rExtrai(1, "total"))) {
-        if (achou(l.rExtrai(2, "ICMSTot"))) {
+    if (achou(l.rExtrai(1, grupo("total")))) {
+        if (achou(l.rExtrai(2, grupo("ICMSTot")))) {
             TICMSTot& t = NFe.Total.ICMSTot;
             t.vBC = c.de("vBC");
             t.vICMS = c.de("vICMS");
@@ -681,7 +704,7 @@ void TNFeR::lerTotaisEDemais(double v) {
             t.vNF = c.de("vNF");
             t.vTotTrib = c.de("vTotTrib");
         }
-        if (achou(l.rExtrai(2, "ISSQNtot"))) {
+        if (achou(l.rExtrai(2, grupo("ISSQNtot")))) {
             TISSQNtot& t = NFe.Total.ISSQNtot;
             t.vServ = c.de("vServ");
             t.vBC = c.de("vBC");
@@ -698,7 +721,7 @@ void TNFeR::lerTotaisEDemais(double v) {
                 t.cRegTrib = c.codigo(CodigoParaRegTribISSQN, "cRegTrib");
             }
         }
-        if (achou(l.rExtrai(2, "retTrib"))) {
+        if (achou(l.rExtrai(2, grupo("retTrib")))) {
             TretTrib& t = NFe.Total.retTrib;
             t.vRetPIS = c.de("vRetPIS");
             t.vRetCOFINS = c.de("vRetCOFINS");
@@ -710,12 +733,12 @@ void TNFeR::lerTotaisEDemais(double v) {
         }
     }
 
-    if (achou(l.rExtrai(1, "transp"))) {
+    if (achou(l.rExtrai(1, grupo("transp")))) {
         TTransp& t = NFe.Transp;
         t.modFrete = c.codigo(CodigoParaModalidadeFrete, "modFrete");
         t.vagao = c.str("vagao");
         t.balsa = c.str("balsa");
-        if (achou(l.rExtrai(2, "transporta"))) {
+        if (achou(l.rExtrai(2, grupo("transporta")))) {
             t.Transporta.CNPJCPF = c.cnpjCpf();
             t.Transporta.xNome = c.str("xNome");
             t.Transporta.IE = c.str("IE");
@@ -723,28 +746,28 @@ void TNFeR::lerTotaisEDemais(double v) {
             t.Transporta.xMun = c.str("xMun");
             t.Transporta.UF = c.str("UF");
         }
-        if (achou(l.rExtrai(2, "retTransp"))) {
+        if (achou(l.rExtrai(2, grupo("retTransp")))) {
             t.retTransp.vServ = c.de("vServ");
             t.retTransp.vBCRet = c.de("vBCRet");
             t.retTransp.pICMSRet = c.de("pICMSRet");
             t.retTransp.vICMSRet = c.de("vICMSRet");
-            t.retTransp.CFOP = c.esp("CFOP");
+            t.retTransp.CFOP = c.str("CFOP");
             t.retTransp.cMunFG = LeitorValue::text(c.str("cMunFG")).toInt();
         }
-        if (achou(l.rExtrai(2, "veicTransp"))) {
+        if (achou(l.rExtrai(2, grupo("veicTransp")))) {
             t.veicTransp.placa = c.str("placa");
             t.veicTransp.UF = c.str("UF");
             t.veicTransp.RNTC = c.str("RNTC");
         }
         t.Reboque.Clear();
-        for (int i = 1; achou(l.rExtrai(2, "reboque", {}, i)); ++i) {
+        for (int i = 1; achou(l.rExtrai(2, grupo("reboque"), i)); ++i) {
             TreboqueCollectionItem& r = t.Reboque.Add();
             r.placa = c.str("placa");
             r.UF = c.str("UF");
             r.RNTC = c.str("RNTC");
         }
         t.Vol.Clear();
-        for (int i = 1; achou(l.rExtrai(2, "vol", {}, i)); ++i) {
+        for (int i = 1; achou(l.rExtrai(2, grupo("vol"), i)); ++i) {
             TVolCollectionItem& vol = t.Vol.Add();
             vol.qVol = c.inteiro("qVol");
             vol.esp = c.str("esp");
@@ -753,12 +776,12 @@ void TNFeR::lerTotaisEDemais(double v) {
             vol.pesoL = c.de3("pesoL");
             vol.pesoB = c.de3("pesoB");
             vol.Lacres.Clear();
-            for (int j = 1; achou(l.rExtrai(3, "lacres", {}, j)); ++j) vol.Lacres.Add().nLacre = c.str("nLacre");
+            for (int j = 1; achou(l.rExtrai(3, grupo("lacres"), j)); ++j) vol.Lacres.Add().nLacre = c.str("nLacre");
         }
     }
 
-    if (achou(l.rExtrai(1, "cobr"))) {
-        if (achou(l.rExtrai(1, "fat"))) {
+    if (achou(l.rExtrai(1, grupo("cobr")))) {
+        if (achou(l.rExtrai(1, grupo("fat")))) {
             TFat& f = NFe.Cobr.Fat;
             f.nFat = c.str("nFat");
             f.vOrig = c.de("vOrig");
@@ -766,7 +789,7 @@ void TNFeR::lerTotaisEDemais(double v) {
             f.vLiq = c.de("vLiq");
         }
         NFe.Cobr.Dup.Clear();
-        for (int i = 1; achou(l.rExtrai(1, "dup", {}, i)); ++i) {
+        for (int i = 1; achou(l.rExtrai(1, grupo("dup"), i)); ++i) {
             TDupCollectionItem& d = NFe.Cobr.Dup.Add();
             d.nDup = c.str("nDup");
             d.dVenc = c.dat("dVenc");
@@ -778,7 +801,7 @@ void TNFeR::lerTotaisEDemais(double v) {
         NFe.pag.Clear();
         QByteArrayView elemento = "pag";
         if (v >= 4) {
-            if (achou(l.rExtrai(1, "pag"))) NFe.pag.vTroco = c.de("vTroco");
+            if (achou(l.rExtrai(1, grupo("pag")))) NFe.pag.vTroco = c.de("vTroco");
             elemento = "detPag";
         }
         for (int i = 1; achou(l.rExtrai(1, elemento, {}, i)); ++i) {
@@ -786,7 +809,7 @@ void TNFeR::lerTotaisEDemais(double v) {
             p.indPag = c.codigo(CodigoParaIndicadorPagamento, "indPag");
             p.tPag = c.codigo(CodigoParaFormaPagamento, "tPag");
             p.vPag = c.de("vPag");
-            if (achou(l.rExtrai(2, "card"))) {
+            if (achou(l.rExtrai(2, grupo("card")))) {
                 p.tpIntegra = c.codigo(CodigoParatpIntegra, "tpIntegra");
                 p.CNPJ = c.str("CNPJ");
                 p.tBand = c.codigo(CodigoParaBandeiraCartao, "tBand");
@@ -795,21 +818,21 @@ void TNFeR::lerTotaisEDemais(double v) {
         }
     }
 
-    if (achou(l.rExtrai(1, "infAdic"))) {
+    if (achou(l.rExtrai(1, grupo("infAdic")))) {
         TInfAdic& a = NFe.InfAdic;
         a.infAdFisco = c.str("infAdFisco");
         a.infCpl = c.str("infCpl");
         lerObservacoes(l, "obsCont", a.obsCont);
         lerObservacoes(l, "obsFisco", a.obsFisco);
         a.procRef.Clear();
-        for (int i = 1; achou(l.rExtrai(2, "procRef", {}, i)); ++i) {
+        for (int i = 1; achou(l.rExtrai(2, grupo("procRef"), i)); ++i) {
             TprocRefCollectionItem& p = a.procRef.Add();
             p.nProc = c.str("nProc");
             p.indProc = c.codigo(CodigoParaIndicadorProcesso, "indProc");
         }
     }
 
-    if (achou(l.rExtrai(1, "exporta"))) {
+    if (achou(l.rExtrai(1, grupo("exporta")))) {
         NFe.exporta.UFembarq = c.str("UFEmbarq");
         NFe.exporta.xLocEmbarq = c.str("xLocEmbarq");
         NFe.exporta.UFSaidaPais = c.str("UFSaidaPais");
@@ -817,13 +840,13 @@ void TNFeR::lerTotaisEDemais(double v) {
         NFe.exporta.xLocDespacho = c.str("xLocDespacho");
     }
 
-    if (achou(l.rExtrai(1, "compra"))) {
+    if (achou(l.rExtrai(1, grupo("compra")))) {
         NFe.compra.xNEmp = c.str("xNEmp");
         NFe.compra.xPed = c.str("xPed");
         NFe.compra.xCont = c.str("xCont");
     }
 
-    if (achou(l.rExtrai(1, "cana"))) {
+    if (achou(l.rExtrai(1, grupo("cana")))) {
         TCana& cana = NFe.cana;
         cana.safra = c.str("safra");
         cana.ref = c.str("ref");
@@ -834,13 +857,13 @@ void TNFeR::lerTotaisEDemais(double v) {
         cana.vTotDed = c.de("vTotDed");
         cana.vLiqFor = c.de("vLiqFor");
         cana.fordia.Clear();
-        for (int i = 1; achou(l.rExtrai(2, "forDia", {}, i)); ++i) {
+        for (int i = 1; achou(l.rExtrai(2, grupo("forDia"), i)); ++i) {
             TForDiaCollectionItem& f = cana.fordia.Add();
             f.dia = LeitorValue::text(l.rAtributo("dia")).toInt();
             f.qtde = c.de("qtde", tcDe10);
         }
         cana.deduc.Clear();
-        for (int i = 1; achou(l.rExtrai(2, "deduc", {}, i)); ++i) {
+        for (int i = 1; achou(l.rExtrai(2, grupo("deduc"), i)); ++i) {
             TDeducCollectionItem& d = cana.deduc.Add();
             d.xDed = c.str("xDed");
             d.vDed = c.de("vDed");

@@ -50,7 +50,9 @@ TagIndex::TagIndex(const QByteArray& fragment) : source_(fragment) {
     link();
 }
 
-TagIndex::TagIndex(const QByteArray& fragment, const TagIndex& parent, qsizetype offset) : source_(fragment) {
+TagIndex::TagIndex(const QByteArray& fragment, const TagIndex& piece, qsizetype offset) : source_(fragment) {
+    const TagIndex& parent = piece.base_ ? *piece.base_ : piece;
+    offset += piece.offset_;
     const qsizetype size = source_.size();
     auto before = [](const Entry& e, qsizetype position) { return qsizetype(e.position) < position; };
     const auto first = std::lower_bound(parent.entries_.begin(), parent.entries_.end(), offset, before);
@@ -67,11 +69,18 @@ TagIndex::TagIndex(const QByteArray& fragment, const TagIndex& parent, qsizetype
     link();
 }
 
+TagIndex::TagIndex(const QByteArray& fragment, const TagIndex& parent, qsizetype offset, View) : source_(fragment) {
+    base_ = parent.base_ ? parent.base_ : parent.shared_from_this();
+    offset_ = parent.offset_ + offset;
+}
+
 void TagIndex::link() {
     size_t buckets = 16;
     while (buckets < entries_.size() * 2) buckets *= 2;
     heads_.assign(buckets, -1);
     for (size_t i = entries_.size(); i-- > 0;) {
+        const uint32_t h = entries_[i].hash;
+        names_[(h >> 6) & 3] |= uint64_t(1) << (h & 63);
         int32_t& head = heads_[entries_[i].hash & (buckets - 1)];
         entries_[i].next = head;
         head = int32_t(i);
@@ -94,12 +103,22 @@ bool TagIndex::searchable(QByteArrayView name) {
 
 qsizetype TagIndex::find(QByteArrayView name, bool end, std::string_view closings, bool ignoreCase, qsizetype lo,
                          qsizetype hi) const {
-    const qsizetype n = name.size();
-    const qsizetype prefix = end ? 2 : 1;
     // The entries hold the name up to its first closing character.
     qsizetype token = 0;
+    while (token < name.size() && !isClosing(name[token])) ++token;
+    return find(name, hashUpper(name.data(), token), end, closings, ignoreCase, lo, hi);
+}
+
+qsizetype TagIndex::find(QByteArrayView name, uint32_t hash, bool end, std::string_view closings, bool ignoreCase,
+                         qsizetype lo, qsizetype hi) const {
+    if (base_) {
+        const qsizetype p = base_->find(name, hash, end, closings, ignoreCase, lo + offset_, hi + offset_);
+        return p < 0 ? -1 : p - offset_;
+    }
+    const qsizetype n = name.size();
+    const qsizetype prefix = end ? 2 : 1;
+    qsizetype token = 0;
     while (token < n && !isClosing(name[token])) ++token;
-    const uint32_t hash = hashUpper(name.data(), token);
     const char* t = source_.constData();
     qsizetype best[3] = {-1, -1, -1};
     for (int32_t i = heads_[hash & (heads_.size() - 1)]; i >= 0; i = entries_[size_t(i)].next) {
@@ -124,19 +143,51 @@ qsizetype TagIndex::find(QByteArrayView name, bool end, std::string_view closing
     return -1;
 }
 
-TagIndex::Pair TagIndex::findElement(QByteArrayView name) const {
-    const qsizetype n = name.size();
-    const uint32_t hash = hashUpper(name.data(), n);
+qsizetype TagIndex::findFrom(QByteArrayView literal, qsizetype from) const {
+    if (base_) {
+        const qsizetype p = base_->findFrom(literal, from + offset_);
+        return p < 0 || p + literal.size() > offset_ + source_.size() ? -1 : p - offset_;
+    }
+    const bool end = literal.size() > 1 && literal[1] == '/';
+    const qsizetype prefix = end ? 2 : 1;
+    qsizetype token = prefix;
+    while (token < literal.size() && !isClosing(literal[token])) ++token;
+    if (literal.isEmpty() || literal[0] != '<' || token >= literal.size()) return -1;
+    const qsizetype n = token - prefix;
+    const uint32_t hash = hashUpper(literal.data() + prefix, n);
     const char* t = source_.constData();
     const qsizetype size = source_.size();
+    auto before = [](const Entry& e, qsizetype position) { return qsizetype(e.position) < position; };
+    for (auto it = std::lower_bound(entries_.begin(), entries_.end(), from, before); it != entries_.end(); ++it) {
+        if (it->hash != hash || it->end != end || it->length != n || it->closing != literal[token]) continue;
+        const qsizetype p = it->position;
+        if (p + literal.size() > size) break;
+        if (std::memcmp(t + p, literal.data(), size_t(literal.size())) == 0) return p;
+    }
+    return -1;
+}
+
+TagIndex::Pair TagIndex::findElement(QByteArrayView name, uint32_t hash) const {
+    if (!base_) return findElementIn(name, hash, 0, source_.size());
+    Pair found = base_->findElementIn(name, hash, offset_, offset_ + source_.size());
+    if (found.start >= 0) found.start -= offset_;
+    if (found.end >= 0) found.end -= offset_;
+    return found;
+}
+
+TagIndex::Pair TagIndex::findElementIn(QByteArrayView name, uint32_t hash, qsizetype lo, qsizetype hi) const {
+    const qsizetype n = name.size();
+    const char* t = source_.constData();
     Pair found;
     for (int32_t i = heads_[hash & (heads_.size() - 1)]; i >= 0; i = entries_[size_t(i)].next) {
         const Entry& e = entries_[size_t(i)];
+        const qsizetype p = e.position;
+        if (p < lo) continue;
+        if (p >= hi) break;
         if (e.hash != hash || e.length != n || e.closing != '>') continue;
         qsizetype& slot = e.end ? found.end : found.start;
         if (slot >= 0) continue;
-        const qsizetype p = e.position;
-        if (p + (e.end ? 2 : 1) + n >= size) continue;
+        if (p + (e.end ? 2 : 1) + n >= hi) continue;
         const char* candidate = t + p + (e.end ? 2 : 1);
         bool same = true;
         for (qsizetype k = 0; same && k < n; ++k) same = upperAscii(candidate[k]) == name[k];

@@ -1,14 +1,16 @@
 #pragma once
 #include <QByteArray>
 #include <QByteArrayView>
+#include <array>
 #include <cstdint>
+#include <memory>
 #include <string_view>
 #include <vector>
 
 // Where the tags of one 8-bit fragment are: every "<" or "</" with the name that follows
 // it up to ">", " " or ":". Built in one pass, it answers the reader's tag searches by
 // look-up instead of rescanning the fragment for every field.
-class TagIndex {
+class TagIndex : public std::enable_shared_from_this<TagIndex> {
 public:
     static constexpr qsizetype MaxName = 64;
 
@@ -16,6 +18,10 @@ public:
     // The index of a piece of a fragment already indexed: `fragment` holds the parent's
     // characters from `offset` on. Taken from the parent's entries, without a new scan.
     TagIndex(const QByteArray& fragment, const TagIndex& parent, qsizetype offset);
+    // The same piece answered through the parent's own entries, limited to its range: no
+    // copy, for the small groups of an item, whose parent's lists are short.
+    struct View {};
+    TagIndex(const QByteArray& fragment, const TagIndex& parent, qsizetype offset, View);
 
     // The fragment indexed; held shared, so it cannot change while the index lives.
     const QByteArray& source() const { return source_; }
@@ -33,6 +39,19 @@ public:
     // the name, given in upper case, matches ASCII letters of either case.
     qsizetype find(QByteArrayView name, bool end, std::string_view closings, bool ignoreCase, qsizetype lo,
                    qsizetype hi) const;
+    // The same for a name without a closing character, its hash worked out already.
+    qsizetype find(QByteArrayView name, uint32_t hash, bool end, std::string_view closings, bool ignoreCase,
+                   qsizetype lo, qsizetype hi) const;
+
+    // False when no tag of the fragment carries a name of this hash (true may be wrong).
+    bool mayContain(uint32_t hash) const {
+        const std::array<uint64_t, 4>& names = base_ ? base_->names_ : names_;
+        return (names[(hash >> 6) & 3] >> (hash & 63)) & 1;
+    }
+
+    // The first position from `from` on where `literal` occurs whole, -1 when none; the
+    // literal starts with a tag form: "<" or "</", a name, and a closing character.
+    qsizetype findFrom(QByteArrayView literal, qsizetype from) const;
 
     // The first "<NAME>" and the first "</NAME>" of the whole fragment, the name given in
     // upper case and matched without regard to case; -1 for one that is absent.
@@ -40,7 +59,16 @@ public:
         qsizetype start = -1;
         qsizetype end = -1;
     };
-    Pair findElement(QByteArrayView upperName) const;
+    Pair findElement(QByteArrayView upperName) const { return findElement(upperName, hashOfUpper(upperName)); }
+    // The same with the name's hash worked out already.
+    Pair findElement(QByteArrayView upperName, uint32_t hash) const;
+
+    // The hash the index keeps of a name, given in upper case.
+    static constexpr uint32_t hashOfUpper(QByteArrayView upperName) {
+        uint32_t h = 2166136261u;
+        for (char c : upperName) h = (h ^ uint8_t(c)) * 16777619u;
+        return h;
+    }
 
 private:
     struct Entry {
@@ -52,8 +80,13 @@ private:
         bool end;
     };
     void link();
+    Pair findElementIn(QByteArrayView upperName, uint32_t hash, qsizetype lo, qsizetype hi) const;
 
+    // A view answers through base_, its positions shifted by offset_.
+    std::shared_ptr<const TagIndex> base_;
+    qsizetype offset_ = 0;
     QByteArray source_;
     std::vector<Entry> entries_;  // by position
     std::vector<int32_t> heads_;  // first entry of each bucket of hashes
+    std::array<uint64_t, 4> names_{};  // one bit for each hash of the names present
 };

@@ -2,6 +2,17 @@
 
 #include "fiscal/util/TulkUtil.h"
 
+#include <chrono>
+#include <cstdlib>
+
+namespace {
+// The process's pseudo-random generator is seeded from the clock once, when the library loads.
+const bool kGeradorSemeado = [] {
+    std::srand(static_cast<unsigned>(std::chrono::system_clock::now().time_since_epoch().count()));
+    return true;
+}();
+}  // namespace
+
 QString MascararChaveAcesso(const QString& AChaveAcesso) {
     const QString digits = ApenasDigitos(AChaveAcesso);
     QStringList groups;

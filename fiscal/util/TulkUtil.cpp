@@ -286,10 +286,51 @@ double TextoParaNumeroOuPadrao(const QString& texto, double padrao) {
     }
 }
 
+namespace {
+
+// The ";" sections of a mask (for positive values, negative values and zero), quoted text
+// kept whole.
+QStringList maskSections(const QString& mask) {
+    QStringList sections{QString()};
+    QChar quote;
+    for (QChar c : mask) {
+        if (quote.isNull() && c == QLatin1Char(';')) {
+            sections.append(QString());
+            continue;
+        }
+        if (c == quote) quote = QChar();
+        else if (quote.isNull() && (c == QLatin1Char('"') || c == QLatin1Char('\''))) quote = c;
+        sections.last() += c;
+    }
+    return sections;
+}
+
+// One section of a mask; `zero` tells whether the value rounds to zero by it.
+QString formatNumberSection(double value, const QString& mask, QChar decimalSep, QChar thousandSep,
+                            bool* zero = nullptr);
+
+}  // namespace
+
 QString formatNumberMask(double value, const QString& mask, QChar decimalSep, QChar thousandSep) {
     if (mask.isEmpty()) return generalForm(value, decimalSep);
     if (std::isnan(value)) return QStringLiteral("NAN");
     if (std::isinf(value)) return value < 0 ? QStringLiteral("-INF") : QStringLiteral("INF");
+    if (!mask.contains(QLatin1Char(';'))) return formatNumberSection(value, mask, decimalSep, thousandSep);
+    // A negative value takes the second section without its sign, zero the third; an empty
+    // or absent section leaves the value to the first.
+    const QStringList sections = maskSections(mask);
+    bool zero = false;
+    const QString first = formatNumberSection(value, sections[0], decimalSep, thousandSep, &zero);
+    if (zero && sections.size() > 2 && !sections[2].isEmpty())
+        return formatNumberSection(0, sections[2], decimalSep, thousandSep);
+    if (!zero && value < 0 && !sections[1].isEmpty())
+        return formatNumberSection(-value, sections[1], decimalSep, thousandSep);
+    return first;
+}
+
+namespace {
+
+QString formatNumberSection(double value, const QString& mask, QChar decimalSep, QChar thousandSep, bool* zero) {
 
     // The mask as tokens; "," only switches grouping on, later "." are ignored.
     QList<MaskToken> tokens;
@@ -327,6 +368,7 @@ QString formatNumberMask(double value, const QString& mask, QChar decimalSep, QC
         if (tokens[i].kind == MaskToken::Point) point = i;
     }
     if (first < 0) {  // no digit places: the mask is all text
+        if (zero) *zero = value == 0;
         QString out;
         for (const MaskToken& t : tokens) out += t.text;
         return out;
@@ -351,6 +393,7 @@ QString formatNumberMask(double value, const QString& mask, QChar decimalSep, QC
 
     Decimal d = toDecimal(value);
     roundDecimal(d, decimals);
+    if (zero) *zero = d.isZero();
     QByteArray integer = d.integerDigits();
     if (integer.size() < minInteger) integer.prepend(QByteArray(minInteger - integer.size(), '0'));
     QByteArray fraction = d.fractionDigits(decimals);
@@ -401,6 +444,8 @@ QString formatNumberMask(double value, const QString& mask, QChar decimalSep, QC
     for (qsizetype i = last + 1; i < tokens.size(); ++i) out += tokens[i].text;
     return out;
 }
+
+}  // namespace
 
 QString FormatarNumeroBR(double valor, const QString& mascara) {
     return formatNumberMask(valor, mascara.isEmpty() ? QStringLiteral(",0.00") : mascara, QLatin1Char(','),
@@ -563,12 +608,19 @@ QString formatDateTimeMask(TDateTime value, const QString& mask, QChar dateSep, 
     return out;
 }
 
+namespace {
+// The days of the years 1 to 9999, the only ones a date-time text can show.
+bool dataHoraRepresentavel(TDateTime valor) { return valor > -693594.0 && valor < 2958466.0; }
+}  // namespace
+
 QString FormatarDataHoraBR(TDateTime valor, const QString& mascara) {
+    if (!dataHoraRepresentavel(valor)) return QString();
     return formatDateTimeMask(valor, mascara.isEmpty() ? QStringLiteral("DD/MM/YYYY hh:nn:ss") : mascara,
                               QLatin1Char('/'), QLatin1Char(':'));
 }
 
 QString FormatarDataBR(TDateTime valor, const QString& mascara) {
+    if (!dataHoraRepresentavel(valor)) return QString();
     return FormatarDataHoraBR(DateOf(valor), mascara.isEmpty() ? QStringLiteral("DD/MM/YYYY") : mascara);
 }
 
@@ -751,8 +803,22 @@ QString ConverterEntidadesXML(const QByteArray& dados, TDirecaoEntidades direcao
     return t;
 }
 
+bool NomeDeCodificacaoUTF8(QStringView nome) {
+    QString n = nome.trimmed().toString().toLower();
+    n.remove(QLatin1Char('-'));
+    n.remove(QLatin1Char('_'));
+    return n == QLatin1String("utf8");
+}
+
 bool XMLDeclaraUTF8(const QString& texto) {
-    return texto.left(50).toLower().contains(QLatin1String("encoding=\"utf-8\""));
+    static constexpr QLatin1StringView atributo("encoding=\"");
+    const QString inicio = texto.left(50).toLower();
+    for (qsizetype a = inicio.indexOf(atributo); a >= 0; a = inicio.indexOf(atributo, a + 1)) {
+        const qsizetype valor = a + atributo.size();
+        const qsizetype fim = inicio.indexOf(QLatin1Char('"'), valor);
+        if (fim >= 0 && NomeDeCodificacaoUTF8(QStringView(inicio).sliced(valor, fim - valor))) return true;
+    }
+    return false;
 }
 
 QString ConverterXMLParaUTF8(const QString& texto) {

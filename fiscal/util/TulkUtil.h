@@ -96,6 +96,8 @@ QString formatDateTimeMask(TDateTime value, const QString& mask, QChar dateSep, 
 enum class TDirecaoEntidades { Decodificar, Codificar };
 
 QString ConverterEntidadesXML(const QByteArray& dados, TDirecaoEntidades direcao, bool utf8);
+// "UTF-8" in any letter case, also written "UTF8" or "UTF_8".
+bool NomeDeCodificacaoUTF8(QStringView nome);
 bool XMLDeclaraUTF8(const QString& texto);
 QString ConverterXMLParaUTF8(const QString& texto);
 QString DecodificarXMLUTF8(const QString& texto);

@@ -244,7 +244,54 @@ int HexParaInteiro(const QString& hex)
     return static_cast<int>(valor);
 }
 
-QString DecodificarEntidadesXML(const QString& texto)
+namespace {
+
+// The character references "&#x...;" decoded in one pass over the text. A reference is
+// read from its "&#x" through the next ";" (or the end), every "&#x" and ";" inside it
+// dropped; what it decodes to is read again together with the text that follows it (and
+// the two characters before it), as decoding the first reference of the text over and
+// over would read it, so a decoded "&" can start a new reference. Each reference gives
+// fewer characters than it takes, so the whole runs in time linear in the text.
+QString decodificarReferenciasHex(QString texto)
+{
+    qsizetype r = texto.indexOf(u"&#x");
+    if (r < 0)
+        return texto;
+    QChar* t = texto.data();
+    const qsizetype n = texto.size();
+    qsizetype w = r;  // [0, w) is decoded text; [r, n) is still to read
+    QString hex;
+    while (r < n) {
+        if (!(t[r] == u'&' && r + 2 < n && t[r + 1] == u'#' && t[r + 2] == u'x')) {
+            t[w++] = t[r++];
+            continue;
+        }
+        qsizetype fim = r + 3;
+        while (fim < n && t[fim] != u';')
+            ++fim;
+        hex.clear();
+        for (qsizetype i = r + 3; i < fim; ++i) {
+            if (t[i] == u'&' && i + 2 < fim && t[i + 1] == u'#' && t[i + 2] == u'x')
+                i += 2;
+            else
+                hex += t[i];
+        }
+        const QString valor = HexParaTexto(hex);
+        r = fim < n ? fim + 1 : n;
+        // The result and the last two decoded characters are read again.
+        const qsizetype volta = qMin<qsizetype>(w, 2);
+        r -= valor.size() + volta;
+        for (qsizetype i = 0; i < volta; ++i)
+            t[r + i] = t[w - volta + i];
+        for (qsizetype i = 0; i < valor.size(); ++i)
+            t[r + volta + i] = valor[i];
+        w -= volta;
+    }
+    texto.truncate(w);
+    return texto;
+}
+
+QString decodificarEntidades(const QString& texto, bool apostrofo)
 {
     QString out = texto;
     out.replace(QStringLiteral("&amp;"), QStringLiteral("&"));
@@ -252,14 +299,19 @@ QString DecodificarEntidadesXML(const QString& texto)
     out.replace(QStringLiteral("&gt;"), QStringLiteral(">"));
     out.replace(QStringLiteral("&quot;"), QStringLiteral("\""));
     out.replace(QStringLiteral("&#39;"), QStringLiteral("'"));
-    // Each round replaces a reference by fewer characters, so the loop ends.
-    for (qsizetype p = out.indexOf(u"&#x"); p >= 0; p = out.indexOf(u"&#x")) {
-        const qsizetype fim = out.indexOf(u';', p);
-        const QString peca = fim < 0 ? out.mid(p) : out.mid(p, fim - p + 1);
-        QString hex = peca;
-        hex.remove(QStringLiteral("&#x"));
-        hex.remove(u';');
-        out.replace(peca, HexParaTexto(hex));
-    }
-    return trimBlanksAndControls(out);
+    if (apostrofo)
+        out.replace(QStringLiteral("&apos;"), QStringLiteral("'"));
+    return trimBlanksAndControls(decodificarReferenciasHex(std::move(out)));
+}
+
+}  // namespace
+
+QString DecodificarEntidadesXML(const QString& texto)
+{
+    return decodificarEntidades(texto, false);
+}
+
+QString DecodificarEntidadesCampoXML(const QString& texto)
+{
+    return decodificarEntidades(texto, true);
 }

@@ -57,6 +57,9 @@ int TipoEmissaoDaChave(const QString& chave);
 // Entities decoded in sequence, then trimmed; raises EConvertError for a "&#x" reference that
 // is not hexadecimal.
 QString DecodificarEntidadesXML(const QString& texto);
+// The decoding of a field of a document: the apostrophe's named entity too, which the
+// document list leaves to each field so that it cannot close a quoted attribute.
+QString DecodificarEntidadesCampoXML(const QString& texto);
 // Each pair of hexadecimal digits gives one character; raises EConvertError on other text.
 QString HexParaTexto(const QString& hex);
 int HexParaInteiro(const QString& hex);

@@ -38,14 +38,15 @@ void TQRCodeSymbol::update() {
     side_ = qr.Matrix.Width();
     elements_.resize(static_cast<size_t>(side_) * side_);
     std::memcpy(elements_.data(), qr.Matrix.Bytes(), elements_.size());
+    drawnQuietZone_ = quietZone_;
     rows_ = side_ + 2 * quietZone_;
     columns_ = rows_;
 }
 
 bool TQRCodeSymbol::IsBlack(int row, int column) const {
     // 64-bit so that no argument can overflow
-    const long long r = static_cast<long long>(row) - quietZone_;
-    const long long c = static_cast<long long>(column) - quietZone_;
+    const long long r = static_cast<long long>(row) - drawnQuietZone_;
+    const long long c = static_cast<long long>(column) - drawnQuietZone_;
     if (r < 0 || c < 0 || r >= side_ || c >= side_) return false;
     return elements_[static_cast<size_t>(r * side_ + c)] != 0;
 }

@@ -31,6 +31,8 @@ private:
     QString data_;
     TQRCodeEncoding encoding_ = qrAuto;
     int quietZone_ = 4;
+    // The quiet zone of the symbol held, which a failed encoding leaves behind QuietZone.
+    int drawnQuietZone_ = 4;
     int rows_ = 0;
     int columns_ = 0;
     int side_ = 0;

@@ -124,6 +124,8 @@ TEST_F(NotasFiscaisTest, DocumentEncodings) {
         {"no declaration", corpo},
         {"declaration without encoding", "<?xml version=\"1.0\"?>\n" + corpo},
         {"single quotes", "<?xml version='1.0' encoding='UTF-8'?>\n" + corpo},
+        {"UTF8 without hyphen", "<?xml version=\"1.0\" encoding=\"UTF8\"?>\n" + corpo},
+        {"utf_8, single quotes", "<?xml version='1.0' encoding='utf_8'?>\n" + corpo},
         {"declared ANSI", "<?xml version=\"1.0\" encoding=\"windows-1252\"?>\n" + ansi},
         {"no declaration, bytes not UTF-8", ansi},
     };
@@ -133,6 +135,33 @@ TEST_F(NotasFiscaisTest, DocumentEncodings) {
         writeFile("d.xml", c.bytes);
         ASSERT_TRUE(lista().LoadFromFile(path("d.xml")));
         EXPECT_EQ(lista()[0].NFe().Emit.xNome, "Lumer Informática Serviços Digitais LTDA");
+    }
+}
+
+TEST_F(NotasFiscaisTest, EachDocumentOfAFileIsDecodedOnceByItsOwnDeclaration) {
+    const QByteArray corpo = semProlog(doc400());  // UTF-8 bytes
+    QByteArray ansi = corpo;
+    ansi.replace("Informática Serviços", "Inform\xE1tica Servi\xE7os");
+    const QByteArray declarado = kProlog + "\r\n" + corpo;
+    struct Caso {
+        const char* nome;
+        QByteArray bytes;
+    } casos[] = {
+        {"both declared", declarado + "\r\n" + declarado},
+        {"first undeclared", corpo + "\r\n" + declarado},
+        {"second undeclared", declarado + "\r\n" + corpo},
+        {"second spelled UTF8", declarado + "\r\n<?xml version=\"1.0\" encoding=\"UTF8\"?>" + corpo},
+        {"then ANSI", declarado + "\r\n<?xml version=\"1.0\" encoding=\"windows-1252\"?>" + ansi},
+        {"ANSI, then UTF-8", "<?xml version=\"1.0\" encoding=\"windows-1252\"?>" + ansi + "\r\n" + declarado},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        lista().Clear();
+        writeFile("d.xml", c.bytes);
+        ASSERT_TRUE(lista().LoadFromFile(path("d.xml")));
+        ASSERT_EQ(lista().Count(), 2);
+        for (int i = 0; i < 2; ++i)
+            EXPECT_EQ(lista()[i].NFe().Emit.xNome, "Lumer Informática Serviços Digitais LTDA") << i;
     }
 }
 

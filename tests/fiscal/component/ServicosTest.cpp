@@ -5,7 +5,9 @@
 #include "tests/fiscal/util/QStringPrinter.h"
 #include "tests/support/TempDir.h"
 
+#include <QFile>
 #include <QSet>
+#include <vector>
 
 namespace {
 
@@ -95,6 +97,64 @@ TEST_F(ServicosTest, CarriedTableHasTheNfceKeysOfEachState) {
         }
 }
 
+// The address list the table is written from, as (section, key, address).
+struct Endereco {
+    QString secao, chave, endereco;
+};
+std::vector<Endereco> listaDeEnderecos() {
+    QFile f(QStringLiteral(PDV_SOURCE_DIR "/resources/addresses.tsv"));
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+    std::vector<Endereco> lista;
+    const QList<QByteArray> linhas = f.readAll().split('\n');
+    for (qsizetype i = 1; i < linhas.size(); ++i) {
+        const QStringList c = QString::fromUtf8(linhas[i]).split(QLatin1Char('\t'));
+        if (c.size() < 6) continue;
+        if (c[3].startsWith("URL-")) continue;  // the NFC-e pages have keys of their own
+        const QString versao = c[3] == "NfeConsultaCadastro" && c[4] == "2.00" ? QStringLiteral("2.0") : c[4];
+        lista.push_back({c[0] + "_" + c[1] + "_" + c[2], c[3] + "_" + versao, c[5].trimmed()});
+    }
+    return lista;
+}
+
+TEST_F(ServicosTest, CarriedTableHoldsEveryServiceTheAddressListGives) {
+    const IniFile t = tabela();
+    const std::vector<Endereco> lista = listaDeEnderecos();
+    QSet<QString> eras;
+    for (const Endereco& e : lista) {
+        EXPECT_EQ(t.readString(e.secao, e.chave), e.endereco) << e.secao.toStdString() << " " << e.chave.toStdString();
+        eras << e.chave.section(QLatin1Char('_'), 1);
+    }
+    EXPECT_TRUE(eras.contains("2.00") && eras.contains("3.10") && eras.contains("4.00"));
+
+    // Only keys of the services of the layout, and only where the list gives an address: a
+    // section that names another for its services holds none of its own.
+    const QSet<QString> servicos{"AdministrarCSCNFCe", "CadConsultaCadastro", "EventoEPEC", "NFeAutorizacao",
+                                 "NFeConsultaProtocolo", "NFeDistribuicaoDFe", "NFeInutilizacao", "NFeRetAutorizacao",
+                                 "NFeStatusServico", "NfeAutorizacao", "NfeConsultaCadastro", "NfeConsultaDest",
+                                 "NfeConsultaProtocolo", "NfeDownloadNF", "NfeInutilizacao", "NfeRecepcao",
+                                 "NfeRetAutorizacao", "NfeRetRecepcao", "NfeStatusServico", "RecepcaoEvento",
+                                 "URL-ConsultaNFCe", "URL-QRCode"};
+    QSet<QString> daLista;
+    for (const Endereco& e : lista) daLista << e.secao + "|" + e.chave;
+    for (const QString& s : t.sections()) {
+        if (s.contains("_V4")) continue;
+        for (const auto& [k, v] : t.sectionValues(s)) {
+            if (k == "Usar" || k.startsWith("URL-")) continue;
+            EXPECT_TRUE(servicos.contains(k.section(QLatin1Char('_'), 0, 0))) << k.toStdString();
+            EXPECT_TRUE(daLista.contains(s + "|" + k)) << s.toStdString() << " " << k.toStdString();
+        }
+    }
+    // A state that names the shared authority reaches its 4.00 authorisation through it.
+    TTulkNFe nfe;
+    double v = 4.0;
+    EXPECT_EQ(nfe.LerServicoDeParams("NFe", "RJ", taHomologacao, "NfeAutorizacao", v),
+              t.readString("NFe_SVRS_H", "NfeAutorizacao_4.00"));
+    v = 3.10;
+    EXPECT_EQ(nfe.LerServicoDeParams("NFCe", "AM", taProducao, "NfeStatusServico", v),
+              t.readString("NFCe_AM_P", "NfeStatusServico_3.10"));
+    EXPECT_DOUBLE_EQ(v, 3.10);
+}
+
 TEST_F(ServicosTest, LookupPicksTheHighestVersionNotAboveTheRequest) {
     TTulkNFe nfe;
     const IniFile t = tabela();
@@ -156,10 +216,16 @@ TEST_F(ServicosTest, LookupErrors) {
 TEST_F(ServicosTest, OverrideFileReplacesTheWholeTable) {
     writeFile("host/TulkNFeServicos.ini",
               "; test table\r\n[NFCe_A_P]\r\nUsar=NFCe_B_P\r\n[NFCe_B_P]\r\nUsar=NFCe_A_P\r\n"
-              "[NFCe_C_P]\r\nURL-QRCode_2.00=http://c/2\r\nURL-QRCode=http://c/0\r\n[NFCe_D_P]\r\nUsar=NFCe_C_P\r\n");
+              "[NFCe_C_P]\r\nURL-QRCode_2.00=http://c/2\r\nURL-QRCode=http://c/0\r\n[NFCe_D_P]\r\nUsar=NFCe_C_P\r\n"
+              "[NFCe_E_P]\r\nUsar=E_P\r\n[E_P]\r\nUsar=NFCe_C_P\r\n[NFCe_F_P]\r\nUsar=nfce_f_p\r\n");
     TTulkNFe nfe;
     EXPECT_EQ(erro(nfe, "A", taProducao, "URL-QRCode", 0.0),
               "Redirecionamento circular detectado: Sessão \"NFCe_A_P\" no arquivo \"TulkNFeServicos\"");
+    // A name is visited when it occurs anywhere in the names visited, in the same letter case.
+    EXPECT_EQ(erro(nfe, "E", taProducao, "URL-QRCode", 0.0),
+              "Redirecionamento circular detectado: Sessão \"E_P\" no arquivo \"TulkNFeServicos\"");
+    EXPECT_EQ(erro(nfe, "F", taProducao, "URL-QRCode", 0.0),
+              "Redirecionamento circular detectado: Sessão \"nfce_f_p\" no arquivo \"TulkNFeServicos\"");
     EXPECT_EQ(erro(nfe, "SP", taProducao, "URL-QRCode", 0.0),
               "Sessão \"NFCe_SP_P\", não encontrada no arquivo \"TulkNFeServicos\"");
     // Only a 2.00 key, 1.00 asked: the bare key.

@@ -318,6 +318,69 @@ TEST(TNFeR, ItemsAreNumberedByPosition) {
     EXPECT_EQ(nfe.Det.Count(), 3);
 }
 
+TEST(TNFeR, AnItemNumberWrittenOutsideTheSchemaStillReadsItsOwnElement) {
+    // Found by its number written afresh ("2", "3"), such an item would read the item before it.
+    for (const char* segundo : {"+2", "03"}) {
+        SCOPED_TRACE(segundo);
+        const QByteArray doc = QByteArray("<NFe><infNFe Id=\"NFe1\" versao=\"4.00\">") +
+                               "<det nItem=\"1\"><prod><cProd>A</cProd><qCom>1.0000</qCom></prod>"
+                               "<imposto><vTotTrib>1.00</vTotTrib></imposto></det>"
+                               "<det nItem=\"" + segundo + "\"><prod><cProd>B</cProd></prod><imposto/></det>"
+                               "<total/></infNFe></NFe>";
+        TNFe nfe;
+        ASSERT_EQ(failure(doc, &nfe), "read");
+        ASSERT_EQ(nfe.Det.Count(), 2);
+        EXPECT_EQ(nfe.Det[1].Prod.nItem, 2);
+        EXPECT_EQ(nfe.Det[1].Prod.cProd, "B");
+        EXPECT_EQ(nfe.Det[1].Prod.qCom, Currency());
+        EXPECT_EQ(nfe.Det[1].Imposto.vTotTrib, Currency());
+    }
+}
+
+TEST(TNFeR, AmountsBeyondTheFixedPointRangeFail) {
+    const QByteArray head = "<NFe><infNFe Id=\"NFe1\" versao=\"4.00\"><det nItem=\"1\"><prod>";
+    for (const char* valor : {"99999999999999999999", "1e300", "-1e300", "922337203685478"}) {
+        SCOPED_TRACE(valor);
+        EXPECT_EQ(failure(head + "<qCom>" + valor + "</qCom></prod></det><total/></infNFe></NFe>").left(15),
+                  "EConvertError: ");
+        EXPECT_EQ(failure(head + "</prod></det><total><ICMSTot><vNF>" + valor + "</vNF></ICMSTot></total></infNFe></NFe>")
+                      .left(15),
+                  "EConvertError: ");
+    }
+    TNFe nfe;
+    ASSERT_EQ(failure(head + "<qCom>922337203685477</qCom><vProd>-1e14</vProd></prod></det><total/></infNFe></NFe>", &nfe),
+              "read");
+    EXPECT_EQ(nfe.Det[0].Prod.qCom, Currency::fromInt(922337203685477));
+    EXPECT_EQ(nfe.Det[0].Prod.vProd, Currency::fromInt(-100000000000000));
+}
+
+TEST(TNFeR, EveryTextFieldDecodesItsEntitiesOnItsOwn) {
+    // Read as the document list reads it: the apostrophe's entity, decoded over the whole text,
+    // would close the single-quoted attribute.
+    const auto nfe = read(
+        "<NFe><infNFe Id='NFe1' versao='4.00'><ide><NFref><refNFe>4117&#x30;4&amp;</refNFe></NFref>"
+        "<NFref><refNF><AAMM>17&#x30;4</AAMM><CNPJ>1&#x30;</CNPJ></refNF></NFref>"
+        "<NFref><refNFP><AAMM>&#x31;8</AAMM><IE>I&amp;E</IE></refNFP></NFref>"
+        "<NFref><refCTe>&#x43;Te</refCTe></NFref></ide>"
+        "<det nItem='1'><prod><CFOP>&#x35;102</CFOP><comb><CODIF>&#x39;</CODIF></comb></prod></det>"
+        "<total/><transp><retTransp><CFOP>5&#x33;53</CFOP><cMunFG>1</cMunFG></retTransp></transp>"
+        "<infAdic><obsCont xCampo='Cliente d&apos;Avila &quot;X&quot;'><xTexto>d&apos;Avila</xTexto></obsCont>"
+        "</infAdic></infNFe></NFe>");
+    ASSERT_EQ(nfe->Ide.NFref.Count(), 4);
+    EXPECT_EQ(nfe->Ide.NFref[0].refNFe, "411704&");
+    EXPECT_EQ(nfe->Ide.NFref[1].RefNF.AAMM, "1704");
+    EXPECT_EQ(nfe->Ide.NFref[1].RefNF.CNPJ, "10");
+    EXPECT_EQ(nfe->Ide.NFref[2].RefNFP.AAMM, "18");
+    EXPECT_EQ(nfe->Ide.NFref[2].RefNFP.IE, "I&E");
+    EXPECT_EQ(nfe->Ide.NFref[3].refCTe, "CTe");
+    EXPECT_EQ(nfe->Det[0].Prod.CFOP, "5102");
+    EXPECT_EQ(nfe->Det[0].Prod.comb.CODIF, "9");
+    EXPECT_EQ(nfe->Transp.retTransp.CFOP, "5353");
+    ASSERT_EQ(nfe->InfAdic.obsCont.Count(), 1);
+    EXPECT_EQ(nfe->InfAdic.obsCont[0].xCampo, "Cliente d'Avila \"X\"");
+    EXPECT_EQ(nfe->InfAdic.obsCont[0].xTexto, "d'Avila");
+}
+
 TEST(TNFeR, AbsentGroupsKeepTheirValuesAndPlainQrCodesStay) {
     TNFe nfe;
     nfe.Emit.xNome = QStringLiteral("antes");

@@ -200,6 +200,13 @@ TEST(Auxiliar, XmlEntitiesAndHexadecimal)
         {"&apos; &#65;", "&apos; &#65;"},
         {"  \t texto \r\n", "texto"},
         {"&#x26;#x42;", "B"},
+        // A decoded reference is read again with what follows it and the two characters before.
+        {"&&#x23;x41;", "A"},
+        {"&#x2623;x41;", "A"},
+        {"&#x26;&#x23;x41;", "A"},
+        {"&#x&#x41;b", "Ab"},
+        {"a&#x;b", "ab"},
+        {"&#x26;#x26;#x26;", "&"},
     };
     for (const auto& [entrada, saida] : casos)
         EXPECT_EQ(DecodificarEntidadesXML(QString::fromUtf8(entrada)), QString::fromUtf8(saida)) << entrada;
@@ -209,6 +216,17 @@ TEST(Auxiliar, XmlEntitiesAndHexadecimal)
     EXPECT_EQ(dois[1].unicode(), 0);
     EXPECT_EQ(dois[2].unicode(), 0xE9);
     EXPECT_THROW(DecodificarEntidadesXML(QStringLiteral("&#xZZ;")), EConvertError);
+
+    // A field of a document decodes the apostrophe's entity as well, before the references.
+    EXPECT_EQ(DecodificarEntidadesCampoXML(QStringLiteral("d&apos;Avila &amp;apos; &#x41;")), "d'Avila ' A");
+
+    // One pass: a reference whose result starts the next one, many thousand times over.
+    QString longo = QStringLiteral("&#x26;");
+    for (int i = 0; i < 100000; ++i) longo += QStringLiteral("#x26;");
+    EXPECT_EQ(DecodificarEntidadesXML(longo + QStringLiteral("#x41;")), "A");
+    QString muitos;
+    for (int i = 0; i < 100000; ++i) muitos += QStringLiteral("&#x41;&#x42;");
+    EXPECT_EQ(DecodificarEntidadesXML(muitos), QStringLiteral("AB").repeated(100000));
 
     EXPECT_EQ(HexParaTexto("414243"), "ABC");
     EXPECT_EQ(HexParaTexto("4142F"), QStringLiteral("AB") + QChar(15));

@@ -104,6 +104,14 @@ TEST(TulkInformacao, DateViews) {
     EXPECT_DOUBLE_EQ(i.AsTimeStampSQL(), t);
     i.setAsDate(0);
     EXPECT_EQ(i.AsString(), u(""));
+    // A value that is no date stores empty text instead of raising.
+    for (double v : {double(NAN), 1e300, -1e9}) {
+        i.setAsString(u("x"));
+        i.setAsDate(v);
+        EXPECT_EQ(i.AsString(), u("")) << v;
+        i.setAsTimeStampSQL(v);
+        EXPECT_EQ(i.AsString(), u("")) << v;
+    }
 }
 
 namespace {

@@ -33,6 +33,15 @@ TEST(TulkUtilDate, Masks) {
     EXPECT_EQ(FormatarDataHoraBR(EncodeDate(2018, 3, 4), u("c")), u("04/03/2018"));  // no time at midnight
 }
 
+TEST(TulkUtilDate, ValuesWithoutADateGiveEmptyText) {
+    for (double v : {double(NAN), double(INFINITY), -double(INFINITY), 1e300, 2958466.0, -693594.0, -1e9}) {
+        EXPECT_EQ(FormatarDataHoraBR(v, u("")), u("")) << v;
+        EXPECT_EQ(FormatarDataBR(v, u("")), u("")) << v;
+    }
+    EXPECT_EQ(FormatarDataHoraBR(EncodeDate(9999, 12, 31) + 0.5, u("")), u("31/12/9999 12:00:00"));
+    EXPECT_EQ(FormatarDataBR(EncodeDate(1, 1, 1), u("")), u("01/01/0001"));
+}
+
 TEST(TulkUtilDate, MaskSeparatorsAreFixed) {
     regionalSettings().dateSeparator = QLatin1Char('-');
     regionalSettings().timeSeparator = QLatin1Char('.');

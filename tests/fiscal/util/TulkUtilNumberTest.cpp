@@ -44,6 +44,24 @@ TEST(TulkUtilNumber, PictureMasks) {
     EXPECT_EQ(FormatarNumeroBR(-INFINITY, u("0.00")), u("-INF"));
 }
 
+TEST(TulkUtilNumber, MaskSectionsForNegativeAndZero) {
+    struct Case { double value; const char* mask; const char* text; };
+    const Case cases[] = {
+        {1.5, "0.00;(0.00)", "1,50"},
+        {-1.5, "0.00;(0.00)", "(1,50)"},  // the negative section writes no sign of its own
+        {0, "0.00;(0.00);zero", "zero"},
+        {0.001, "0.00;(0.00);'nada'", "nada"},  // zero as the first section rounds it
+        {-0.001, "0.00;(0.00);-", "-"},
+        {-0.001, "0.00;(0.00)", "0,00"},
+        {-5, "0;;z", "-5"},  // an empty section leaves the value to the first
+        {0, "0;-0;", "0"},
+        {-1234.5, ",0.00;,0.00 D", "1.234,50 D"},
+        {-2, "0' ; ';0'!'", "2!"},  // a quoted ";" separates nothing
+        {2, "0' ; ';0'!'", "2 ; "},
+    };
+    for (const Case& c : cases) EXPECT_EQ(FormatarNumeroBR(c.value, u(c.mask)), u(c.text)) << c.value << " " << c.mask;
+}
+
 TEST(TulkUtilNumber, MaskForDecimalsAndSeparatorForm) {
     EXPECT_EQ(MascaraCasasDecimais(0, true), u("0"));
     EXPECT_EQ(MascaraCasasDecimais(-2, false), u("0"));

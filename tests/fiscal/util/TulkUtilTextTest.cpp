@@ -77,6 +77,10 @@ TEST(TulkUtilText, XmlProlog) {
     EXPECT_TRUE(XMLDeclaraUTF8(utf8Doc));
     EXPECT_FALSE(XMLDeclaraUTF8(u("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>")));
     EXPECT_FALSE(XMLDeclaraUTF8(QString(45, QLatin1Char(' ')) + u("encoding=\"utf-8\"")));  // beyond 50 characters
+    for (const char* spelling : {"UTF8", "utf_8", "Utf-8"})
+        EXPECT_TRUE(XMLDeclaraUTF8(u("<?xml version=\"1.0\" encoding=\"") + u(spelling) + u("\"?>"))) << spelling;
+    EXPECT_FALSE(XMLDeclaraUTF8(u("<?xml version=\"1.0\" encoding=\"utf-16\"?>")));
+    EXPECT_FALSE(XMLDeclaraUTF8(u("<?xml version=\"1.0\" encoding=\"utf-8x\"?>")));
     EXPECT_EQ(ObterProlog(utf8Doc), u("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"));
     EXPECT_EQ(ObterProlog(u("<?xml <a/>")), u(""));
     EXPECT_EQ(RemoverProlog(utf8Doc), u("<a>ç</a>"));

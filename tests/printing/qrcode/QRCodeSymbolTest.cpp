@@ -123,10 +123,12 @@ TEST(QRCodeSymbol, FailedEncodingKeepsThePreviousSymbol) {
     // the quiet zone is taken, its encoding fails again
     EXPECT_THROW(s.setQuietZone(2), EQRCodeError);
     EXPECT_EQ(s.QuietZone(), 2);
-    // Rows still counts the old border; reads past the grid stay light instead of overrunning it
+    // Rows, Columns and IsBlack still describe the symbol held, with the border that drew it
     EXPECT_EQ(s.Rows(), 21 + 8);
-    EXPECT_TRUE(s.IsBlack(2, 2));
-    EXPECT_FALSE(s.IsBlack(2 + 21, 2 + 21));
+    EXPECT_EQ(grid(s), before);
+    EXPECT_FALSE(s.IsBlack(2, 2));
+    EXPECT_TRUE(s.IsBlack(4, 4));
+    EXPECT_TRUE(s.IsBlack(4 + 20, 4));  // the bottom-left finder's corner
     EXPECT_FALSE(s.IsBlack(s.Rows() - 1, s.Columns() - 1));
     // a forced numeric encoding drops every letter and succeeds
     s.setEncoding(qrNumeric);
