@@ -4,9 +4,11 @@
 #include "app/backend/DB.h"
 #include "app/backend/Routes.h"
 #include "app/screens/CustomerRecord.h"
+#include "app/screens/DBGrid.h"
 #include "app/screens/FormSupport.h"
 #include "app/screens/SharedBackend.h"
 #include "app/screens/Utils.h"
+#include "platform/ui/AutoSelect.h"
 #include "platform/ui/Prompter.h"
 
 #include <QComboBox>
@@ -136,6 +138,7 @@ TFormClientes::TFormClientes(QWidget* parent) : QDialog(parent), customer_(std::
         }
         return false;
     });
+    ui::autoSelectEdits(this);
     centerOnScreen(this);
 }
 

@@ -8,6 +8,7 @@
 #include "app/screens/FormSupport.h"
 #include "app/screens/SharedBackend.h"
 #include "app/screens/TFormVendedores.h"
+#include "platform/ui/AutoSelect.h"
 #include "platform/ui/Prompter.h"
 
 #include <QDateEdit>
@@ -157,6 +158,7 @@ TFormPrevenda::TFormPrevenda(QWidget* parent) : QDialog(parent), customer_(std::
         if (index == 0) PageControl1->setTabVisible(1, false);
     });
 
+    ui::autoSelectEdits(this);
     centerOnScreen(this);
 }
 

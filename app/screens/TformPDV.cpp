@@ -25,6 +25,7 @@
 #include "platform/RegionalSettings.h"
 #include "platform/memtable/MemTable.h"
 #include "platform/memtable/MemTableModel.h"
+#include "platform/ui/AutoSelect.h"
 #include "platform/ui/Prompter.h"
 
 #include <QApplication>
@@ -94,10 +95,11 @@ QPushButton* NewButton(const char* name, const QString& caption) {
 
 bool IsEnter(int key) { return key == Qt::Key_Return || key == Qt::Key_Enter; }
 
-// The keys of the price and value fields: digits, "," and Backspace (Enter is handled apart).
-bool AmountKey(const QKeyEvent* e) {
+// The keys of the price and value fields: digits, "," and Backspace (Enter is handled apart),
+// besides the moves and Ctrl+A of every edit.
+bool AmountKey(QKeyEvent* e) {
     const int k = e->key();
-    if (k == Qt::Key_Backspace || IsEnter(k)) return true;
+    if (k == Qt::Key_Backspace || IsEnter(k) || e->matches(QKeySequence::SelectAll)) return true;
     if (k == Qt::Key_Left || k == Qt::Key_Right || k == Qt::Key_Home || k == Qt::Key_End || k == Qt::Key_Delete ||
         k == Qt::Key_Tab || k == Qt::Key_Backtab)
         return true;
@@ -120,6 +122,7 @@ TformPDV::TformPDV(const TDFeIssuer& issuer, QWidget* parent) : QDialog(parent),
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowFlag(Qt::FramelessWindowHint);
     BuildLayout();
+    ui::autoSelectEdits(this);
 
     saleCustomer_ = std::make_unique<TCustomer>();
     eCupom->clear();

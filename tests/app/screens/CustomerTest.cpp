@@ -3,12 +3,19 @@
 #include "DialogTest.h"
 
 #include "app/backend/Customer.h"
+#include "EditChecks.h"
+#include "app/plugin/module/TFormConfig.h"
+#include "app/screens/DBGrid.h"
 #include "app/screens/TFormClientes.h"
+#include "app/screens/TFormPOS.h"
+#include "app/screens/TFormPrevenda.h"
 #include "platform/ui/TestPrompter.h"
 
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
 #include <QtTest/QTest>
 
 namespace {
@@ -231,4 +238,15 @@ TEST_F(CustomerTest, ReadingACustomerOfTheNfceListKeepsAZipCodeThatIsNoPositiveN
     EXPECT_EQ(other.ID, 2);
     EXPECT_EQ(other.Name, "JOSÉ PEREIRA");
     EXPECT_EQ(other.ZipCode, "99999999");
+}
+
+TEST_F(CustomerTest, EveryEditOfTheDialogsSelectsItsTextOnTheFocus) {
+    TFormClientes clientes;
+    expectEveryEditSelectsItsText(clientes);
+    TFormPOS pos;
+    expectEveryEditSelectsItsText(pos);
+    TFormPrevenda prevenda;
+    expectEveryEditSelectsItsText(prevenda);
+    TFormConfig config;
+    expectEveryEditSelectsItsText(config);
 }

@@ -49,7 +49,6 @@ protected:
             key(Qt::Key_Return);
         }
         ASSERT_EQ(QApplication::focusWidget(), form->eValor);
-        form->eValor->selectAll();
         type(amount);
         key(Qt::Key_Return);
     }

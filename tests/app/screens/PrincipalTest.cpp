@@ -1,3 +1,4 @@
+#include "EditChecks.h"
 #include "app/plugin/module/ModuleState.h"
 #include "app/screens/DBGrid.h"
 #include "app/screens/ScreenLinks.h"
@@ -26,6 +27,7 @@
 #include <QToolButton>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyle>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
@@ -481,3 +483,7 @@ TEST(PrincipalRoutines, GetAnoMesAndDotComma) {
 }
 
 }  // namespace
+
+TEST_F(PrincipalTest, TheCustomerFilterSelectsItsTextOnTheFocus) {
+    expectEveryEditSelectsItsText(*form);
+}

@@ -74,8 +74,7 @@ void SaleFixture::key(int k) { QTest::keyClick(target(form), Qt::Key(k)); }
 
 void SaleFixture::enterIn(QWidget* w, const QString& text) {
     if (!QApplication::activeWindow()) QApplication::setActiveWindow(form);
-    w->setFocus();
-    if (auto* e = qobject_cast<QLineEdit*>(w)) e->selectAll();
+    w->setFocus();  // an edit selects its text: what is typed replaces it
     QTest::keyClicks(w, text);
     QTest::keyClick(w, Qt::Key_Return);
 }
@@ -83,15 +82,9 @@ void SaleFixture::enterIn(QWidget* w, const QString& text) {
 void SaleFixture::sell(const QString& code, const QString& quantity, const QString& price) {
     enterIn(form->eCodigo, code);
     ASSERT_EQ(QApplication::focusWidget(), form->eQuantidade) << code.toStdString();
-    if (!quantity.isEmpty()) {
-        form->eQuantidade->selectAll();
-        type(quantity);
-    }
+    if (!quantity.isEmpty()) type(quantity);
     key(Qt::Key_Return);
-    if (!price.isEmpty()) {
-        form->ePreco->selectAll();
-        type(price);
-    }
+    if (!price.isEmpty()) type(price);
     key(Qt::Key_Return);
     ASSERT_EQ(QApplication::focusWidget(), form->eTotalItem);
     key(Qt::Key_Return);

@@ -1,7 +1,10 @@
 // Item entry, pre-sales, salesperson, customer and closing the sale.
 #include "SaleFixture.h"
 
+#include "EditChecks.h"
+
 #include "app/plugin/module/ModuleState.h"
+#include "app/screens/DBGrid.h"
 #include "app/screens/TFormClientes.h"
 #include "app/screens/TFormPrevenda.h"
 #include "app/screens/ScreenLinks.h"
@@ -115,6 +118,39 @@ TEST_F(SaleTest, AnUnknownCodeChangesNothing) {
     key(Qt::Key_Return);
     EXPECT_EQ(f.SaleProducts().size(), 1u);
     EXPECT_DOUBLE_EQ(f.SaleTotal(), 8.49);
+}
+
+TEST_F(SaleTest, TypingReplacesWhatAFieldShowsAndItsKeysStayFiltered) {
+    TformPDV& f = open();
+    expectEveryEditSelectsItsText(f);
+    enterIn(f.eCodigo, "1001");
+    type("2");  // over the 1 shown
+    EXPECT_EQ(f.eQuantidade->text(), "2");
+    key(Qt::Key_Return);
+    ASSERT_EQ(QApplication::focusWidget(), f.ePreco);
+    type("x2a3,5");  // over 24,90; letters are no price
+    EXPECT_EQ(f.ePreco->text(), "23,5");
+    key(Qt::Key_End);
+    key(Qt::Key_Backspace);
+    QTest::keyClick(f.ePreco, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(f.ePreco->selectedText(), "23,");
+    type("21");
+    key(Qt::Key_Return);
+    key(Qt::Key_Return);
+    ASSERT_EQ(f.SaleProducts().size(), 1u);
+    EXPECT_EQ(f.SaleProducts()[0].Ammount, 2);
+    EXPECT_DOUBLE_EQ(f.SaleProducts()[0].Price, 21.0);
+
+    // The amount paid, over the amount due.
+    closeWithoutIdentifying();
+    f.ePagamento->setCurrentIndex(0);
+    key(Qt::Key_Return);
+    ASSERT_EQ(QApplication::focusWidget(), f.eValor);
+    EXPECT_EQ(f.eValor->selectedText(), "42,00");
+    type("R$10");
+    EXPECT_EQ(f.eValor->text(), "10");
+    QTest::keyClick(f.eValor, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(f.eValor->selectedText(), "10");
 }
 
 TEST_F(SaleTest, APriceMoreThanTwentyPerCentBelowTheCatalogueAsks) {
