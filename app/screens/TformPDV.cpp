@@ -443,7 +443,11 @@ bool TformPDV::eventFilter(QObject* watched, QEvent* event) {
         else if (watched == ePagamento) ePagamentoExit();
         else if (watched == eValor) ui::guarded([this] { eValorExit(); });
     } else if (event->type() == QEvent::FocusIn && watched == ePagamento) {
-        eDisplay->setText(QStringLiteral("EM PAGAMENTO"));
+        // Entering the field, not the window coming back after a box or the preview; and not
+        // under the outcome of the issue, which stays on the display until the next sale.
+        const auto reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason && !pMensagem->isVisible())
+            eDisplay->setText(QStringLiteral("EM PAGAMENTO"));
     }
     return QDialog::eventFilter(watched, event);
 }
@@ -1073,6 +1077,8 @@ int TformPDV::IssueOnce(bool& nextNumber) {
 
         if (reply->Stat == 100) {
             display = QStringLiteral("NFC-e ") + QString::number(nfceNumber_) + QStringLiteral(" AUTORIZADA COM SUCESSO!");
+            // The operator sees the authorisation while asked for the e-mail.
+            eDisplay->setText(display);
             memo = QStringLiteral("\rProtocolo: ") + reply->Protocol;
             for (const QString& id : preSaleIds_) UpdatePreSale(id.toInt(), nfceNumber_, salerId_);
             lastNFCeKey_ = reply->Key;
@@ -1169,8 +1175,19 @@ void TformPDV::btMailClick() {
 }
 
 void TformPDV::btPrintClick() {
-    if (nfceIssued_) PrintNFCe(lastNFCeKey_);
-    else IssueNFCe();
+    if (!nfceIssued_) {
+        IssueNFCe();
+        return;
+    }
+    // A reprint shows its progress; the authorisation stays on the display afterwards.
+    const QString shown = eDisplay->text();
+    try {
+        PrintNFCe(lastNFCeKey_);
+    } catch (...) {
+        eDisplay->setText(shown);
+        throw;
+    }
+    eDisplay->setText(shown);
 }
 
 void TformPDV::btCloseClick() {
