@@ -156,6 +156,11 @@ void TformPDV::BuildLayout() {
     big.setPointSize(24);
     big.setBold(true);
     eDisplay->setFont(big);
+    // A long text wraps inside the screen's width instead of widening the screen.
+    eDisplay->setWordWrap(true);
+    eDisplay->setMinimumWidth(1);
+    // Empty, it keeps its line: the screen below does not jump as texts come and go.
+    eDisplay->setMinimumHeight(QFontMetrics(big).lineSpacing() + 2 * eDisplay->margin());
 
     eCupom = new QPlainTextEdit;
     eCupom->setObjectName(QStringLiteral("eCupom"));
@@ -175,6 +180,10 @@ void TformPDV::BuildLayout() {
     lVendedor->setObjectName(QStringLiteral("lVendedor"));
     lCliente = new QLabel;
     lCliente->setObjectName(QStringLiteral("lCliente"));
+    for (QLabel* l : {eItens, eMsn, eTEF, lVendedor, lCliente}) {
+        l->setWordWrap(true);
+        l->setMinimumWidth(1);
+    }
     auto* right = new QVBoxLayout(pRight);
     auto* items = new QHBoxLayout;
     items->addWidget(new QLabel(QStringLiteral("Quantidade Itens:")));
@@ -211,7 +220,10 @@ void TformPDV::BuildLayout() {
     eTotalCupom->setReadOnly(true);
     eTotalItem = NewEdit("eTotalItem", 0, false);
     eTotalItem->setReadOnly(true);
-    auto* venda = new QHBoxLayout(pVenda);
+    auto* vendaRows = new QVBoxLayout(pVenda);
+    auto* venda = new QHBoxLayout;
+    vendaRows->addLayout(venda);
+    vendaRows->addStretch();
     venda->addWidget(Captioned(QStringLiteral("Código / Código de Barras"), eCodigo), 2);
     venda->addWidget(Captioned(QStringLiteral("Preço"), ePreco), 1);
     venda->addWidget(Captioned(QStringLiteral("Quantidade"), eQuantidade), 1);
@@ -249,11 +261,16 @@ void TformPDV::BuildLayout() {
     pPagamento = BuildPaymentPanel();
     pMensagem = BuildMessagePanel();
 
-    // The three panels share one place; the one brought to the front covers the others.
+    // The three panels share one place, as large as the largest of them whether shown or not;
+    // the one brought to the front covers the others, background included.
     auto* panels = new QGridLayout;
-    panels->addWidget(pVenda, 0, 0);
-    panels->addWidget(pPagamento, 0, 0);
-    panels->addWidget(pMensagem, 0, 0);
+    for (QWidget* panel : {pVenda, pPagamento, pMensagem}) {
+        panel->setAutoFillBackground(true);
+        QSizePolicy policy = panel->sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        panel->setSizePolicy(policy);
+        panels->addWidget(panel, 0, 0);
+    }
 
     auto* middle = new QHBoxLayout;
     middle->addWidget(eCupom, 3);
@@ -313,6 +330,10 @@ QWidget* TformPDV::BuildPaymentPanel() {
     ePagamentos->setSelectionBehavior(QAbstractItemView::SelectRows);
     ePagamentos->horizontalHeader()->setStretchLastSection(true);
     ePagamentos->setVisible(false);
+    // The grid coming and going leaves the panels where they are.
+    QSizePolicy gridPolicy = ePagamentos->sizePolicy();
+    gridPolicy.setRetainSizeWhenHidden(true);
+    ePagamentos->setSizePolicy(gridPolicy);
     // The grid's menu offers "Excluir", which removes nothing: a payment taken stays in the sale.
     auto* gridMenu = new QMenu(ePagamentos);
     gridMenu->addAction(QStringLiteral("Excluir"))->setEnabled(false);
