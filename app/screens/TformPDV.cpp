@@ -213,7 +213,8 @@ void TformPDV::BuildLayout() {
 
     pVenda = new QWidget;
     pVenda->setObjectName(QStringLiteral("pVenda"));
-    eCodigo = NewEdit("eCodigo", 9, true);
+    // A barcode as long as a GTIN-14, or a product id.
+    eCodigo = NewEdit("eCodigo", 14, true);
     ePreco = NewEdit("ePreco", 9, false);
     eQuantidade = NewEdit("eQuantidade", 9, true);
     eTotalCupom = NewEdit("eTotalCupom", 0, false);
@@ -404,7 +405,7 @@ bool TformPDV::eventFilter(QObject* watched, QEvent* event) {
         if (FormKeyDown(key)) return true;
         if (watched == eCodigo && IsEnter(key)) {
             bool ok = false;
-            const int code = eCodigo->text().toInt(&ok);
+            const qint64 code = eCodigo->text().toLongLong(&ok);
             if (ok && code != 0) {
                 ui::guarded([this] { eCodigoExit(); });
                 if (currentProduct_ && currentProduct_->Id != 0) eQuantidade->setFocus();
@@ -480,9 +481,13 @@ void TformPDV::keyPressEvent(QKeyEvent* event) {
 
 void TformPDV::eCodigoExit() {
     const QString text = eCodigo->text();
-    if (currentProduct_ && text == QString::number(currentProduct_->Id)) return;
+    // The code of the current product already, by its id or its barcode, leading zeros aside.
+    const qint64 code = text.toLongLong();
+    if (currentProduct_ && !text.isEmpty() &&
+        (code == currentProduct_->Id || (!currentProduct_->EAN.isEmpty() && code == currentProduct_->EAN.toLongLong())))
+        return;
     if (text.isEmpty()) return;
-    currentProduct_ = std::make_unique<TDFeProduct>(GetProduct(text.toInt(), 1, 0));
+    currentProduct_ = std::make_unique<TDFeProduct>(GetProduct(code, 1, 0));
     if (currentProduct_->Id != 0) {
         eDisplay->setText(currentProduct_->Name);
         ePreco->setText(FormatFloat(kItemPicture, currentProduct_->Price));
@@ -535,7 +540,7 @@ void TformPDV::eTotalItemEnter() {
 
 // ---- Item entry ---------------------------------------------------------------------------
 
-TDFeProduct TformPDV::GetProduct(int productId, int quantity, double price) {
+TDFeProduct TformPDV::GetProduct(qint64 productId, int quantity, double price) {
     ModuleState& m = moduleState();
     TDFeProduct product;
     TResultSet& rs = *m.resultSet;

@@ -120,6 +120,37 @@ TEST_F(SaleTest, AnUnknownCodeChangesNothing) {
     EXPECT_DOUBLE_EQ(f.SaleTotal(), 8.49);
 }
 
+TEST_F(SaleTest, ABarcodeOfUpToFourteenDigitsFindsTheProduct) {
+    TformPDV& f = open();
+    EXPECT_EQ(f.eCodigo->maxLength(), 14);
+    const struct {
+        const char* typed;
+        const char* kept;
+    } codes[] = {
+        {"7891000001042", "7891000001042"},      // EAN-13
+        {"07891000001042", "07891000001042"},    // the same as GTIN-14
+        {"078910000010429", "07891000001042"},   // a fifteenth digit does not fit
+    };
+    for (const auto& c : codes) {
+        SCOPED_TRACE(c.typed);
+        const int before = requests("%/viewdfeproduct/%");
+        f.eCodigo->setFocus();
+        type(c.typed);
+        EXPECT_EQ(f.eCodigo->text(), c.kept);
+        key(Qt::Key_Return);
+        EXPECT_EQ(f.eDisplay->text(), "REFRIGERANTE COLA 2L");
+        EXPECT_EQ(QApplication::focusWidget(), f.eQuantidade);
+        EXPECT_EQ(f.ePreco->text(), "9,99");
+        // Leaving the code found by its barcode looks nothing up again.
+        EXPECT_EQ(requests("%/viewdfeproduct/%"), before + 1);
+        key(Qt::Key_Return);
+        key(Qt::Key_Return);
+        key(Qt::Key_Return);
+    }
+    ASSERT_EQ(f.SaleProducts().size(), 3u);
+    EXPECT_EQ(f.SaleProducts()[2].Id, 1004);
+}
+
 TEST_F(SaleTest, TypingReplacesWhatAFieldShowsAndItsKeysStayFiltered) {
     TformPDV& f = open();
     expectEveryEditSelectsItsText(f);
