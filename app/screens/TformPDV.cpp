@@ -659,20 +659,32 @@ void TformPDV::ImportPreSale() {
 
     MemTable& head = *dialog.tbPrevenda;
     MemTable& items = *dialog.tbPrevendaItens;
-    dialog.GetPreSaleItens(items, head[QStringLiteral("ID")].asInteger());
+    // Items the operator excluded in the dialog stay out of the sale.
+    const int preSaleId = head[QStringLiteral("ID")].asInteger();
+    if (dialog.EditedPreSale() != preSaleId) dialog.GetPreSaleItens(items, preSaleId);
     if (!items.isEmpty()) {
         items.first();
         preSaleIds_.append(items[QStringLiteral("Id")].asString());
     }
+    QStringList leftOut;
     items.first();
     while (!items.eof()) {
         const int quantity = items[QStringLiteral("Amount")].asInteger();
         const double price = items[QStringLiteral("Price")].asFloat();
         currentProduct_ = std::make_unique<TDFeProduct>(
             GetProduct(items[QStringLiteral("ProductId")].asInteger(), quantity, price));
-        if (currentProduct_->Id != 0) AddItem(*currentProduct_);
+        if (currentProduct_->Id != 0)
+            AddItem(*currentProduct_);
+        else
+            leftOut << items[QStringLiteral("ProductId")].asString() + QStringLiteral(" - ") +
+                           items[QStringLiteral("Description")].asString() + QStringLiteral(" (QTD ") +
+                           QString::number(quantity) + QLatin1Char(')');
         items.next();
     }
+    // The sale comes to less than the pre-sale: the operator must know what is missing.
+    if (!leftOut.isEmpty())
+        ui::warning(QStringLiteral("ITENS DA PREVENDA NÃO LOCALIZADOS NO CADASTRO DE PRODUTOS, FORA DA VENDA:\r") +
+                    leftOut.join(QLatin1Char('\r')));
 
     const int salerCode = head[QStringLiteral("CodVendedor")].asInteger();
     if (salerCode <= 0) {

@@ -184,6 +184,27 @@ TEST_F(SaleTest, TypingReplacesWhatAFieldShowsAndItsKeysStayFiltered) {
     EXPECT_EQ(f.eValor->selectedText(), "10");
 }
 
+TEST_F(SaleTest, ItemsExcludedInThePreSaleDialogStayOutOfTheSale) {
+    TformPDV& f = open();
+    onNextModal<TFormPrevenda>([](TFormPrevenda& d) {
+        ASSERT_TRUE(d.tbPrevenda->locate("ID", 2));
+        d.DBGrid1->setFocus();
+        QTest::keyClick(d.DBGrid1, Qt::Key_Return);  // its items
+        ASSERT_TRUE(d.tbPrevendaItens->locate("ProductId", 1005));
+        d.mnExcluirItem->trigger();
+        d.btAdicionar->click();
+    });
+    // The product no longer in the catalogue is still there: it is told about.
+    prompter.expect(PromptKind::Warning, "ITENS DA PREVENDA NÃO LOCALIZADOS NO CADASTRO DE PRODUTOS, FORA DA VENDA:\r"
+                                         "9999 - PRODUTO FORA DE LINHA (QTD 1)")
+        .expectQuestion("Deseja identificar o Cliente?", false);
+    key(Qt::Key_F2);
+    prompter.verify();
+    ASSERT_EQ(f.SaleProducts().size(), 1u);
+    EXPECT_EQ(f.SaleProducts()[0].Id, 1002);
+    EXPECT_EQ(f.PreSaleIds(), QStringList{"2"});
+}
+
 TEST_F(SaleTest, APriceMoreThanTwentyPerCentBelowTheCatalogueAsks) {
     query("UPDATE product SET price = 10 WHERE id = 1005");
     const struct {
@@ -255,9 +276,14 @@ TEST_F(SaleTest, APreSaleAddsTheItemsTheCatalogueStillHas) {
         ASSERT_TRUE(d.tbPrevenda->locate("ID", 2));
         d.btAdicionar->click();
     });
-    prompter.expectQuestion("Deseja identificar o Cliente?", false);
+    // The third item's product left the catalogue: the operator is told.
+    prompter
+        .expect(PromptKind::Warning, "ITENS DA PREVENDA NÃO LOCALIZADOS NO CADASTRO DE PRODUTOS, FORA DA VENDA:\r"
+                                     "9999 - PRODUTO FORA DE LINHA (QTD 1)")
+        .expectQuestion("Deseja identificar o Cliente?", false);
     key(Qt::Key_F2);
-    // 3 x 1002 and 4 x 1005; the third item's product left the catalogue.
+    prompter.verify();
+    // 3 x 1002 and 4 x 1005.
     ASSERT_EQ(f.SaleProducts().size(), 2u);
     EXPECT_EQ(f.SaleProducts()[0].Id, 1002);
     EXPECT_EQ(f.SaleProducts()[0].Ammount, 3);
