@@ -240,6 +240,29 @@ TEST_F(CustomerTest, ReadingACustomerOfTheNfceListKeepsAZipCodeThatIsNoPositiveN
     EXPECT_EQ(other.ZipCode, "99999999");
 }
 
+TEST_F(CustomerTest, TheDefaultPageIsBuiltAndNeverShown) {
+    TFormClientes d;
+    ASSERT_EQ(d.PageControl1->count(), 2);
+    EXPECT_EQ(d.PageControl1->tabText(1), "Default");
+    EXPECT_EQ(d.PageControl1->widget(1), d.tsDefault);
+    EXPECT_FALSE(d.PageControl1->isTabVisible(1));
+    EXPECT_EQ(d.rbID->text(), "ID");
+    EXPECT_EQ(d.rbCPF->text(), "CPF");
+    EXPECT_EQ(d.rbNome->text(), "NOME");
+    EXPECT_EQ(d.btLocalizar->text(), "Localizar");
+    for (QWidget* w : std::initializer_list<QWidget*>{d.eLocalizar, d.rbID, d.btLocalizar, d.gdClientes})
+        EXPECT_TRUE(d.tsDefault->isAncestorOf(w)) << w->objectName().toStdString();
+    execWith(d, [&] {
+        EXPECT_EQ(d.PageControl1->currentIndex(), 0);
+        EXPECT_FALSE(d.tsDefault->isVisible());
+        // It searches nothing.
+        const int before = requestCount();
+        d.btLocalizar->click();
+        EXPECT_EQ(requestCount(), before);
+        d.reject();
+    });
+}
+
 TEST_F(CustomerTest, EveryEditOfTheDialogsSelectsItsTextOnTheFocus) {
     TFormClientes clientes;
     expectEveryEditSelectsItsText(clientes);
