@@ -185,6 +185,10 @@ TEST_F(OperatorSaleTest, SellsWithKeysOnlyAndShowsTheAuthorisation) {
     EXPECT_EQ(job["payment"][0]["payment"], "fpDinheiro");
     EXPECT_DOUBLE_EQ(job["payment"][0]["value"].get<double>(), 28.0);
     EXPECT_EQ(job["customer"]["corporateCode"], "11144477735");
+    const auto issued = query("SELECT total, status FROM dfe_document WHERE cnpj = '12345678000195' AND number = 121");
+    ASSERT_EQ(issued.size(), 1u);
+    EXPECT_DOUBLE_EQ(issued[0]["total"].get<double>(), 28.0);
+    EXPECT_EQ(issued[0]["status"], 1);  // authorised
     const auto nfce = query("SELECT value, status, client FROM nfce WHERE number = 121 AND issuer = 1");
     ASSERT_EQ(nfce.size(), 1u);
     EXPECT_DOUBLE_EQ(nfce[0]["value"].get<double>(), 28.0);

@@ -4,6 +4,7 @@
 #include "platform/Paths.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QTimer>
 #include <QtTest/QTest>
@@ -94,6 +95,15 @@ void SaleFixture::closeWithoutIdentifying() {
     prompter.expectQuestion("Deseja identificar o vendedor?", false)
         .expectQuestion("Deseja identificar o Cliente?", false);
     key(Qt::Key_F3);
+}
+
+void SaleFixture::payCash(const QString& amount) {
+    form->ePagamento->setFocus();
+    form->ePagamento->setCurrentIndex(0);
+    key(Qt::Key_Return);
+    ASSERT_EQ(QApplication::focusWidget(), form->eValor);
+    type(amount);
+    key(Qt::Key_Return);
 }
 
 std::vector<sandbox::Json> SaleFixture::query(const std::string& sql, const std::vector<sandbox::Json>& params) {

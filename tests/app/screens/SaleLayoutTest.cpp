@@ -84,19 +84,11 @@ TEST_F(SaleLayoutTest, EachStateShowsOnlyItsPanel) {
     closeWithoutIdentifying();
     expectInFront(form->pPagamento);
     // A part paid shows the payment grid, still under the panel's own place.
-    form->ePagamento->setCurrentIndex(0);
-    key(Qt::Key_Return);
-    form->eValor->selectAll();
-    type("20");
-    key(Qt::Key_Return);
+    payCash("20");
     ASSERT_TRUE(form->ePagamentos->isVisible());
     expectInFront(form->pPagamento);
 
-    form->ePagamento->setCurrentIndex(0);
-    key(Qt::Key_Return);
-    form->eValor->selectAll();
-    type("29,80");
-    key(Qt::Key_Return);
+    payCash("29,80");
     ASSERT_TRUE(form->NFCeIssued());
     expectInFront(form->pMensagem);
 
@@ -121,14 +113,10 @@ TEST_F(SaleLayoutTest, LongTextsStayInsideTheScreen) {
         form->eDisplay->setText(QString::fromUtf8(text));
         expectInsideTheScreen();
     }
-    // On the message panel too, with the payment grid behind it.
+    // On the message panel too.
     sell("1001", "2");
     closeWithoutIdentifying();
-    form->ePagamento->setCurrentIndex(0);
-    key(Qt::Key_Return);
-    form->eValor->selectAll();
-    type("49,80");
-    key(Qt::Key_Return);
+    payCash("49,80");
     ASSERT_TRUE(form->pMensagem->isVisible());
     form->eDisplay->setText(QString::fromUtf8(texts[0]));
     expectInFront(form->pMensagem);

@@ -25,7 +25,24 @@
 using ui::PromptKind;
 
 namespace {
-class SaleTest : public SaleFixture {};
+class SaleTest : public SaleFixture {
+protected:
+    // F2 on pre-sale 2, once the script has done its part in the dialog: the pre-sale brings
+    // no customer, and its product 9999 has left the catalogue, which the operator is told.
+    void importPreSale2(const std::function<void(TFormPrevenda&)>& inDialog = {}) {
+        onNextModal<TFormPrevenda>([inDialog](TFormPrevenda& d) {
+            ASSERT_TRUE(d.tbPrevenda->locate("ID", 2));
+            if (inDialog) inDialog(d);
+            d.btAdicionar->click();
+        });
+        prompter
+            .expect(PromptKind::Warning, "ITENS DA PREVENDA NÃO LOCALIZADOS NO CADASTRO DE PRODUTOS, FORA DA VENDA:\r"
+                                         "9999 - PRODUTO FORA DE LINHA (QTD 1)")
+            .expectQuestion("Deseja identificar o Cliente?", false);
+        key(Qt::Key_F2);
+        prompter.verify();
+    }
+};
 
 QStringList receiptLines(TformPDV& f) { return f.eCupom->toPlainText().split(QLatin1Char('\n')); }
 }  // namespace
@@ -186,20 +203,13 @@ TEST_F(SaleTest, TypingReplacesWhatAFieldShowsAndItsKeysStayFiltered) {
 
 TEST_F(SaleTest, ItemsExcludedInThePreSaleDialogStayOutOfTheSale) {
     TformPDV& f = open();
-    onNextModal<TFormPrevenda>([](TFormPrevenda& d) {
-        ASSERT_TRUE(d.tbPrevenda->locate("ID", 2));
+    // 1005 excluded; 9999, no longer in the catalogue, left in.
+    importPreSale2([](TFormPrevenda& d) {
         d.DBGrid1->setFocus();
         QTest::keyClick(d.DBGrid1, Qt::Key_Return);  // its items
         ASSERT_TRUE(d.tbPrevendaItens->locate("ProductId", 1005));
         d.mnExcluirItem->trigger();
-        d.btAdicionar->click();
     });
-    // The product no longer in the catalogue is still there: it is told about.
-    prompter.expect(PromptKind::Warning, "ITENS DA PREVENDA NÃO LOCALIZADOS NO CADASTRO DE PRODUTOS, FORA DA VENDA:\r"
-                                         "9999 - PRODUTO FORA DE LINHA (QTD 1)")
-        .expectQuestion("Deseja identificar o Cliente?", false);
-    key(Qt::Key_F2);
-    prompter.verify();
     ASSERT_EQ(f.SaleProducts().size(), 1u);
     EXPECT_EQ(f.SaleProducts()[0].Id, 1002);
     EXPECT_EQ(f.PreSaleIds(), QStringList{"2"});
@@ -272,17 +282,7 @@ TEST_F(SaleTest, TextToValueKeepsDigitsAndTheComma) {
 
 TEST_F(SaleTest, APreSaleAddsTheItemsTheCatalogueStillHas) {
     TformPDV& f = open();
-    onNextModal<TFormPrevenda>([](TFormPrevenda& d) {
-        ASSERT_TRUE(d.tbPrevenda->locate("ID", 2));
-        d.btAdicionar->click();
-    });
-    // The third item's product left the catalogue: the operator is told.
-    prompter
-        .expect(PromptKind::Warning, "ITENS DA PREVENDA NÃO LOCALIZADOS NO CADASTRO DE PRODUTOS, FORA DA VENDA:\r"
-                                     "9999 - PRODUTO FORA DE LINHA (QTD 1)")
-        .expectQuestion("Deseja identificar o Cliente?", false);
-    key(Qt::Key_F2);
-    prompter.verify();
+    importPreSale2();
     // 3 x 1002 and 4 x 1005.
     ASSERT_EQ(f.SaleProducts().size(), 2u);
     EXPECT_EQ(f.SaleProducts()[0].Id, 1002);
