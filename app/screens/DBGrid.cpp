@@ -36,16 +36,28 @@ DBGrid::DBGrid(MemTable* table, QWidget* parent) : QTableView(parent), table_(ta
     });
     connect(table, &MemTable::currentChanged, this, &DBGrid::followTable);
     connect(model_, &QAbstractItemModel::modelReset, this, &DBGrid::followTable);
+    // After the header's own reset, which gives every column the default width again.
+    connect(model_, &QAbstractItemModel::modelReset, this, &DBGrid::fitColumnsToTitles);
 }
 
 void DBGrid::setColumns(const QStringList& fieldNames, const QStringList& titles) {
     fields_ = fieldNames;
     model_->setColumns(fieldNames, titles);
+    fitColumnsToTitles();
 }
 
 void DBGrid::setColumnWidthOf(const QString& fieldName, int width) {
     const int column = int(fields_.indexOf(fieldName));
-    if (column >= 0) setColumnWidth(column, width);
+    if (column < 0) return;
+    widths_[column] = width;
+    setColumnWidth(column, std::max(width, horizontalHeader()->sectionSizeHint(column)));
+}
+
+void DBGrid::fitColumnsToTitles() {
+    QHeaderView* header = horizontalHeader();
+    for (int column = 0; column < model_->columnCount(); ++column)
+        header->resizeSection(column, std::max(widths_.value(column, header->defaultSectionSize()),
+                                               header->sectionSizeHint(column)));
 }
 
 void DBGrid::followTable() {

@@ -1,5 +1,6 @@
 #pragma once
 #include <QTableView>
+#include <QHash>
 #include <QPointer>
 
 #include "platform/memtable/MemTable.h"
@@ -13,7 +14,8 @@ class DBGrid : public QTableView {
 public:
     explicit DBGrid(MemTable* table, QWidget* parent = nullptr);
 
-    // The columns shown, as field names with their titles (a missing title is the name).
+    // The columns shown, as field names with their titles (a missing title is the name). A
+    // column is never narrower than its title, also after the table is loaded again.
     void setColumns(const QStringList& fieldNames, const QStringList& titles = {});
     void setColumnWidthOf(const QString& fieldName, int width);
     MemTable* table() const { return table_; }
@@ -21,10 +23,12 @@ public:
 
 private:
     void followTable();
+    void fitColumnsToTitles();
 
     QPointer<MemTable> table_;
     MemTableModel* model_;
     QStringList fields_;
+    QHash<int, int> widths_;  // the widths asked for, by column
     bool syncing_ = false;
 };
 

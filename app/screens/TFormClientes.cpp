@@ -4,19 +4,23 @@
 #include "app/backend/DB.h"
 #include "app/backend/Routes.h"
 #include "app/screens/CustomerRecord.h"
+#include "app/screens/DBGrid.h"
 #include "app/screens/FormSupport.h"
 #include "app/screens/SharedBackend.h"
 #include "app/screens/Utils.h"
+#include "platform/ui/AutoSelect.h"
 #include "platform/ui/Prompter.h"
 
 #include <QComboBox>
 #include <QFocusEvent>
 #include <QGridLayout>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -113,6 +117,30 @@ TFormClientes::TFormClientes(QWidget* parent) : QDialog(parent), customer_(std::
     PageControl1->setObjectName(QStringLiteral("PageControl1"));
     PageControl1->addTab(tsCadastro, QStringLiteral("Cadastro"));
 
+    tsDefault = new QWidget(this);
+    tsDefault->setObjectName(QStringLiteral("tsDefault"));
+    eLocalizar = NewEdit(tsDefault, "eLocalizar");
+    auto* choice = new QGroupBox(tsDefault);
+    rbID = new QRadioButton(QStringLiteral("ID"), choice);
+    rbCPF = new QRadioButton(QStringLiteral("CPF"), choice);
+    rbNome = new QRadioButton(QStringLiteral("NOME"), choice);
+    auto* choices = new QHBoxLayout(choice);
+    for (QRadioButton* r : {rbID, rbCPF, rbNome}) choices->addWidget(r);
+    btLocalizar = new QPushButton(QStringLiteral("Localizar"), tsDefault);
+    btLocalizar->setObjectName(QStringLiteral("btLocalizar"));
+    btLocalizar->setAutoDefault(false);
+    gdClientes = new DBGrid(tbCliente, tsDefault);
+    gdClientes->setObjectName(QStringLiteral("gdClientes"));
+    auto* search = new QHBoxLayout;
+    search->addWidget(eLocalizar, 1);
+    search->addWidget(choice);
+    search->addWidget(btLocalizar);
+    auto* defaultPage = new QVBoxLayout(tsDefault);
+    defaultPage->addLayout(search);
+    defaultPage->addWidget(gdClientes, 1);
+    PageControl1->addTab(tsDefault, QStringLiteral("Default"));
+    PageControl1->setTabVisible(1, false);
+
     btOK = NewResultButton(this, "btOK", QStringLiteral("OK"), QDialog::Accepted);
     btCancelar = NewResultButton(this, "btCancelar", QStringLiteral("Cancelar"), QDialog::Rejected);
     connect(btEditar, &QPushButton::clicked, this, [this] { ui::guarded([this] { btEditarClick(); }); });
@@ -136,6 +164,7 @@ TFormClientes::TFormClientes(QWidget* parent) : QDialog(parent), customer_(std::
         }
         return false;
     });
+    ui::autoSelectEdits(this);
     centerOnScreen(this);
 }
 

@@ -4,9 +4,11 @@
 
 #include "platform/memtable/MemTable.h"
 
+class DBGrid;
 class QComboBox;
 class QLineEdit;
 class QPushButton;
+class QRadioButton;
 class QTabWidget;
 class TCustomer;
 
@@ -54,6 +56,15 @@ public:
     QComboBox* eUF;
     QComboBox* eCidade;
     QPushButton* btEditar;
+    // The second page, "Default": a search by ID, CPF or name that is never shown and does
+    // nothing.
+    QWidget* tsDefault;
+    QLineEdit* eLocalizar;
+    QRadioButton* rbID;
+    QRadioButton* rbCPF;
+    QRadioButton* rbNome;
+    QPushButton* btLocalizar;
+    DBGrid* gdClientes;
     QPushButton* btOK;
     QPushButton* btCancelar;
     MemTable* tbCliente;

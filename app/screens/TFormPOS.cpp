@@ -5,6 +5,7 @@
 #include "app/backend/Routes.h"
 #include "app/screens/FormSupport.h"
 #include "app/screens/SharedBackend.h"
+#include "platform/ui/AutoSelect.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -61,6 +62,7 @@ TFormPOS::TFormPOS(QWidget* parent) : QDialog(parent) {
     });
 
     LoadIssuers();
+    ui::autoSelectEdits(this);
     centerOnScreen(this);
 }
 

@@ -8,6 +8,7 @@
 #include "app/screens/FormSupport.h"
 #include "app/screens/SharedBackend.h"
 #include "app/screens/TFormVendedores.h"
+#include "platform/ui/AutoSelect.h"
 #include "platform/ui/Prompter.h"
 
 #include <QDateEdit>
@@ -16,6 +17,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QToolButton>
@@ -132,6 +134,14 @@ TFormPrevenda::TFormPrevenda(QWidget* parent) : QDialog(parent), customer_(std::
                         QStringLiteral("Amount"), QStringLiteral("Price"), QStringLiteral("Total")},
                        {QStringLiteral("Código"), QStringLiteral("Descrição"), QStringLiteral("Unid."),
                         QStringLiteral("Quantidade"), QStringLiteral("Preço"), QStringLiteral("Total")});
+    mnVendaItens = new QMenu(eItens);
+    mnVendaItens->setObjectName(QStringLiteral("mnVendaItens"));
+    mnExcluirItem = mnVendaItens->addAction(QStringLiteral("Excluir Item"));
+    mnExcluirItem->setObjectName(QStringLiteral("mnExcluirItem"));
+    connect(mnExcluirItem, &QAction::triggered, this, [this] { ui::guarded([this] { ExcluirItemClick(); }); });
+    eItens->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(eItens, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& p) { mnVendaItens->popup(eItens->viewport()->mapToGlobal(p)); });
     auto* secondPage = new QVBoxLayout(tsItens);
     secondPage->addLayout(panel);
     secondPage->addWidget(eItens);
@@ -157,6 +167,7 @@ TFormPrevenda::TFormPrevenda(QWidget* parent) : QDialog(parent), customer_(std::
         if (index == 0) PageControl1->setTabVisible(1, false);
     });
 
+    ui::autoSelectEdits(this);
     centerOnScreen(this);
 }
 
@@ -214,6 +225,17 @@ void TFormPrevenda::OpenPreSale() {
     GetPreSaleItens(*tbPrevendaItens, tbPrevenda->field(QStringLiteral("ID")).asInteger());
 }
 
+void TFormPrevenda::ExcluirItemClick() {
+    MemTable& items = *tbPrevendaItens;
+    if (items.recordCount() <= 1) return;
+    items.deleteRecord();
+    editedPreSale_ = ePreVenda->text().toInt();
+    double total = 0;
+    const int column = items.fieldIndex(QStringLiteral("Total"));
+    for (int row = 0; row < items.recordCount(); ++row) total += items.valueAt(row, column).toDouble();
+    eValor->setText(FormatFloat(QString::fromUtf8(kMoney), total));
+}
+
 void TFormPrevenda::btVendedorClick() {
     TFormVendedores dialog(this);
     if (dialog.exec() != QDialog::Accepted) return;
@@ -248,6 +270,7 @@ void TFormPrevenda::GetPreSale(MemTable& FDataSet, TDateTime FDate1, TDateTime F
 void TFormPrevenda::GetPreSaleItens(MemTable& FDataSet, int FID) {
     TResultSet& rs = SharedResultSet();
     rs.LoadData(SharedDB().Get(FormatRoute(Routes::ViewPreSaleItens, {Tenant(), FID})));
+    if (&FDataSet == tbPrevendaItens) editedPreSale_ = 0;
     FDataSet.emptyDataSet();
     rs.First();
     while (!rs.Eof()) {

@@ -7,7 +7,9 @@
 
 class DBGrid;
 class QDateEdit;
+class QAction;
 class QLineEdit;
+class QMenu;
 class QPushButton;
 class QTabWidget;
 class QToolButton;
@@ -28,6 +30,13 @@ public:
     // knows is created in the NFC-e list first.
     void GetCustomer(TCustomer& FCustomer, const QString& FCorporateCode);
 
+    // The pre-sale whose items the items table holds with some of them excluded by the
+    // operator (0: none); the sale takes those items as they stand.
+    int EditedPreSale() const { return editedPreSale_; }
+    // "Excluir Item": the current item leaves the table unless it is the only one; the total
+    // shown is the sum of the items left.
+    void ExcluirItemClick();
+
     // The pre-sale customer, for the sale screen to adopt; it may outlive the dialog.
     TCustomer& Customer() { return *customer_; }
     std::shared_ptr<TCustomer> CustomerPtr() const { return customer_; }
@@ -45,6 +54,8 @@ public:
     QLineEdit* eValor;
     QToolButton* btVendedor;
     DBGrid* eItens;
+    QMenu* mnVendaItens;
+    QAction* mnExcluirItem;
     MemTable* tbPrevenda;
     MemTable* tbPrevendaItens;
 
@@ -59,4 +70,5 @@ private:
     void ShowFirstPage();
 
     std::shared_ptr<TCustomer> customer_;
+    int editedPreSale_ = 0;
 };

@@ -16,6 +16,7 @@
 #include "platform/memtable/MemTable.h"
 #include "platform/memtable/MemTableModel.h"
 #include "platform/process/Process.h"
+#include "platform/ui/AutoSelect.h"
 #include "platform/ui/Prompter.h"
 #include "printing/report/Report.h"
 #include "printing/report/qt/ReportPreview.h"
@@ -212,6 +213,7 @@ TFormPrincipal::TFormPrincipal(QWidget* parent) : QWidget(parent), frxReport1(st
 
     frxReport1->loadFromFile(QStringLiteral(":/screens/FormPrincipal.frxReport1.fr3"));
     frxReport1->addDataset(QStringLiteral("frxDBDataset1"), tbNFCe);
+    ui::autoSelectEdits(this);
 
     if (parent) {
         // Borderless and maximised inside the host's window.

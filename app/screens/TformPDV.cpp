@@ -26,6 +26,7 @@
 #include "platform/RegionalSettings.h"
 #include "platform/memtable/MemTable.h"
 #include "platform/memtable/MemTableModel.h"
+#include "platform/ui/AutoSelect.h"
 #include "platform/ui/Prompter.h"
 
 #include <QApplication>
@@ -95,10 +96,11 @@ QPushButton* NewButton(const char* name, const QString& caption) {
 
 bool IsEnter(int key) { return key == Qt::Key_Return || key == Qt::Key_Enter; }
 
-// The keys of the price and value fields: digits, "," and Backspace (Enter is handled apart).
-bool AmountKey(const QKeyEvent* e) {
+// The keys of the price and value fields: digits, "," and Backspace (Enter is handled apart),
+// besides the moves and Ctrl+A of every edit.
+bool AmountKey(QKeyEvent* e) {
     const int k = e->key();
-    if (k == Qt::Key_Backspace || IsEnter(k)) return true;
+    if (k == Qt::Key_Backspace || IsEnter(k) || e->matches(QKeySequence::SelectAll)) return true;
     if (k == Qt::Key_Left || k == Qt::Key_Right || k == Qt::Key_Home || k == Qt::Key_End || k == Qt::Key_Delete ||
         k == Qt::Key_Tab || k == Qt::Key_Backtab)
         return true;
@@ -121,6 +123,7 @@ TformPDV::TformPDV(const TDFeIssuer& issuer, QWidget* parent) : QDialog(parent),
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowFlag(Qt::FramelessWindowHint);
     BuildLayout();
+    ui::autoSelectEdits(this);
 
     saleCustomer_ = std::make_unique<TCustomer>();
     eCupom->clear();
@@ -155,6 +158,11 @@ void TformPDV::BuildLayout() {
     big.setPointSize(24);
     big.setBold(true);
     eDisplay->setFont(big);
+    // A long text wraps inside the screen's width instead of widening the screen.
+    eDisplay->setWordWrap(true);
+    eDisplay->setMinimumWidth(1);
+    // Empty, it keeps its line: the screen below does not jump as texts come and go.
+    eDisplay->setMinimumHeight(QFontMetrics(big).lineSpacing() + 2 * eDisplay->margin());
 
     eCupom = new QPlainTextEdit;
     eCupom->setObjectName(QStringLiteral("eCupom"));
@@ -174,6 +182,10 @@ void TformPDV::BuildLayout() {
     lVendedor->setObjectName(QStringLiteral("lVendedor"));
     lCliente = new QLabel;
     lCliente->setObjectName(QStringLiteral("lCliente"));
+    for (QLabel* l : {eItens, eMsn, eTEF, lVendedor, lCliente}) {
+        l->setWordWrap(true);
+        l->setMinimumWidth(1);
+    }
     auto* right = new QVBoxLayout(pRight);
     auto* items = new QHBoxLayout;
     items->addWidget(new QLabel(QStringLiteral("Quantidade Itens:")));
@@ -203,14 +215,18 @@ void TformPDV::BuildLayout() {
 
     pVenda = new QWidget;
     pVenda->setObjectName(QStringLiteral("pVenda"));
-    eCodigo = NewEdit("eCodigo", 9, true);
+    // A barcode as long as a GTIN-14, or a product id.
+    eCodigo = NewEdit("eCodigo", 14, true);
     ePreco = NewEdit("ePreco", 9, false);
     eQuantidade = NewEdit("eQuantidade", 9, true);
     eTotalCupom = NewEdit("eTotalCupom", 0, false);
     eTotalCupom->setReadOnly(true);
     eTotalItem = NewEdit("eTotalItem", 0, false);
     eTotalItem->setReadOnly(true);
-    auto* venda = new QHBoxLayout(pVenda);
+    auto* vendaRows = new QVBoxLayout(pVenda);
+    auto* venda = new QHBoxLayout;
+    vendaRows->addLayout(venda);
+    vendaRows->addStretch();
     venda->addWidget(Captioned(QStringLiteral("Código / Código de Barras"), eCodigo), 2);
     venda->addWidget(Captioned(QStringLiteral("Preço"), ePreco), 1);
     venda->addWidget(Captioned(QStringLiteral("Quantidade"), eQuantidade), 1);
@@ -248,11 +264,16 @@ void TformPDV::BuildLayout() {
     pPagamento = BuildPaymentPanel();
     pMensagem = BuildMessagePanel();
 
-    // The three panels share one place; the one brought to the front covers the others.
+    // The three panels share one place, as large as the largest of them whether shown or not;
+    // the one brought to the front covers the others, background included.
     auto* panels = new QGridLayout;
-    panels->addWidget(pVenda, 0, 0);
-    panels->addWidget(pPagamento, 0, 0);
-    panels->addWidget(pMensagem, 0, 0);
+    for (QWidget* panel : {pVenda, pPagamento, pMensagem}) {
+        panel->setAutoFillBackground(true);
+        QSizePolicy policy = panel->sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        panel->setSizePolicy(policy);
+        panels->addWidget(panel, 0, 0);
+    }
 
     auto* middle = new QHBoxLayout;
     middle->addWidget(eCupom, 3);
@@ -312,6 +333,10 @@ QWidget* TformPDV::BuildPaymentPanel() {
     ePagamentos->setSelectionBehavior(QAbstractItemView::SelectRows);
     ePagamentos->horizontalHeader()->setStretchLastSection(true);
     ePagamentos->setVisible(false);
+    // The grid coming and going leaves the panels where they are.
+    QSizePolicy gridPolicy = ePagamentos->sizePolicy();
+    gridPolicy.setRetainSizeWhenHidden(true);
+    ePagamentos->setSizePolicy(gridPolicy);
     // The grid's menu offers "Excluir", which removes nothing: a payment taken stays in the sale.
     auto* gridMenu = new QMenu(ePagamentos);
     gridMenu->addAction(QStringLiteral("Excluir"))->setEnabled(false);
@@ -382,7 +407,7 @@ bool TformPDV::eventFilter(QObject* watched, QEvent* event) {
         if (FormKeyDown(key)) return true;
         if (watched == eCodigo && IsEnter(key)) {
             bool ok = false;
-            const int code = eCodigo->text().toInt(&ok);
+            const qint64 code = eCodigo->text().toLongLong(&ok);
             if (ok && code != 0) {
                 ui::guarded([this] { eCodigoExit(); });
                 if (currentProduct_ && currentProduct_->Id != 0) eQuantidade->setFocus();
@@ -442,7 +467,11 @@ bool TformPDV::eventFilter(QObject* watched, QEvent* event) {
         else if (watched == ePagamento) ePagamentoExit();
         else if (watched == eValor) ui::guarded([this] { eValorExit(); });
     } else if (event->type() == QEvent::FocusIn && watched == ePagamento) {
-        eDisplay->setText(QStringLiteral("EM PAGAMENTO"));
+        // Entering the field, not the window coming back after a box or the preview; and not
+        // under the outcome of the issue, which stays on the display until the next sale.
+        const auto reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason && !pMensagem->isVisible())
+            eDisplay->setText(QStringLiteral("EM PAGAMENTO"));
     }
     return QDialog::eventFilter(watched, event);
 }
@@ -454,9 +483,13 @@ void TformPDV::keyPressEvent(QKeyEvent* event) {
 
 void TformPDV::eCodigoExit() {
     const QString text = eCodigo->text();
-    if (currentProduct_ && text == QString::number(currentProduct_->Id)) return;
+    // The code of the current product already, by its id or its barcode, leading zeros aside.
+    const qint64 code = text.toLongLong();
+    if (currentProduct_ && !text.isEmpty() &&
+        (code == currentProduct_->Id || (!currentProduct_->EAN.isEmpty() && code == currentProduct_->EAN.toLongLong())))
+        return;
     if (text.isEmpty()) return;
-    currentProduct_ = std::make_unique<TDFeProduct>(GetProduct(text.toInt(), 1, 0));
+    currentProduct_ = std::make_unique<TDFeProduct>(GetProduct(code, 1, 0));
     if (currentProduct_->Id != 0) {
         eDisplay->setText(currentProduct_->Name);
         ePreco->setText(FormatFloat(kItemPicture, currentProduct_->Price));
@@ -509,7 +542,7 @@ void TformPDV::eTotalItemEnter() {
 
 // ---- Item entry ---------------------------------------------------------------------------
 
-TDFeProduct TformPDV::GetProduct(int productId, int quantity, double price) {
+TDFeProduct TformPDV::GetProduct(qint64 productId, int quantity, double price) {
     ModuleState& m = moduleState();
     TDFeProduct product;
     TResultSet& rs = *m.resultSet;
@@ -628,20 +661,32 @@ void TformPDV::ImportPreSale() {
 
     MemTable& head = *dialog.tbPrevenda;
     MemTable& items = *dialog.tbPrevendaItens;
-    dialog.GetPreSaleItens(items, head[QStringLiteral("ID")].asInteger());
+    // Items the operator excluded in the dialog stay out of the sale.
+    const int preSaleId = head[QStringLiteral("ID")].asInteger();
+    if (dialog.EditedPreSale() != preSaleId) dialog.GetPreSaleItens(items, preSaleId);
     if (!items.isEmpty()) {
         items.first();
         preSaleIds_.append(items[QStringLiteral("Id")].asString());
     }
+    QStringList leftOut;
     items.first();
     while (!items.eof()) {
         const int quantity = items[QStringLiteral("Amount")].asInteger();
         const double price = items[QStringLiteral("Price")].asFloat();
         currentProduct_ = std::make_unique<TDFeProduct>(
             GetProduct(items[QStringLiteral("ProductId")].asInteger(), quantity, price));
-        if (currentProduct_->Id != 0) AddItem(*currentProduct_);
+        if (currentProduct_->Id != 0)
+            AddItem(*currentProduct_);
+        else
+            leftOut << items[QStringLiteral("ProductId")].asString() + QStringLiteral(" - ") +
+                           items[QStringLiteral("Description")].asString() + QStringLiteral(" (QTD ") +
+                           QString::number(quantity) + QLatin1Char(')');
         items.next();
     }
+    // The sale comes to less than the pre-sale: the operator must know what is missing.
+    if (!leftOut.isEmpty())
+        ui::warning(QStringLiteral("ITENS DA PREVENDA NÃO LOCALIZADOS NO CADASTRO DE PRODUTOS, FORA DA VENDA:\r") +
+                    leftOut.join(QLatin1Char('\r')));
 
     const int salerCode = head[QStringLiteral("CodVendedor")].asInteger();
     if (salerCode <= 0) {
@@ -1106,6 +1151,8 @@ int TformPDV::IssueOnce(bool& nextNumber) {
 
         if (reply->Stat == 100) {
             display = QStringLiteral("NFC-e ") + QString::number(nfceNumber_) + QStringLiteral(" AUTORIZADA COM SUCESSO!");
+            // The operator sees the authorisation while asked for the e-mail.
+            eDisplay->setText(display);
             memo = QStringLiteral("\rProtocolo: ") + reply->Protocol;
             lastNFCeKey_ = reply->Key;
             nfceIssued_ = true;
@@ -1223,8 +1270,19 @@ void TformPDV::btMailClick() {
 }
 
 void TformPDV::btPrintClick() {
-    if (nfceIssued_) PrintNFCe(lastNFCeKey_);
-    else IssueNFCe();
+    if (!nfceIssued_) {
+        IssueNFCe();
+        return;
+    }
+    // A reprint shows its progress; the authorisation stays on the display afterwards.
+    const QString shown = eDisplay->text();
+    try {
+        PrintNFCe(lastNFCeKey_);
+    } catch (...) {
+        eDisplay->setText(shown);
+        throw;
+    }
+    eDisplay->setText(shown);
 }
 
 void TformPDV::btCloseClick() {

@@ -43,8 +43,8 @@ public:
     explicit TformPDV(const TDFeIssuer& issuer, QWidget* parent = nullptr);
     ~TformPDV() override;
 
-    // Item entry.
-    TDFeProduct GetProduct(int productId, int quantity, double price);
+    // Item entry. The code is a product id or a barcode of up to 14 digits.
+    TDFeProduct GetProduct(qint64 productId, int quantity, double price);
     static double ItemTotal(int quantity, double price);
     // Digits and "," of the text read as a number; no digit raises EConvertError.
     static double TextToValue(const QString& text);

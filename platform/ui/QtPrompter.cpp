@@ -1,5 +1,7 @@
 #include "platform/ui/QtPrompter.h"
 
+#include "platform/ui/AutoSelect.h"
+
 #include <QApplication>
 #include <QInputDialog>
 #include <QMessageBox>
@@ -54,6 +56,8 @@ Reply QtPrompter::ask(const Prompt& p) {
     dlg.setWindowTitle(captionOr(p.caption));
     dlg.setLabelText(lines(p.text));
     dlg.setTextValue(p.value);
+    // The text given is there to be kept or typed over, as in every edit of the screens.
+    autoSelectEdits(&dlg);
     dlg.setOkButtonText(QStringLiteral("OK"));
     dlg.setCancelButtonText(QStringLiteral("Cancelar"));
     if (dlg.exec() != QDialog::Accepted) return Reply{Answer::Cancel, QString()};

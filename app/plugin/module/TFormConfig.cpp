@@ -1,5 +1,7 @@
 #include "app/plugin/module/TFormConfig.h"
 
+#include "platform/ui/AutoSelect.h"
+
 #include <QComboBox>
 #include <QFormLayout>
 #include <QGuiApplication>
@@ -50,6 +52,7 @@ TFormConfig::TFormConfig(QWidget* parent) : QDialog(parent) {
 
     connect(btOK, &QPushButton::clicked, this, &QDialog::accept);
     connect(btCancelar, &QPushButton::clicked, this, &QDialog::reject);
+    ui::autoSelectEdits(this);
 }
 
 void TFormConfig::showEvent(QShowEvent* event) {

@@ -3,12 +3,19 @@
 #include "DialogTest.h"
 
 #include "app/backend/Customer.h"
+#include "EditChecks.h"
+#include "app/plugin/module/TFormConfig.h"
+#include "app/screens/DBGrid.h"
 #include "app/screens/TFormClientes.h"
+#include "app/screens/TFormPOS.h"
+#include "app/screens/TFormPrevenda.h"
 #include "platform/ui/TestPrompter.h"
 
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
 #include <QtTest/QTest>
 
 namespace {
@@ -231,4 +238,38 @@ TEST_F(CustomerTest, ReadingACustomerOfTheNfceListKeepsAZipCodeThatIsNoPositiveN
     EXPECT_EQ(other.ID, 2);
     EXPECT_EQ(other.Name, "JOSÉ PEREIRA");
     EXPECT_EQ(other.ZipCode, "99999999");
+}
+
+TEST_F(CustomerTest, TheDefaultPageIsBuiltAndNeverShown) {
+    TFormClientes d;
+    ASSERT_EQ(d.PageControl1->count(), 2);
+    EXPECT_EQ(d.PageControl1->tabText(1), "Default");
+    EXPECT_EQ(d.PageControl1->widget(1), d.tsDefault);
+    EXPECT_FALSE(d.PageControl1->isTabVisible(1));
+    EXPECT_EQ(d.rbID->text(), "ID");
+    EXPECT_EQ(d.rbCPF->text(), "CPF");
+    EXPECT_EQ(d.rbNome->text(), "NOME");
+    EXPECT_EQ(d.btLocalizar->text(), "Localizar");
+    for (QWidget* w : std::initializer_list<QWidget*>{d.eLocalizar, d.rbID, d.btLocalizar, d.gdClientes})
+        EXPECT_TRUE(d.tsDefault->isAncestorOf(w)) << w->objectName().toStdString();
+    execWith(d, [&] {
+        EXPECT_EQ(d.PageControl1->currentIndex(), 0);
+        EXPECT_FALSE(d.tsDefault->isVisible());
+        // It searches nothing.
+        const int before = requestCount();
+        d.btLocalizar->click();
+        EXPECT_EQ(requestCount(), before);
+        d.reject();
+    });
+}
+
+TEST_F(CustomerTest, EveryEditOfTheDialogsSelectsItsTextOnTheFocus) {
+    TFormClientes clientes;
+    expectEveryEditSelectsItsText(clientes);
+    TFormPOS pos;
+    expectEveryEditSelectsItsText(pos);
+    TFormPrevenda prevenda;
+    expectEveryEditSelectsItsText(prevenda);
+    TFormConfig config;
+    expectEveryEditSelectsItsText(config);
 }

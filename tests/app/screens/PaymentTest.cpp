@@ -55,7 +55,6 @@ protected:
             key(Qt::Key_Return);
         }
         ASSERT_EQ(QApplication::focusWidget(), form->eValor);
-        form->eValor->selectAll();
         type(amount);
         key(Qt::Key_Return);
     }
@@ -384,6 +383,37 @@ TEST_F(PaymentTest, AFailedDownloadLeavesTheNFCeAuthorisedAndReprintable) {
     form->btPrint->click();
     EXPECT_TRUE(QFile::exists(path("bin/TempData/nfce.xml")));
     EXPECT_EQ(nfce(122).size(), 0u);
+}
+
+TEST_F(PaymentTest, TheAuthorisationStaysOnTheDisplayUntilTheNextSale) {
+    closeSaleOf50();
+    // A receipt printed nowhere.
+    PrintDANFE = [](const QString&, const QString&, const QString&) {};
+    pay(kCash, "50");
+    const QString authorised = "NFC-e 121 AUTORIZADA COM SUCESSO!";
+    ASSERT_EQ(form->eDisplay->text(), authorised);
+    ASSERT_EQ(QApplication::focusWidget(), form->ePagamento);  // under the message panel
+
+    // The window given back after another one, and a reprint, good or failed.
+    QWidget other;
+    other.show();
+    QApplication::setActiveWindow(&other);
+    QApplication::setActiveWindow(form);
+    EXPECT_EQ(form->eDisplay->text(), authorised);
+    form->btPrint->click();
+    EXPECT_EQ(form->eDisplay->text(), authorised);
+    sandbox::addDfeFault(sb->db(), "DownloadXML", "http500");
+    prompter.expect(PromptKind::Error, "");
+    form->btPrint->click();
+    prompter.verify();
+    EXPECT_EQ(form->eDisplay->text(), authorised);
+    // Moving into the payment means under the message panel is no new payment.
+    form->eValor->setFocus();
+    form->ePagamento->setFocus();
+    EXPECT_EQ(form->eDisplay->text(), authorised);
+
+    form->btClose->click();
+    EXPECT_EQ(form->eDisplay->text(), "CAIXA LIVRE");
 }
 
 TEST_F(PaymentTest, ACardPaymentTakenStaysWithTheSale) {

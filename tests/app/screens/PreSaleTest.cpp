@@ -9,6 +9,7 @@
 
 #include <QDateEdit>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
@@ -159,4 +160,41 @@ TEST_F(PreSaleTest, CustomerOfThePreSale) {
     EXPECT_EQ(none.ID, 0);
     EXPECT_TRUE(none.Name.isEmpty());
     EXPECT_EQ(query("SELECT count(*) AS n FROM request_log WHERE verb = 'POST'")[0]["n"], 1);
+}
+
+TEST_F(PreSaleTest, ExcluirItemKeepsAtLeastOneItemAndShowsTheirTotal) {
+    execWith(*dialog, [&] {
+        doubleClickRow(dialog->DBGrid1, 1);  // pre-sale 2: 25,47 + 11,16 + 5,00
+        EXPECT_EQ(dialog->EditedPreSale(), 0);
+        // The items grid's own menu offers it.
+        emit dialog->eItens->customContextMenuRequested(QPoint(5, 5));
+        EXPECT_TRUE(dialog->mnVendaItens->isVisible());
+        EXPECT_EQ(dialog->mnVendaItens->actions(), QList<QAction*>{dialog->mnExcluirItem});
+        EXPECT_EQ(dialog->mnExcluirItem->text(), "Excluir Item");
+        dialog->mnVendaItens->close();
+
+        MemTable& items = *dialog->tbPrevendaItens;
+        const struct {
+            int row;
+            QList<int> left;
+            const char* total;
+        } steps[] = {{2, {1002, 1005}, "36,63"}, {0, {1005}, "11,16"}, {0, {1005}, "11,16"}};
+        for (const auto& step : steps) {
+            SCOPED_TRACE(step.row);
+            clickRow(dialog->eItens, step.row);
+            dialog->mnExcluirItem->trigger();
+            QList<int> left;
+            for (int r = 0; r < items.recordCount(); ++r)
+                left << items.valueAt(r, items.fieldIndex(QStringLiteral("ProductId"))).toInt();
+            EXPECT_EQ(left, step.left);
+            EXPECT_EQ(dialog->eValor->text(), step.total);
+        }
+        EXPECT_EQ(dialog->EditedPreSale(), 2);
+        // Opening a pre-sale again reads its items afresh.
+        clickTab(0);
+        doubleClickRow(dialog->DBGrid1, 1);
+        EXPECT_EQ(items.recordCount(), 3);
+        EXPECT_EQ(dialog->EditedPreSale(), 0);
+        dialog->reject();
+    });
 }

@@ -1,3 +1,4 @@
+#include "EditChecks.h"
 #include "app/plugin/module/ModuleState.h"
 #include "app/screens/DBGrid.h"
 #include "app/screens/ScreenLinks.h"
@@ -27,6 +28,7 @@
 #include <QToolButton>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyle>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
@@ -499,3 +501,22 @@ TEST(PrincipalRoutines, GetAnoMesAndDotComma) {
 }
 
 }  // namespace
+
+TEST_F(PrincipalTest, EveryColumnShowsItsWholeCaptionAfterEachLoad) {
+    QHeaderView* header = form->eGrade->horizontalHeader();
+    const int margin = 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+    for (int load = 0; load < 2; ++load) {
+        SCOPED_TRACE(load);
+        for (int c = 0; c < form->gradeModel->columnCount(); ++c) {
+            const QString caption = form->gradeModel->headerData(c, Qt::Horizontal).toString();
+            EXPECT_GE(header->sectionSize(c), header->fontMetrics().horizontalAdvance(caption) + margin)
+                << caption.toStdString();
+        }
+        form->btConsultar->click();
+    }
+    EXPECT_EQ(form->gradeModel->headerData(7, Qt::Horizontal).toString(), "Motivo do Cancelamento");
+}
+
+TEST_F(PrincipalTest, TheCustomerFilterSelectsItsTextOnTheFocus) {
+    expectEveryEditSelectsItsText(*form);
+}

@@ -4,6 +4,7 @@
 #include "platform/Paths.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QTimer>
 #include <QtTest/QTest>
@@ -96,8 +97,7 @@ void SaleFixture::key(int k) { QTest::keyClick(target(form), Qt::Key(k)); }
 
 void SaleFixture::enterIn(QWidget* w, const QString& text) {
     if (!QApplication::activeWindow()) QApplication::setActiveWindow(form);
-    w->setFocus();
-    if (auto* e = qobject_cast<QLineEdit*>(w)) e->selectAll();
+    w->setFocus();  // an edit selects its text: what is typed replaces it
     QTest::keyClicks(w, text);
     QTest::keyClick(w, Qt::Key_Return);
 }
@@ -105,15 +105,9 @@ void SaleFixture::enterIn(QWidget* w, const QString& text) {
 void SaleFixture::sell(const QString& code, const QString& quantity, const QString& price) {
     enterIn(form->eCodigo, code);
     ASSERT_EQ(QApplication::focusWidget(), form->eQuantidade) << code.toStdString();
-    if (!quantity.isEmpty()) {
-        form->eQuantidade->selectAll();
-        type(quantity);
-    }
+    if (!quantity.isEmpty()) type(quantity);
     key(Qt::Key_Return);
-    if (!price.isEmpty()) {
-        form->ePreco->selectAll();
-        type(price);
-    }
+    if (!price.isEmpty()) type(price);
     key(Qt::Key_Return);
     ASSERT_EQ(QApplication::focusWidget(), form->eTotalItem);
     key(Qt::Key_Return);
@@ -123,6 +117,15 @@ void SaleFixture::closeWithoutIdentifying() {
     prompter.expectQuestion("Deseja identificar o vendedor?", false)
         .expectQuestion("Deseja identificar o Cliente?", false);
     key(Qt::Key_F3);
+}
+
+void SaleFixture::payCash(const QString& amount) {
+    form->ePagamento->setFocus();
+    form->ePagamento->setCurrentIndex(0);
+    key(Qt::Key_Return);
+    ASSERT_EQ(QApplication::focusWidget(), form->eValor);
+    type(amount);
+    key(Qt::Key_Return);
 }
 
 std::vector<sandbox::Json> SaleFixture::query(const std::string& sql, const std::vector<sandbox::Json>& params) {

@@ -32,6 +32,8 @@ protected:
     void sell(const QString& code, const QString& quantity = {}, const QString& price = {});
     // F3 on the open sale, answering No to the salesperson and customer questions.
     void closeWithoutIdentifying();
+    // On the payment panel: "DINHEIRO", Enter, the amount typed over the amount due, Enter.
+    void payCash(const QString& amount);
     // Types into the focused field of the screen.
     void type(const QString& text);
     void key(int k);

@@ -1,7 +1,10 @@
 // Item entry, pre-sales, salesperson, customer and closing the sale.
 #include "SaleFixture.h"
 
+#include "EditChecks.h"
+
 #include "app/plugin/module/ModuleState.h"
+#include "app/screens/DBGrid.h"
 #include "app/screens/TFormClientes.h"
 #include "app/screens/TFormPrevenda.h"
 #include "app/screens/ScreenLinks.h"
@@ -22,7 +25,24 @@
 using ui::PromptKind;
 
 namespace {
-class SaleTest : public SaleFixture {};
+class SaleTest : public SaleFixture {
+protected:
+    // F2 on pre-sale 2, once the script has done its part in the dialog: the pre-sale brings
+    // no customer, and its product 9999 has left the catalogue, which the operator is told.
+    void importPreSale2(const std::function<void(TFormPrevenda&)>& inDialog = {}) {
+        onNextModal<TFormPrevenda>([inDialog](TFormPrevenda& d) {
+            ASSERT_TRUE(d.tbPrevenda->locate("ID", 2));
+            if (inDialog) inDialog(d);
+            d.btAdicionar->click();
+        });
+        prompter
+            .expect(PromptKind::Warning, "ITENS DA PREVENDA NÃO LOCALIZADOS NO CADASTRO DE PRODUTOS, FORA DA VENDA:\r"
+                                         "9999 - PRODUTO FORA DE LINHA (QTD 1)")
+            .expectQuestion("Deseja identificar o Cliente?", false);
+        key(Qt::Key_F2);
+        prompter.verify();
+    }
+};
 
 QStringList receiptLines(TformPDV& f) { return f.eCupom->toPlainText().split(QLatin1Char('\n')); }
 }  // namespace
@@ -117,6 +137,84 @@ TEST_F(SaleTest, AnUnknownCodeChangesNothing) {
     EXPECT_DOUBLE_EQ(f.SaleTotal(), 8.49);
 }
 
+TEST_F(SaleTest, ABarcodeOfUpToFourteenDigitsFindsTheProduct) {
+    TformPDV& f = open();
+    EXPECT_EQ(f.eCodigo->maxLength(), 14);
+    const struct {
+        const char* typed;
+        const char* kept;
+    } codes[] = {
+        {"7891000001042", "7891000001042"},      // EAN-13
+        {"07891000001042", "07891000001042"},    // the same as GTIN-14
+        {"078910000010429", "07891000001042"},   // a fifteenth digit does not fit
+    };
+    for (const auto& c : codes) {
+        SCOPED_TRACE(c.typed);
+        const int before = requests("%/viewdfeproduct/%");
+        f.eCodigo->setFocus();
+        type(c.typed);
+        EXPECT_EQ(f.eCodigo->text(), c.kept);
+        key(Qt::Key_Return);
+        EXPECT_EQ(f.eDisplay->text(), "REFRIGERANTE COLA 2L");
+        EXPECT_EQ(QApplication::focusWidget(), f.eQuantidade);
+        EXPECT_EQ(f.ePreco->text(), "9,99");
+        // Leaving the code found by its barcode looks nothing up again.
+        EXPECT_EQ(requests("%/viewdfeproduct/%"), before + 1);
+        key(Qt::Key_Return);
+        key(Qt::Key_Return);
+        key(Qt::Key_Return);
+    }
+    ASSERT_EQ(f.SaleProducts().size(), 3u);
+    EXPECT_EQ(f.SaleProducts()[2].Id, 1004);
+}
+
+TEST_F(SaleTest, TypingReplacesWhatAFieldShowsAndItsKeysStayFiltered) {
+    TformPDV& f = open();
+    expectEveryEditSelectsItsText(f);
+    enterIn(f.eCodigo, "1001");
+    type("2");  // over the 1 shown
+    EXPECT_EQ(f.eQuantidade->text(), "2");
+    key(Qt::Key_Return);
+    ASSERT_EQ(QApplication::focusWidget(), f.ePreco);
+    type("x2a3,5");  // over 24,90; letters are no price
+    EXPECT_EQ(f.ePreco->text(), "23,5");
+    key(Qt::Key_End);
+    key(Qt::Key_Backspace);
+    QTest::keyClick(f.ePreco, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(f.ePreco->selectedText(), "23,");
+    type("21");
+    key(Qt::Key_Return);
+    key(Qt::Key_Return);
+    ASSERT_EQ(f.SaleProducts().size(), 1u);
+    EXPECT_EQ(f.SaleProducts()[0].Ammount, 2);
+    EXPECT_DOUBLE_EQ(f.SaleProducts()[0].Price, 21.0);
+
+    // The amount paid, over the amount due.
+    closeWithoutIdentifying();
+    f.ePagamento->setCurrentIndex(0);
+    key(Qt::Key_Return);
+    ASSERT_EQ(QApplication::focusWidget(), f.eValor);
+    EXPECT_EQ(f.eValor->selectedText(), "42,00");
+    type("R$10");
+    EXPECT_EQ(f.eValor->text(), "10");
+    QTest::keyClick(f.eValor, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(f.eValor->selectedText(), "10");
+}
+
+TEST_F(SaleTest, ItemsExcludedInThePreSaleDialogStayOutOfTheSale) {
+    TformPDV& f = open();
+    // 1005 excluded; 9999, no longer in the catalogue, left in.
+    importPreSale2([](TFormPrevenda& d) {
+        d.DBGrid1->setFocus();
+        QTest::keyClick(d.DBGrid1, Qt::Key_Return);  // its items
+        ASSERT_TRUE(d.tbPrevendaItens->locate("ProductId", 1005));
+        d.mnExcluirItem->trigger();
+    });
+    ASSERT_EQ(f.SaleProducts().size(), 1u);
+    EXPECT_EQ(f.SaleProducts()[0].Id, 1002);
+    EXPECT_EQ(f.PreSaleIds(), QStringList{"2"});
+}
+
 TEST_F(SaleTest, APriceMoreThanTwentyPerCentBelowTheCatalogueAsks) {
     query("UPDATE product SET price = 10 WHERE id = 1005");
     const struct {
@@ -184,13 +282,8 @@ TEST_F(SaleTest, TextToValueKeepsDigitsAndTheComma) {
 
 TEST_F(SaleTest, APreSaleAddsTheItemsTheCatalogueStillHas) {
     TformPDV& f = open();
-    onNextModal<TFormPrevenda>([](TFormPrevenda& d) {
-        ASSERT_TRUE(d.tbPrevenda->locate("ID", 2));
-        d.btAdicionar->click();
-    });
-    prompter.expectQuestion("Deseja identificar o Cliente?", false);
-    key(Qt::Key_F2);
-    // 3 x 1002 and 4 x 1005; the third item's product left the catalogue.
+    importPreSale2();
+    // 3 x 1002 and 4 x 1005.
     ASSERT_EQ(f.SaleProducts().size(), 2u);
     EXPECT_EQ(f.SaleProducts()[0].Id, 1002);
     EXPECT_EQ(f.SaleProducts()[0].Ammount, 3);
