@@ -18,3 +18,22 @@ TBackendCredentials ReadBackendCredentials(const IniFile& ini) {
     c.HA1 = ha1.toLatin1().toLower();
     return c;
 }
+
+namespace {
+qint64 readMiB(const IniFile& ini, const QString& key, qint64 def) {
+    const int mib = ini.readInteger(QStringLiteral("General"), key, 0);
+    return mib >= 1 && mib <= 4096 ? qint64(mib) << 20 : def;
+}
+}
+
+TReplyLimits ReadReplyLimits(const IniFile& ini) {
+    TReplyLimits l;
+    l.Reply = readMiB(ini, QStringLiteral("ReplyLimitMB"), l.Reply);
+    l.Download = readMiB(ini, QStringLiteral("DownloadLimitMB"), l.Download);
+    return l;
+}
+
+TReplyLimits& ReplyLimits() {
+    static TReplyLimits limits;
+    return limits;
+}

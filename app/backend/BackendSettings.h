@@ -1,5 +1,6 @@
 #pragma once
 #include "platform/IniFile.h"
+#include "platform/http/HttpClient.h"
 
 #include <QByteArray>
 #include <QString>
@@ -16,3 +17,17 @@ struct TBackendCredentials {
 };
 
 TBackendCredentials ReadBackendCredentials(const IniFile& ini);
+
+// The most bytes a reply may carry, as the installation sets them in the host's ini, section
+// "General": "ReplyLimitMB" for the backend and the DFe service (default 4) and
+// "DownloadLimitMB" for the XML and PDF files downloaded (default 64). A value that is not a
+// whole number from 1 to 4096 keeps its default.
+struct TReplyLimits {
+    qint64 Reply = http::kReplyLimit;
+    qint64 Download = http::kDownloadLimit;
+};
+
+TReplyLimits ReadReplyLimits(const IniFile& ini);
+
+// The limits in force in this process: the defaults until the configuration is read.
+TReplyLimits& ReplyLimits();

@@ -1,5 +1,6 @@
 #include "app/backend/DB.h"
 
+#include "app/backend/BackendSettings.h"
 #include "app/backend/DateText.h"
 #include "platform/Codec.h"
 #include "platform/Paths.h"
@@ -70,7 +71,7 @@ TDB::TDB(const QString& urlBase, const QString& authUser, const QString& authPas
     : TDB(urlBase, authUser, DigestHA1(authUser, authRealm, authPassword), authRealm, 0) {}
 
 TDB::TDB(const QString& urlBase, const QString& authUser, const QByteArray& ha1, const QString& authRealm, int)
-    : URLBase(urlBase), ReplyLimit(http::kReplyLimit), digest_(authUser, authRealm, ha1) {}
+    : URLBase(urlBase), ReplyLimit(ReplyLimits().Reply), digest_(authUser, authRealm, ha1) {}
 
 std::unique_ptr<TDB> TDB::CreateWithHA1(const QString& urlBase, const QString& authUser, const QByteArray& authHA1,
                                         const QString& authRealm) {

@@ -1,4 +1,5 @@
 #pragma once
+#include "app/backend/BackendSettings.h"
 #include "platform/Exception.h"
 #include "platform/http/HttpClient.h"
 
@@ -13,6 +14,6 @@ PDV_DECLARE_EXCEPTION(EDownloadError, Exception)
 // a failed exchange, a status of 300 or more, or a body beyond replyLimit bytes raises and
 // leaves any old file as it was. The body goes to disk as it arrives, never whole into memory.
 bool DownloadXML(const QString& baseUrl, const QString& key, const QString& fileName, const QString& yearMonth,
-                 const QString& cnpj, qint64 replyLimit = http::kDownloadLimit);
+                 const QString& cnpj, qint64 replyLimit = ReplyLimits().Download);
 bool DownloadPDF(const QString& baseUrl, const QString& key, const QString& fileName, const QString& yearMonth,
-                 const QString& cnpj, qint64 replyLimit = http::kDownloadLimit);
+                 const QString& cnpj, qint64 replyLimit = ReplyLimits().Download);

@@ -1,6 +1,7 @@
 #pragma once
 // The DFe service's job protocol: the job sent, its base parameter, and the service's
 // configuration as the job "tef"/"Config" returns it.
+#include "app/backend/BackendSettings.h"
 #include "app/backend/Model.h"
 #include "platform/http/HttpClient.h"
 
@@ -25,7 +26,7 @@ public:
     std::unique_ptr<TModule> Module;
     QString Host;
     int32_t Port = 0;
-    qint64 ReplyLimit = http::kReplyLimit;  // most bytes of the reply; not sent
+    qint64 ReplyLimit = ReplyLimits().Reply;  // most bytes of the reply; not sent
 
     // Posts the job to "http://" + Host + ":" + Port and gives the reply body, decoded by its
     // declared character set. No time-out: the service answers when the job is done. A failed

@@ -1,5 +1,6 @@
 #include "app/plugin/module/Config.h"
 
+#include "app/backend/BackendSettings.h"
 #include "app/plugin/module/Backend.h"
 #include "app/plugin/module/ModuleState.h"
 #include "app/plugin/module/TFormConfig.h"
@@ -40,7 +41,9 @@ void GetConfig() {
     m.nfcePrinter = ini.readString(ConfigSection, QStringLiteral("NFCePrinter"));
     m.clientePadrao = ini.readString(ConfigSection, QStringLiteral("ClientePadrao"));
     m.tenant = TenantFromStore(ini.readString(ConfigSection, QStringLiteral("StoreDefault")));
+    ReplyLimits() = ReadReplyLimits(ini);
     if (!m.resultSet) CreateBackend(m, ini);
+    if (m.db) m.db->ReplyLimit = ReplyLimits().Reply;
 }
 
 int StrToInt(const QString& text) {

@@ -1,3 +1,4 @@
+#include "app/backend/Jobs.h"
 #include "app/plugin/module/Config.h"
 #include "app/plugin/module/ModuleState.h"
 #include "platform/Exception.h"
@@ -75,6 +76,30 @@ TEST_F(ConfigTest, BackendIsMadeOnceWithTheFirstHost) {
     EXPECT_EQ(moduleState().db.get(), db);
     EXPECT_EQ(db->URLBase, "http://127.0.0.5:8000/korvane/v1/tavrune/index.php");
     EXPECT_EQ(moduleState().hostDFe, "b");
+}
+
+// The reply limits are the installation's: every client made after the configuration is read,
+// and the backend client made before it, takes them; a value out of its range keeps the default.
+TEST_F(ConfigTest, ReplyLimitsComeFromTheSettings) {
+    const qint64 MiB = qint64(1) << 20;
+    struct Case { const char* ini; qint64 reply, download; };
+    const Case cases[] = {
+        {"", 4 * MiB, 64 * MiB},
+        {"ReplyLimitMB=1\r\nDownloadLimitMB=128\r\n", 1 * MiB, 128 * MiB},
+        {"ReplyLimitMB=0\r\nDownloadLimitMB=-3\r\n", 4 * MiB, 64 * MiB},
+        {"ReplyLimitMB=4097\r\nDownloadLimitMB=muito\r\n", 4 * MiB, 64 * MiB},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ini);
+        writeIni(QByteArray("Host=127.0.0.5\r\n") + c.ini);
+        GetConfig();
+        EXPECT_EQ(ReplyLimits().Reply, c.reply);
+        EXPECT_EQ(ReplyLimits().Download, c.download);
+        EXPECT_EQ(TJobRequest().ReplyLimit, c.reply);
+        ASSERT_TRUE(moduleState().db);
+        EXPECT_EQ(moduleState().db->ReplyLimit, c.reply);
+    }
+    ReplyLimits() = TReplyLimits();
 }
 
 TEST(StrToInt, ReadsAsTheClassLibraryDoes) {
