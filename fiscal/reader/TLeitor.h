@@ -85,7 +85,7 @@ public:
                 upper_[i] = c >= 'a' && c <= 'z' ? char(c - 32) : c;
             }
             size_ = qsizetype(N - 1);
-            hash_ = TagIndex::hashOfUpper(QByteArrayView(upper_, size_));
+            hash_ = TagIndex::hashOfUpper(upper_, size_);
         }
         QByteArrayView upper() const { return QByteArrayView(upper_, size_); }
         QByteArrayView nome() const { return QByteArrayView(nome_, size_); }

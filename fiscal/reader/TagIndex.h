@@ -65,8 +65,13 @@ public:
 
     // The hash the index keeps of a name, given in upper case.
     static constexpr uint32_t hashOfUpper(QByteArrayView upperName) {
+        return hashOfUpper(upperName.data(), upperName.size());
+    }
+    // The same over bare characters, so that names known when compiling are hashed there: a
+    // QByteArrayView's checks are not constant expressions in debug builds.
+    static constexpr uint32_t hashOfUpper(const char* upper, qsizetype size) {
         uint32_t h = 2166136261u;
-        for (char c : upperName) h = (h ^ uint8_t(c)) * 16777619u;
+        for (qsizetype i = 0; i < size; ++i) h = (h ^ uint8_t(upper[i])) * 16777619u;
         return h;
     }
 
