@@ -3,6 +3,7 @@
 #include "ClienteFixture.h"
 
 #include <QFile>
+#include <QMap>
 
 #include <gtest/gtest.h>
 
@@ -80,7 +81,7 @@ protected:
         tef::setFileSystem(nullptr);
     }
     bool existe(const QString& name) { return QFile::exists(path(name)); }
-    QStringList backups() { return QDir(path("TEF")).entryList({"Tulk_Banese_*.tef"}, QDir::Files); }
+    QStringList backups() { return ClienteFixture::backups("Banese"); }
     // The next start of the point of sale, with the receipt still open: what the backups hold
     // is cancelled. Returns how many transactions the component reported as cancelled.
     int reiniciar() {
@@ -357,3 +358,43 @@ TEST_F(Banese, PaymentsTheAutomationCannotUndoAreLeftToTheOperator) {
         QFile::remove(backup);
     }
 }
+
+// Banese writes no linked document into its responses, so nothing but the backup tells one
+// payment from another: each one left by a crash is settled on its own. One whose final
+// confirmation was on its way (899-004 "F") is confirmed again; every other one is left to
+// the operator, at each start, whatever the others got.
+TEST_F(Banese, EachBackupLeftByACrashIsItsOwnPayment) {
+    sim.resposta = resposta("00", "COMPROVANTE");
+    QStringList nsus;
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(tef->CRT(10.50, "03"));
+        nsus << tef->RespostasPendentes().Objects(i)->NSU;
+    }
+    ASSERT_EQ(nsus.size(), 3);
+    ASSERT_EQ(nsus.removeDuplicates(), 0);
+    const QStringList todos = backups();
+    ASSERT_EQ(todos.size(), 3);
+    for (const int marcado : {0, 2, 3}) {  // which backup's confirmation was on its way (0: none)
+        SCOPED_TRACE(marcado);
+        QMap<QString, QByteArray> salvos;
+        for (const QString& b : todos) salvos[b] = readFile("TEF/" + b);
+        if (marcado) marcarBackup(todos.at(marcado - 1), 899, 4, "F");
+        for (int inicio = 1; inicio <= 2; ++inicio) {
+            SCOPED_TRACE(inicio);
+            const qsizetype comandos = sim.comandos.size();
+            EXPECT_EQ(reiniciar(), 0);
+            // Newest first, each one named; the confirmed one gets the reprint notice.
+            QList<std::pair<TTulkTEFDOperacaoMensagem, QString>> esperadas;
+            for (int i = 3; i >= 1; --i)
+                if (i != marcado) esperadas << std::make_pair(opmOK, naoCancelada("Banese", nsus.at(i - 1), "10,50"));
+            if (marcado && inicio == 1) esperadas << std::make_pair(opmOK, reimprimir({nsus.at(marcado - 1)}));
+            EXPECT_EQ(mensagens, esperadas);
+            QStringList restam = todos;
+            if (marcado) restam.removeAt(marcado - 1);
+            EXPECT_EQ(backups(), restam);
+            EXPECT_EQ(sim.comandos.size() - comandos, marcado && inicio == 1 ? 1 : 0);
+        }
+        for (auto it = salvos.cbegin(); it != salvos.cend(); ++it) writeFile("TEF/" + it.key(), it.value());
+    }
+}
+

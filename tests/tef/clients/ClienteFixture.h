@@ -5,6 +5,9 @@
 #include <QDir>
 
 #include <memory>
+#include <ostream>
+
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 // A TEF component whose drive C is the test's own folder, under a fake clock, with a printer
 // in payment (subtotal 50,00) that records what it is told. The simulated manager answers on
@@ -49,6 +52,27 @@ protected:
         tef->OnInfoECF = [this](TTulkTEFDInfoECF op, QString& ret) {
             ret = op == ineEstadoECF ? estado : op == ineSubTotal ? QStringLiteral("50,00") : QStringLiteral("0");
         };
+    }
+    // Writes a field into a backup, as a step of the sale before the crash would have.
+    void marcarBackup(const QString& nome, int identificacao, int sequencia, const QString& valor) {
+        TTulkTEFDArquivo conteudo;
+        conteudo.LeArquivo(path("TEF/") + nome);
+        conteudo.GravaInformacao(identificacao, sequencia, valor);
+        conteudo.GravarArquivo(path("TEF/") + nome);
+    }
+    QStringList backups(const QString& cliente) const {
+        return QDir(path("TEF")).entryList({"Tulk_" + cliente + "_*.tef"}, QDir::Files);
+    }
+    // What the operator is told of a payment the manager must cancel, and of confirmed ones.
+    static QString naoCancelada(const QString& cliente, const QString& nsu, const QString& valor) {
+        return "Transação TEF não cancelada.\r\nCancele-a no gerenciador " + cliente + ".\r\n\r\nNSU: " + nsu +
+               "\r\nValor: " + valor;
+    }
+    static QString reimprimir(const QStringList& nsus) {
+        QString linhas;
+        for (const QString& n : nsus) linhas += "NSU: " + n + "\r\n";
+        return "Transação TEF efetuada.\r\nFavor reimprimir último Cupom.\r\n" + linhas +
+               "\r\n(Para Cielo utilizar os 6 últimos dígitos.)";
     }
     void TearDown() override {
         tef.reset();

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QMap>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -236,3 +237,45 @@ TEST_F(TicketCar, PaymentTheAutomationCannotUndoIsLeftToTheOperator) {
                                      "NSU: 100005\r\nValor: 25,00"}}));
     EXPECT_EQ(QDir(path("TEF")).entryList(QDir::Files), QStringList({"Tulk_TicketCar_001.tef"}));
 }
+
+// TicketCar writes no linked document into its responses, so nothing but the backup tells one
+// payment from another: each one left by a crash is settled on its own. One whose final
+// confirmation was on its way (899-004 "F") counts as confirmed; every other one is left to
+// the operator, at each start, whatever the others got.
+TEST_F(TicketCar, EachBackupLeftByACrashIsItsOwnPayment) {
+    programasIniciados = 2;
+    sim.resposta = "514-000 = 1\r\n515-001 = \"OK\"\r\n";
+    QStringList nsus;
+    for (int i = 0; i < 2; ++i) {
+        clock.advance(60000);
+        ASSERT_TRUE(tef->CRT(20.00, "04"));
+        nsus << tef->RespostasPendentes().Objects(i)->NSU;
+    }
+    const QStringList todos = backups("TicketCar");
+    ASSERT_EQ(todos.size(), 2);
+    for (const int marcado : {0, 1, 2}) {  // which backup's confirmation was on its way (0: none)
+        SCOPED_TRACE(marcado);
+        QMap<QString, QByteArray> salvos;
+        for (const QString& b : todos) salvos[b] = readFile("TEF/" + b);
+        if (marcado) marcarBackup(todos.at(marcado - 1), 899, 4, "F");
+        for (int inicio = 1; inicio <= 2; ++inicio) {
+            SCOPED_TRACE(inicio);
+            criarComponente();
+            int cancelados = 0;
+            tef->OnDepoisCancelarTransacoes = [&](TTulkTEFDRespostasPendentes& r) { cancelados += r.Count(); };
+            mensagens.clear();
+            tef->Inicializar(gpTicketCar);
+            EXPECT_EQ(cancelados, 0);
+            QList<std::pair<TTulkTEFDOperacaoMensagem, QString>> esperadas;
+            for (int i = 2; i >= 1; --i)
+                if (i != marcado) esperadas << std::make_pair(opmOK, naoCancelada("TicketCar", nsus.at(i - 1), "20,00"));
+            if (marcado && inicio == 1) esperadas << std::make_pair(opmOK, reimprimir({nsus.at(marcado - 1)}));
+            EXPECT_EQ(mensagens, esperadas);
+            QStringList restam = todos;
+            if (marcado) restam.removeAt(marcado - 1);
+            EXPECT_EQ(backups("TicketCar"), restam);
+        }
+        for (auto it = salvos.cbegin(); it != salvos.cend(); ++it) writeFile("TEF/" + it.key(), it.value());
+    }
+}
+
