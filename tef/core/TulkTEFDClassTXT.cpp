@@ -180,14 +180,12 @@ void TTulkTEFDClass::FinalizarRequisicao() {
     if (fTEFD->OnAntesFinalizarRequisicao) fTEFD->OnAntesFinalizarRequisicao(fReq);
     GravaLog(Name() + QStringLiteral(" FinalizarRequisicao: ") + header + QStringLiteral(", Fechando arquivo: ") + fArqTemp);
     fReq.GravaInformacao(999, 999, QStringLiteral("0"));
-    fReq.Conteudo().GravarArquivo(fArqTemp, true);
     if (LogDebug) GravaLog(codec::fromAnsi(fReq.Conteudo().Texto()));
     GravaLog(Name() + QStringLiteral(" FinalizarRequisicao: ") + header + QStringLiteral(", Renomeando: ") + fArqTemp +
              QStringLiteral(" para: ") + fArqReq);
-    if (!tef::fileSystem().rename(fArqTemp, fArqReq))
+    if (!tef::fileSystem().publish(fArqTemp, fArqReq, fReq.Conteudo().Texto()))
         throw ETulkTEFDArquivo(QStringLiteral("Erro ao Renomear:") + CRLF + fArqTemp + QStringLiteral("para:") + CRLF +
                                fArqReq);
-    tef::fileSystem().flushFolder(fArqReq);
     fTEFD->setEstadoReq(reqAguardandoResposta);
     esperarSTS();
     if (!tef::fileSystem().exists(fArqSTS))

@@ -1,6 +1,7 @@
 #include "tef/clients/TulkTEFDBanese.h"
 #include "tef/core/TefFiles.h"
 #include "ClienteFixture.h"
+#include "tests/tef/core/RecordingFiles.h"
 
 #include <QFile>
 #include <QMap>
@@ -14,10 +15,10 @@ namespace {
 // The Banese manager as the client sees it: it takes a command the moment it lands in the
 // request folder and, after a few of the client's polls, answers with the status file and
 // then the response file.
-class SimuladorBanese : public tef::FileSystem {
+class SimuladorBanese : public RecordingFiles {
 public:
     bool rename(const QString& from, const QString& to) override {
-        const bool ok = tef::FileSystem::rename(from, to);
+        const bool ok = RecordingFiles::rename(from, to);
         if (ok && to.endsWith(QLatin1String("pergunta.txt"))) {
             QByteArray bytes;
             tef::FileSystem::read(to, bytes);
@@ -398,3 +399,27 @@ TEST_F(Banese, EachBackupLeftByACrashIsItsOwnPayment) {
     }
 }
 
+// The command files appear whole under the name the manager reads, and the kept copies of
+// its answers survive a crash whole: each goes to a temporary name, reaches the disk, is moved
+// into place, and the folder reaches the disk.
+TEST_F(Banese, CommandsAndKeptAnswersReachTheDiskWhole) {
+    banese->OnObtemInformacao = [](int& item) { item = 3; };
+    estado = QStringLiteral("L");
+    sim.resposta = resposta("00", "MOVIMENTO");
+    ASSERT_TRUE(tef->ADM(gpBanese));
+    estado = QStringLiteral("P");
+    sim.resposta = resposta("00", "COMPROVANTE");
+    ASSERT_TRUE(tef->CRT(10.50, "03"));
+    const QStringList comando{"write pergunta.tmp", "flush pergunta.tmp", "rename pergunta.tmp pergunta.txt",
+                              "folder pergunta.txt"};
+    EXPECT_EQ(sim.log.count(comando.at(2)), 3);  // the movement, the payment and its confirmation
+    EXPECT_TRUE(emSequencia(sim.log, comando)) << sim.log.join(" / ").toStdString();
+    for (const char* copia : {"copiamovimento.txt", "resposta.txt"}) {
+        const QString c = QString::fromLatin1(copia);
+        EXPECT_TRUE(emSequencia(sim.log, {"write " + c + ".tmp", "flush " + c + ".tmp",
+                                          "replace " + c + ".tmp " + c, "folder " + c}))
+            << copia;
+    }
+    EXPECT_FALSE(existe("bcard/resposta.txt.tmp"));
+    EXPECT_FALSE(existe("bcard/req/pergunta.tmp"));
+}

@@ -1,6 +1,7 @@
 #include "tef/clients/TulkTEFDTicketCar.h"
 #include "tef/core/TefFiles.h"
 #include "ClienteFixture.h"
+#include "tests/tef/core/RecordingFiles.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -279,3 +280,16 @@ TEST_F(TicketCar, EachBackupLeftByACrashIsItsOwnPayment) {
     }
 }
 
+// The request appears whole under the name the manager reads: it goes to the temporary name,
+// reaches the disk, is moved into place, and the folder reaches the disk.
+TEST_F(TicketCar, RequestReachesTheDiskWhole) {
+    RecordingFiles files;
+    tef::setFileSystem(&files);
+    sim.resposta = "514-000 = 1\r\n515-001 = \"OK\"\r\n";
+    const bool aprovada = tef->CRT(25.00, "04");
+    tef::setFileSystem(nullptr);
+    ASSERT_TRUE(aprovada);
+    EXPECT_TRUE(emSequencia(files.log, {"write INTTCS.tmp", "flush INTTCS.tmp", "rename INTTCS.tmp INTTCS.001",
+                                        "folder INTTCS.001"}))
+        << files.log.join(" / ").toStdString();
+}
