@@ -4,7 +4,6 @@
 #include "tests/tef/core/RecordingFiles.h"
 
 #include <QFile>
-#include <QMap>
 
 #include <gtest/gtest.h>
 
@@ -74,7 +73,6 @@ protected:
         QDir().mkpath(path("bcard/req"));
         QDir().mkpath(path("bcard/resp"));
         tef::setFileSystem(&sim);
-        banese = static_cast<TTulkTEFDBanese*>(tef->TEFBanese());
         tef->Inicializar(gpBanese);
     }
     void TearDown() override {
@@ -83,18 +81,8 @@ protected:
     }
     bool existe(const QString& name) { return QFile::exists(path(name)); }
     QStringList backups() { return ClienteFixture::backups("Banese"); }
-    // The next start of the point of sale, with the receipt still open: what the backups hold
-    // is cancelled. Returns how many transactions the component reported as cancelled.
-    int reiniciar() {
-        criarComponente();
-        banese = static_cast<TTulkTEFDBanese*>(tef->TEFBanese());
-        int cancelados = 0;
-        tef->OnDepoisCancelarTransacoes = [&](TTulkTEFDRespostasPendentes& r) { cancelados += r.Count(); };
-        estado = QStringLiteral("P");
-        mensagens.clear();
-        tef->Inicializar(gpBanese);
-        return cancelados;
-    }
+    void criado() override { banese = static_cast<TTulkTEFDBanese*>(tef->TEFBanese()); }
+    int reiniciar() { return ClienteFixture::reiniciar(gpBanese); }
 
     SimuladorBanese sim;
     TTulkTEFDBanese* banese = nullptr;
@@ -329,7 +317,6 @@ TEST_F(Banese, PaymentsTheAutomationCannotUndoAreLeftToTheOperator) {
     for (const bool confirmada : {false, true}) {
         SCOPED_TRACE(confirmada);
         criarComponente();
-        banese = static_cast<TTulkTEFDBanese*>(tef->TEFBanese());
         tef->Inicializar(gpBanese);
         ASSERT_TRUE(tef->CRT(10.50, "03"));
         const QString nsu = tef->RespostasPendentes().Objects(0)->NSU;
@@ -376,26 +363,9 @@ TEST_F(Banese, EachBackupLeftByACrashIsItsOwnPayment) {
     const QStringList todos = backups();
     ASSERT_EQ(todos.size(), 3);
     for (const int marcado : {0, 2, 3}) {  // which backup's confirmation was on its way (0: none)
-        SCOPED_TRACE(marcado);
-        QMap<QString, QByteArray> salvos;
-        for (const QString& b : todos) salvos[b] = readFile("TEF/" + b);
-        if (marcado) marcarBackup(todos.at(marcado - 1), 899, 4, "F");
-        for (int inicio = 1; inicio <= 2; ++inicio) {
-            SCOPED_TRACE(inicio);
-            const qsizetype comandos = sim.comandos.size();
-            EXPECT_EQ(reiniciar(), 0);
-            // Newest first, each one named; the confirmed one gets the reprint notice.
-            QList<std::pair<TTulkTEFDOperacaoMensagem, QString>> esperadas;
-            for (int i = 3; i >= 1; --i)
-                if (i != marcado) esperadas << std::make_pair(opmOK, naoCancelada("Banese", nsus.at(i - 1), "10,50"));
-            if (marcado && inicio == 1) esperadas << std::make_pair(opmOK, reimprimir({nsus.at(marcado - 1)}));
-            EXPECT_EQ(mensagens, esperadas);
-            QStringList restam = todos;
-            if (marcado) restam.removeAt(marcado - 1);
-            EXPECT_EQ(backups(), restam);
-            EXPECT_EQ(sim.comandos.size() - comandos, marcado && inicio == 1 ? 1 : 0);
-        }
-        for (auto it = salvos.cbegin(); it != salvos.cend(); ++it) writeFile("TEF/" + it.key(), it.value());
+        const qsizetype comandos = sim.comandos.size();
+        conferirCadaBackup(gpBanese, "Banese", todos, nsus, "10,50", marcado);
+        EXPECT_EQ(sim.comandos.size() - comandos, marcado ? 1 : 0);  // its confirmation, sent again
     }
 }
 

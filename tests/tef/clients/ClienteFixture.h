@@ -3,6 +3,7 @@
 #include "tests/support/TempDir.h"
 
 #include <QDir>
+#include <QMap>
 
 #include <memory>
 #include <ostream>
@@ -16,6 +17,8 @@ class ClienteFixture : public testsupport::TempDirTest {
 protected:
     virtual void registrar() = 0;
     virtual void passo() = 0;
+    // The test's own pointers into the component, after each new one.
+    virtual void criado() {}
 
     void SetUp() override {
         TempDirTest::SetUp();
@@ -52,6 +55,42 @@ protected:
         tef->OnInfoECF = [this](TTulkTEFDInfoECF op, QString& ret) {
             ret = op == ineEstadoECF ? estado : op == ineSubTotal ? QStringLiteral("50,00") : QStringLiteral("0");
         };
+        criado();
+    }
+    // The next start of the point of sale, with the receipt still open: what the backups hold
+    // is cancelled. Returns how many transactions the component reported as cancelled.
+    int reiniciar(TTulkTEFDTipo tipo) {
+        criarComponente();
+        cancelados = 0;
+        tef->OnDepoisCancelarTransacoes = [this](TTulkTEFDRespostasPendentes& r) { cancelados += r.Count(); };
+        estado = QStringLiteral("P");
+        mensagens.clear();
+        tef->Inicializar(tipo);
+        return cancelados;
+    }
+    // Two starts after a crash left the backups `todos` of the payments `nsus`, each of `valor`,
+    // the one numbered `marcado` (from 1; 0 for none) with its final confirmation on its way:
+    // that one is confirmed and goes at the first start; every other one is named to the
+    // operator, newest first, at each start, and stays. The backups are restored afterwards.
+    void conferirCadaBackup(TTulkTEFDTipo tipo, const QString& cliente, const QStringList& todos,
+                            const QStringList& nsus, const QString& valor, int marcado) {
+        SCOPED_TRACE(marcado);
+        QMap<QString, QByteArray> salvos;
+        for (const QString& b : todos) salvos[b] = readFile("TEF/" + b);
+        if (marcado) marcarBackup(todos.at(marcado - 1), 899, 4, "F");
+        for (int inicio = 1; inicio <= 2; ++inicio) {
+            SCOPED_TRACE(inicio);
+            EXPECT_EQ(reiniciar(tipo), 0);
+            QList<std::pair<TTulkTEFDOperacaoMensagem, QString>> esperadas;
+            for (qsizetype i = todos.size(); i >= 1; --i)
+                if (i != marcado) esperadas << std::make_pair(opmOK, naoCancelada(cliente, nsus.at(i - 1), valor));
+            if (marcado && inicio == 1) esperadas << std::make_pair(opmOK, reimprimir({nsus.at(marcado - 1)}));
+            EXPECT_EQ(mensagens, esperadas);
+            QStringList restam = todos;
+            if (marcado) restam.removeAt(marcado - 1);
+            EXPECT_EQ(backups(cliente), restam);
+        }
+        for (auto it = salvos.cbegin(); it != salvos.cend(); ++it) writeFile("TEF/" + it.key(), it.value());
     }
     // Writes a field into a backup, as a step of the sale before the crash would have.
     void marcarBackup(const QString& nome, int identificacao, int sequencia, const QString& valor) {
@@ -82,6 +121,7 @@ protected:
 
     FakeClock clock{EncodeDateTime(2026, 12, 29, 10, 0, 5, 0)};
     std::unique_ptr<TTulkTEFD> tef;
+    int cancelados = 0;
     QString estado = QStringLiteral("P");
     int respostaSimNao = mrYes;
     bool interromperEspera = false;

@@ -6,7 +6,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QMap>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -40,6 +39,7 @@ class TicketCar : public ClienteFixture {
 protected:
     void registrar() override { RegistrarTEFDTicketCar(); }
     void passo() override { sim.passo(); }
+    void criado() override { tc = static_cast<TTulkTEFDTicketCar*>(tef->TEFTicketCar()); }
     void SetUp() override {
         ClienteFixture::SetUp();
         QDir().mkpath(path("TCS/TX"));
@@ -50,7 +50,6 @@ protected:
         QFile::setPermissions(path("TCS/tcs.exe"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         sim.raiz = path();
         respostaSimNao = 0;
-        tc = static_cast<TTulkTEFDTicketCar*>(tef->TEFTicketCar());
         tc->NumLoja = 12;
         tc->NumCaixa = 3;
         tef->Inicializar(gpTicketCar);
@@ -227,12 +226,7 @@ TEST_F(TicketCar, LineBreaksInTheSaleStayInsideTheirFields) {
 TEST_F(TicketCar, PaymentTheAutomationCannotUndoIsLeftToTheOperator) {
     sim.resposta = "514-000 = 1\r\n515-001 = \"OK\"\r\n";
     ASSERT_TRUE(tef->CRT(25.00, "04"));
-    criarComponente();
-    int cancelados = 0;
-    tef->OnDepoisCancelarTransacoes = [&](TTulkTEFDRespostasPendentes& r) { cancelados += r.Count(); };
-    mensagens.clear();
-    tef->Inicializar(gpTicketCar);
-    EXPECT_EQ(cancelados, 0);
+    EXPECT_EQ(reiniciar(gpTicketCar), 0);
     EXPECT_EQ(mensagens, (QList<std::pair<TTulkTEFDOperacaoMensagem, QString>>{
                              {opmOK, "Transação TEF não cancelada.\r\nCancele-a no gerenciador TicketCar.\r\n\r\n"
                                      "NSU: 100005\r\nValor: 25,00"}}));
@@ -254,30 +248,8 @@ TEST_F(TicketCar, EachBackupLeftByACrashIsItsOwnPayment) {
     }
     const QStringList todos = backups("TicketCar");
     ASSERT_EQ(todos.size(), 2);
-    for (const int marcado : {0, 1, 2}) {  // which backup's confirmation was on its way (0: none)
-        SCOPED_TRACE(marcado);
-        QMap<QString, QByteArray> salvos;
-        for (const QString& b : todos) salvos[b] = readFile("TEF/" + b);
-        if (marcado) marcarBackup(todos.at(marcado - 1), 899, 4, "F");
-        for (int inicio = 1; inicio <= 2; ++inicio) {
-            SCOPED_TRACE(inicio);
-            criarComponente();
-            int cancelados = 0;
-            tef->OnDepoisCancelarTransacoes = [&](TTulkTEFDRespostasPendentes& r) { cancelados += r.Count(); };
-            mensagens.clear();
-            tef->Inicializar(gpTicketCar);
-            EXPECT_EQ(cancelados, 0);
-            QList<std::pair<TTulkTEFDOperacaoMensagem, QString>> esperadas;
-            for (int i = 2; i >= 1; --i)
-                if (i != marcado) esperadas << std::make_pair(opmOK, naoCancelada("TicketCar", nsus.at(i - 1), "20,00"));
-            if (marcado && inicio == 1) esperadas << std::make_pair(opmOK, reimprimir({nsus.at(marcado - 1)}));
-            EXPECT_EQ(mensagens, esperadas);
-            QStringList restam = todos;
-            if (marcado) restam.removeAt(marcado - 1);
-            EXPECT_EQ(backups("TicketCar"), restam);
-        }
-        for (auto it = salvos.cbegin(); it != salvos.cend(); ++it) writeFile("TEF/" + it.key(), it.value());
-    }
+    for (const int marcado : {0, 1, 2})  // which backup's confirmation was on its way (0: none)
+        conferirCadaBackup(gpTicketCar, "TicketCar", todos, nsus, "20,00", marcado);
 }
 
 // The request appears whole under the name the manager reads: it goes to the temporary name,
