@@ -142,7 +142,8 @@ bool TTulkTEFDBanese::enviarComando(int opcao, double valor) {
         } else {
             QByteArray copia;
             for (const QByteArray& l : linhas) copia += l + "\r\n";
-            tef::fileSystem().write(opcao == 3 ? fArqRespMovBkp : fArqRespBkp, copia);
+            // The payment's copy is what its response is built from: a crash leaves it whole.
+            tef::fileSystem().save(opcao == 3 ? fArqRespMovBkp : fArqRespBkp, copia);
             tef::fileSystem().remove(fArqSTS);
             tef::fileSystem().remove(fArqResp);
             if (opcao == 0 || opcao == 2) CNF(QString(), QString(), QString());
@@ -219,10 +220,8 @@ bool TTulkTEFDBanese::CRT(double Valor, const QString& IndiceFPG_ECF, const QStr
 bool TTulkTEFDBanese::ADM() { return transacao(QStringLiteral("ADM"), 0); }
 
 void TTulkTEFDBanese::CNF(const QString&, const QString&, const QString&, const QString&) {
-    tef::fileSystem().write(fArqTemp, QByteArrayLiteral("CF0000TTTT00\r\n"));
     Sleep(1000);
-    if (!tef::fileSystem().rename(fArqTemp, fArqReq))
-        throw ETulkTEFDArquivo(QStringLiteral("Erro ao renomear o arquivo:") + CRLF + fArqTemp);
+    gravarRequisicao(QByteArrayLiteral("CF0000TTTT00\r\n"));
     Sleep(2000);
     tef::fileSystem().remove(fArqResp);
     Sleep(2000);

@@ -618,6 +618,12 @@ bool TTulkTEFDCliSiTef::CHQ(double Valor, const QString& IndiceFPG_ECF, const QS
     return ok;
 }
 
+// The values are copied first: starting the function clears the response they come from.
+bool TTulkTEFDCliSiTef::CNC() {
+    const TTulkTEFDRespDados r = Resp();
+    return CNC(r.Rede, r.NSU, r.DataHoraTransacaoComprovante, r.ValorTotal);
+}
+
 bool TTulkTEFDCliSiTef::CNC(const QString&, const QString& NSU, TDateTime DataHoraTransacao, double Valor) {
     fRespostas.clear();
     const QString valor = formatNumberMask(Valor, QStringLiteral("0.00"), regionalSettings().decimalSeparator, QChar());

@@ -72,6 +72,9 @@ public:
              const QString& DocumentoVinculado = QString()) override;
     void CNF(const QString& Rede, const QString& NSU, const QString& Finalizacao,
              const QString& DocumentoVinculado = QString()) override;
+    // The base's cancellation of the current response writes a request to exchange files this
+    // client does not have; the library's own cancellation takes the response's values.
+    bool CNC() override;
     bool CNC(const QString& Rede, const QString& NSU, TDateTime DataHoraTransacao, double Valor) override;
     bool PRE(double Valor, const QString& DocumentoVinculado = QString(), int Moeda = 0) override;
 

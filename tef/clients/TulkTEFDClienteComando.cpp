@@ -117,8 +117,7 @@ void TTulkTEFDClienteComando::esperarArquivo(const QString& arquivo, const QStri
 }
 
 void TTulkTEFDClienteComando::gravarRequisicao(const QByteArray& bytes) {
-    tef::fileSystem().write(fArqTemp, bytes);
-    if (!tef::fileSystem().rename(fArqTemp, fArqReq))
+    if (!tef::fileSystem().publish(fArqTemp, fArqReq, bytes))
         throw ETulkTEFDArquivo(QStringLiteral("Erro ao renomear o arquivo:") + CRLF + fArqTemp);
 }
 

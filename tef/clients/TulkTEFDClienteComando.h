@@ -49,7 +49,8 @@ protected:
     // waiting flag is set meanwhile, and aoChegar runs before it is cleared.
     void esperarArquivo(const QString& arquivo, const QString& nomeComponente, bool marcar,
                         const std::function<void()>& aoChegar = {});
-    // Writes the bytes to ArqTemp, then moves them to ArqReq.
+    // Writes the bytes to ArqTemp and moves them to ArqReq, both on the disk before the manager
+    // can read them.
     void gravarRequisicao(const QByteArray& bytes);
     // Prints the lines as a management report until printed or the operator gives up; with
     // mensagem the operator sees "IMPRIMINDO..." for at least 5 seconds.

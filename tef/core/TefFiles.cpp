@@ -62,19 +62,38 @@ bool FileSystem::flushFolder(const QString& name) {
     return ok;
 }
 
-void FileSystem::save(const QString& name, const QByteArray& bytes) {
-    const QString tmp = temporaryName(name);
+namespace {
+
+// The steps every whole-file write shares; false when the move failed.
+bool gravarEMover(FileSystem& files, const QString& tmp, const QString& name, const QByteArray& bytes,
+                  bool substituir) {
     try {
-        write(tmp, bytes);
+        files.write(tmp, bytes);
     } catch (...) {
-        remove(tmp);
+        files.remove(tmp);
         throw;
     }
-    if (!flush(tmp) || !replace(tmp, name)) {
+    if (!files.flush(tmp)) {
+        files.remove(tmp);
+        throw EWriteError(QStringLiteral("Erro ao gravar o arquivo \"%1\"").arg(name));
+    }
+    if (!(substituir ? files.replace(tmp, name) : files.rename(tmp, name))) return false;
+    files.flushFolder(name);
+    return true;
+}
+
+}  // namespace
+
+void FileSystem::save(const QString& name, const QByteArray& bytes) {
+    const QString tmp = temporaryName(name);
+    if (!gravarEMover(*this, tmp, name, bytes, true)) {
         remove(tmp);
         throw EWriteError(QStringLiteral("Erro ao gravar o arquivo \"%1\"").arg(name));
     }
-    flushFolder(name);
+}
+
+bool FileSystem::publish(const QString& temporary, const QString& name, const QByteArray& bytes) {
+    return gravarEMover(*this, temporary, name, bytes, false);
 }
 
 bool FileSystem::read(const QString& name, QByteArray& bytes) {

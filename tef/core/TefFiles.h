@@ -35,6 +35,12 @@ public:
     // the bytes go to a temporary name beside it, reach the disk, and the temporary then
     // replaces the file. Raises EFCreateError / EWriteError of TulkUtil.
     void save(const QString& name, const QByteArray& bytes);
+    // Makes a file appear whole under its name, as a request for a manager must: the bytes go
+    // to the given temporary name in the same folder and reach the disk, the temporary is moved
+    // to the name without replacing a file already there, and the folder reaches the disk.
+    // False when the move failed (the temporary stays); raises EFCreateError / EWriteError of
+    // TulkUtil when the bytes could not be written.
+    bool publish(const QString& temporary, const QString& name, const QByteArray& bytes);
     // The temporary name save uses for a file.
     static QString temporaryName(const QString& name) { return name + QStringLiteral(".tmp"); }
 };

@@ -463,6 +463,9 @@ protected:
     // Confirms one backup found at start (again, when its confirmation was on its way) and
     // deletes it; true, with the copy in the list and its NSU in the text, when confirmed.
     bool confirmarBackup(const QString& arquivo, TTulkTEFDRespostasPendentes& confirmados, QString& nsus);
+    // Whether two responses read from backups (or the leftover response file) are one
+    // transaction, so that a cancellation run settles it once.
+    bool MesmaTransacao(const TTulkTEFDResp& a, const TTulkTEFDResp& b) const;
     // The reprint notice for the confirmed backups, after OnDepoisConfirmarTransacoes; clears the list.
     void avisarReimpressao(TTulkTEFDRespostasPendentes& confirmados, const QString& nsus);
 

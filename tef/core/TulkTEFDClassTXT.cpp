@@ -180,14 +180,12 @@ void TTulkTEFDClass::FinalizarRequisicao() {
     if (fTEFD->OnAntesFinalizarRequisicao) fTEFD->OnAntesFinalizarRequisicao(fReq);
     GravaLog(Name() + QStringLiteral(" FinalizarRequisicao: ") + header + QStringLiteral(", Fechando arquivo: ") + fArqTemp);
     fReq.GravaInformacao(999, 999, QStringLiteral("0"));
-    fReq.Conteudo().GravarArquivo(fArqTemp, true);
     if (LogDebug) GravaLog(codec::fromAnsi(fReq.Conteudo().Texto()));
     GravaLog(Name() + QStringLiteral(" FinalizarRequisicao: ") + header + QStringLiteral(", Renomeando: ") + fArqTemp +
              QStringLiteral(" para: ") + fArqReq);
-    if (!tef::fileSystem().rename(fArqTemp, fArqReq))
+    if (!tef::fileSystem().publish(fArqTemp, fArqReq, fReq.Conteudo().Texto()))
         throw ETulkTEFDArquivo(QStringLiteral("Erro ao Renomear:") + CRLF + fArqTemp + QStringLiteral("para:") + CRLF +
                                fArqReq);
-    tef::fileSystem().flushFolder(fArqReq);
     fTEFD->setEstadoReq(reqAguardandoResposta);
     esperarSTS();
     if (!tef::fileSystem().exists(fArqSTS))
@@ -794,16 +792,20 @@ void TTulkTEFDClass::avisarReimpressao(TTulkTEFDRespostasPendentes& confirmados,
                                  .arg(nsus));
 }
 
+bool TTulkTEFDClass::MesmaTransacao(const TTulkTEFDResp& a, const TTulkTEFDResp& b) const {
+    const bool mesmos = a.Rede == b.Rede && a.NSU == b.NSU && a.Finalizacao == b.Finalizacao && a.ValorTotal == b.ValorTotal;
+    if (dynamic_cast<const TTulkTEFDRespTXT*>(fResp.get())) return mesmos;
+    // The other managers' responses carry the sale's document, which every card of the sale
+    // shares; one without a document (the command clients write none) is only its own backup.
+    if (a.DocumentoVinculado.isEmpty() || b.DocumentoVinculado.isEmpty()) return false;
+    return a.DocumentoVinculado == b.DocumentoVinculado && mesmos;
+}
+
 void TTulkTEFDClass::CancelarTransacoesPendentesClass() {
     GravaLog(Name() + QStringLiteral(" CancelarTransacoesPendentesClass "));
-    auto mesma = [this](const TTulkTEFDResp& a, const TTulkTEFDResp& b) {
-        if (dynamic_cast<const TTulkTEFDRespTXT*>(fResp.get()))
-            return a.Rede == b.Rede && a.NSU == b.NSU && a.Finalizacao == b.Finalizacao && a.ValorTotal == b.ValorTotal;
-        return a.DocumentoVinculado == b.DocumentoVinculado;
-    };
     auto consta = [&](const TTulkTEFDRespostasPendentes& lista, const TTulkTEFDResp& r) {
         for (int i = 0; i < lista.Count(); ++i)
-            if (mesma(*lista.Objects(i), r)) return true;
+            if (MesmaTransacao(*lista.Objects(i), r)) return true;
         return false;
     };
     const QStringList listados = listarBackups();

@@ -1,6 +1,7 @@
 #include "tef/clients/TulkTEFDBanese.h"
 #include "tef/core/TefFiles.h"
 #include "ClienteFixture.h"
+#include "tests/tef/core/RecordingFiles.h"
 
 #include <QFile>
 
@@ -13,10 +14,10 @@ namespace {
 // The Banese manager as the client sees it: it takes a command the moment it lands in the
 // request folder and, after a few of the client's polls, answers with the status file and
 // then the response file.
-class SimuladorBanese : public tef::FileSystem {
+class SimuladorBanese : public RecordingFiles {
 public:
     bool rename(const QString& from, const QString& to) override {
-        const bool ok = tef::FileSystem::rename(from, to);
+        const bool ok = RecordingFiles::rename(from, to);
         if (ok && to.endsWith(QLatin1String("pergunta.txt"))) {
             QByteArray bytes;
             tef::FileSystem::read(to, bytes);
@@ -72,7 +73,6 @@ protected:
         QDir().mkpath(path("bcard/req"));
         QDir().mkpath(path("bcard/resp"));
         tef::setFileSystem(&sim);
-        banese = static_cast<TTulkTEFDBanese*>(tef->TEFBanese());
         tef->Inicializar(gpBanese);
     }
     void TearDown() override {
@@ -80,19 +80,9 @@ protected:
         tef::setFileSystem(nullptr);
     }
     bool existe(const QString& name) { return QFile::exists(path(name)); }
-    QStringList backups() { return QDir(path("TEF")).entryList({"Tulk_Banese_*.tef"}, QDir::Files); }
-    // The next start of the point of sale, with the receipt still open: what the backups hold
-    // is cancelled. Returns how many transactions the component reported as cancelled.
-    int reiniciar() {
-        criarComponente();
-        banese = static_cast<TTulkTEFDBanese*>(tef->TEFBanese());
-        int cancelados = 0;
-        tef->OnDepoisCancelarTransacoes = [&](TTulkTEFDRespostasPendentes& r) { cancelados += r.Count(); };
-        estado = QStringLiteral("P");
-        mensagens.clear();
-        tef->Inicializar(gpBanese);
-        return cancelados;
-    }
+    QStringList backups() { return ClienteFixture::backups("Banese"); }
+    void criado() override { banese = static_cast<TTulkTEFDBanese*>(tef->TEFBanese()); }
+    int reiniciar() { return ClienteFixture::reiniciar(gpBanese); }
 
     SimuladorBanese sim;
     TTulkTEFDBanese* banese = nullptr;
@@ -327,7 +317,6 @@ TEST_F(Banese, PaymentsTheAutomationCannotUndoAreLeftToTheOperator) {
     for (const bool confirmada : {false, true}) {
         SCOPED_TRACE(confirmada);
         criarComponente();
-        banese = static_cast<TTulkTEFDBanese*>(tef->TEFBanese());
         tef->Inicializar(gpBanese);
         ASSERT_TRUE(tef->CRT(10.50, "03"));
         const QString nsu = tef->RespostasPendentes().Objects(0)->NSU;
@@ -356,4 +345,51 @@ TEST_F(Banese, PaymentsTheAutomationCannotUndoAreLeftToTheOperator) {
         EXPECT_THROW(tef->NCN(QString(), nsu, QString(), 10.50), ETulkTEFDErro);
         QFile::remove(backup);
     }
+}
+
+// Banese writes no linked document into its responses, so nothing but the backup tells one
+// payment from another: each one left by a crash is settled on its own. One whose final
+// confirmation was on its way (899-004 "F") is confirmed again; every other one is left to
+// the operator, at each start, whatever the others got.
+TEST_F(Banese, EachBackupLeftByACrashIsItsOwnPayment) {
+    sim.resposta = resposta("00", "COMPROVANTE");
+    QStringList nsus;
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(tef->CRT(10.50, "03"));
+        nsus << tef->RespostasPendentes().Objects(i)->NSU;
+    }
+    ASSERT_EQ(nsus.size(), 3);
+    ASSERT_EQ(nsus.removeDuplicates(), 0);
+    const QStringList todos = backups();
+    ASSERT_EQ(todos.size(), 3);
+    for (const int marcado : {0, 2, 3}) {  // which backup's confirmation was on its way (0: none)
+        const qsizetype comandos = sim.comandos.size();
+        conferirCadaBackup(gpBanese, "Banese", todos, nsus, "10,50", marcado);
+        EXPECT_EQ(sim.comandos.size() - comandos, marcado ? 1 : 0);  // its confirmation, sent again
+    }
+}
+
+// The command files appear whole under the name the manager reads, and the kept copies of
+// its answers survive a crash whole: each goes to a temporary name, reaches the disk, is moved
+// into place, and the folder reaches the disk.
+TEST_F(Banese, CommandsAndKeptAnswersReachTheDiskWhole) {
+    banese->OnObtemInformacao = [](int& item) { item = 3; };
+    estado = QStringLiteral("L");
+    sim.resposta = resposta("00", "MOVIMENTO");
+    ASSERT_TRUE(tef->ADM(gpBanese));
+    estado = QStringLiteral("P");
+    sim.resposta = resposta("00", "COMPROVANTE");
+    ASSERT_TRUE(tef->CRT(10.50, "03"));
+    const QStringList comando{"write pergunta.tmp", "flush pergunta.tmp", "rename pergunta.tmp pergunta.txt",
+                              "folder pergunta.txt"};
+    EXPECT_EQ(sim.log.count(comando.at(2)), 3);  // the movement, the payment and its confirmation
+    EXPECT_TRUE(emSequencia(sim.log, comando)) << sim.log.join(" / ").toStdString();
+    for (const char* copia : {"copiamovimento.txt", "resposta.txt"}) {
+        const QString c = QString::fromLatin1(copia);
+        EXPECT_TRUE(emSequencia(sim.log, {"write " + c + ".tmp", "flush " + c + ".tmp",
+                                          "replace " + c + ".tmp " + c, "folder " + c}))
+            << copia;
+    }
+    EXPECT_FALSE(existe("bcard/resposta.txt.tmp"));
+    EXPECT_FALSE(existe("bcard/req/pergunta.tmp"));
 }

@@ -396,3 +396,50 @@ TEST(CliSiTefResposta, BillPaymentsCarryTheirTotals) {
 }
 
 }  // namespace
+
+// Two cards of one sale, the first one's backup recorded as confirmed, then a crash with the
+// receipt still open. Both share the sale's document, yet each is settled: the
+// second is undone by the library's finishing call, the confirmed first goes through the
+// library's cancellation with its NSU, amount and date. A cancellation the library refuses
+// leaves that backup, not counted as cancelled, for the next start.
+TEST_F(CliSiTefTest, ConfirmedCardLeftByACrashIsCancelledThroughTheLibrary) {
+    struct Caso {
+        const char* fim;
+        QStringList restam;
+        int cancelados;
+    };
+    for (const Caso& c : {Caso{"FIM|0", {}, 2}, Caso{"FIM|-40", {"Tulk_CliSiTef_001.tef"}, 1}}) {
+        SCOPED_TRACE(c.fim);
+        for (const QString& b : QDir(path("TEF")).entryList({"Tulk_*.tef"}, QDir::Files)) QFile::remove(path("TEF/" + b));
+        QFile::remove(path("chamadas.txt"));
+        tef.reset();
+        criar();
+        estado = QStringLiteral("P");
+        tef->setAutoFinalizarCupom(false);
+        iniciar();
+        script("INICIA|10000\n0|134|0|0|123456\n0|156|0|0|REDECARD\n0|105|0|0|20261228093000\n"
+               "0|121|0|0|VIA 1\nFIM|0\n");
+        ASSERT_TRUE(tef->CRT(20, QStringLiteral("03"), QStringLiteral("555")));
+        script("INICIA|10000\n0|134|0|0|654321\n0|156|0|0|REDECARD\n0|121|0|0|VIA 2\nFIM|0\n");
+        ASSERT_TRUE(tef->CRT(30, QStringLiteral("03"), QStringLiteral("555")));
+        TTulkTEFDArquivo primeiro;
+        primeiro.LeArquivo(path("TEF/Tulk_CliSiTef_001.tef"));
+        primeiro.GravaInformacao(899, 1, QStringLiteral("S"));
+        primeiro.GravarArquivo(path("TEF/Tulk_CliSiTef_001.tef"));
+
+        tef.reset();
+        criar();
+        QFile::remove(path("chamadas.txt"));
+        script(QStringLiteral("INICIA|10000\n30|146|0|12|Valor\n30|516|0|12|NSU\n30|515|8|8|Data\n") + c.fim + "\n");
+        int cancelados = 0;
+        tef->OnDepoisCancelarTransacoes = [&](TTulkTEFDRespostasPendentes& r) { cancelados += r.Count(); };
+        iniciar();
+        EXPECT_EQ(chamadas("Finaliza").value(0).section('|', 0, 2), "Finaliza|0|555");
+        const QStringList cancelamentos = chamadas("Inicia\\|200\\|");
+        ASSERT_FALSE(cancelamentos.isEmpty());
+        EXPECT_EQ(chamadas("Continua").mid(0, 4), (QStringList{"Continua|0|", "Continua|0|20,00", "Continua|0|123456",
+                                                              "Continua|0|28122026"}));
+        EXPECT_EQ(QDir(path("TEF")).entryList({"Tulk_*.tef"}, QDir::Files), c.restam);
+        EXPECT_EQ(cancelados, c.cancelados);
+    }
+}

@@ -1,6 +1,7 @@
 #include "tef/clients/TulkTEFDTicketCar.h"
 #include "tef/core/TefFiles.h"
 #include "ClienteFixture.h"
+#include "tests/tef/core/RecordingFiles.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -38,6 +39,7 @@ class TicketCar : public ClienteFixture {
 protected:
     void registrar() override { RegistrarTEFDTicketCar(); }
     void passo() override { sim.passo(); }
+    void criado() override { tc = static_cast<TTulkTEFDTicketCar*>(tef->TEFTicketCar()); }
     void SetUp() override {
         ClienteFixture::SetUp();
         QDir().mkpath(path("TCS/TX"));
@@ -48,7 +50,6 @@ protected:
         QFile::setPermissions(path("TCS/tcs.exe"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         sim.raiz = path();
         respostaSimNao = 0;
-        tc = static_cast<TTulkTEFDTicketCar*>(tef->TEFTicketCar());
         tc->NumLoja = 12;
         tc->NumCaixa = 3;
         tef->Inicializar(gpTicketCar);
@@ -225,14 +226,42 @@ TEST_F(TicketCar, LineBreaksInTheSaleStayInsideTheirFields) {
 TEST_F(TicketCar, PaymentTheAutomationCannotUndoIsLeftToTheOperator) {
     sim.resposta = "514-000 = 1\r\n515-001 = \"OK\"\r\n";
     ASSERT_TRUE(tef->CRT(25.00, "04"));
-    criarComponente();
-    int cancelados = 0;
-    tef->OnDepoisCancelarTransacoes = [&](TTulkTEFDRespostasPendentes& r) { cancelados += r.Count(); };
-    mensagens.clear();
-    tef->Inicializar(gpTicketCar);
-    EXPECT_EQ(cancelados, 0);
+    EXPECT_EQ(reiniciar(gpTicketCar), 0);
     EXPECT_EQ(mensagens, (QList<std::pair<TTulkTEFDOperacaoMensagem, QString>>{
                              {opmOK, "Transação TEF não cancelada.\r\nCancele-a no gerenciador TicketCar.\r\n\r\n"
                                      "NSU: 100005\r\nValor: 25,00"}}));
     EXPECT_EQ(QDir(path("TEF")).entryList(QDir::Files), QStringList({"Tulk_TicketCar_001.tef"}));
+}
+
+// TicketCar writes no linked document into its responses, so nothing but the backup tells one
+// payment from another: each one left by a crash is settled on its own. One whose final
+// confirmation was on its way (899-004 "F") counts as confirmed; every other one is left to
+// the operator, at each start, whatever the others got.
+TEST_F(TicketCar, EachBackupLeftByACrashIsItsOwnPayment) {
+    programasIniciados = 2;
+    sim.resposta = "514-000 = 1\r\n515-001 = \"OK\"\r\n";
+    QStringList nsus;
+    for (int i = 0; i < 2; ++i) {
+        clock.advance(60000);
+        ASSERT_TRUE(tef->CRT(20.00, "04"));
+        nsus << tef->RespostasPendentes().Objects(i)->NSU;
+    }
+    const QStringList todos = backups("TicketCar");
+    ASSERT_EQ(todos.size(), 2);
+    for (const int marcado : {0, 1, 2})  // which backup's confirmation was on its way (0: none)
+        conferirCadaBackup(gpTicketCar, "TicketCar", todos, nsus, "20,00", marcado);
+}
+
+// The request appears whole under the name the manager reads: it goes to the temporary name,
+// reaches the disk, is moved into place, and the folder reaches the disk.
+TEST_F(TicketCar, RequestReachesTheDiskWhole) {
+    RecordingFiles files;
+    tef::setFileSystem(&files);
+    sim.resposta = "514-000 = 1\r\n515-001 = \"OK\"\r\n";
+    const bool aprovada = tef->CRT(25.00, "04");
+    tef::setFileSystem(nullptr);
+    ASSERT_TRUE(aprovada);
+    EXPECT_TRUE(emSequencia(files.log, {"write INTTCS.tmp", "flush INTTCS.tmp", "rename INTTCS.tmp INTTCS.001",
+                                        "folder INTTCS.001"}))
+        << files.log.join(" / ").toStdString();
 }

@@ -1,3 +1,4 @@
+#include "RecordingFiles.h"
 #include "TefFixture.h"
 #include "fiscal/util/TulkUtil.h"
 
@@ -157,33 +158,6 @@ TEST_F(Pendentes, ABackupWriteCutShortLeavesTheLastWholeBackup) {
     tef->Inicializar(gpTefDial);
     EXPECT_TRUE(QDir(path("TEF")).entryList(QDir::Files).isEmpty());
 }
-
-// Records the order of the writes, moves and flushes.
-class RecordingFiles : public tef::FileSystem {
-public:
-    void write(const QString& name, const QByteArray& bytes) override {
-        log << "write " + base(name);
-        FileSystem::write(name, bytes);
-    }
-    bool flush(const QString& name) override {
-        log << "flush " + base(name);
-        return FileSystem::flush(name);
-    }
-    bool rename(const QString& from, const QString& to) override {
-        log << "rename " + base(from) + " " + base(to);
-        return FileSystem::rename(from, to);
-    }
-    bool replace(const QString& from, const QString& to) override {
-        log << "replace " + base(from) + " " + base(to);
-        return FileSystem::replace(from, to);
-    }
-    bool flushFolder(const QString& name) override {
-        log << "folder " + base(name);
-        return FileSystem::flushFolder(name);
-    }
-    static QString base(const QString& name) { return name.mid(name.lastIndexOf(QLatin1Char('\\')) + 1); }
-    QStringList log;
-};
 
 TEST_F(Pendentes, BackupsAndRequestsReachTheDiskBeforeTheyCount) {
     tef->Inicializar(gpTefDial);
