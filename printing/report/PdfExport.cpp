@@ -29,8 +29,18 @@ public:
     Doc() : doc_(HPDF_New(onError, &status_)) {
         if (!doc_) throw EReportError(QStringLiteral("Erro ao gerar PDF: memória insuficiente"));
     }
-    ~Doc() { HPDF_Free(doc_); }
+    // The library frees a 1-bit picture's decode parameters only when it writes them, so a
+    // document left unwritten (an export stopped half-way) is written to its stream first.
+    ~Doc() {
+        if (!saved_ && status_.error == 0) HPDF_SaveToStream(doc_);
+        HPDF_Free(doc_);
+    }
     HPDF_Doc get() const { return doc_; }
+    void save() {
+        saved_ = true;
+        HPDF_SaveToStream(doc_);
+        check();
+    }
     void check() const {
         if (status_.error != 0)
             throw EReportError(QStringLiteral("Erro ao gerar PDF (código %1, detalhe %2)").arg(status_.error, 0, 16).arg(status_.detail));
@@ -39,6 +49,7 @@ public:
 private:
     PdfStatus status_;
     HPDF_Doc doc_;
+    bool saved_ = false;
 };
 
 void setInfo(HPDF_Doc doc, HPDF_InfoType type, const QString& value) {
@@ -171,8 +182,7 @@ QByteArray Report::pdfBytes(const PdfInfo& info, ReportProgress* progress) const
         }
     }
     doc.check();
-    HPDF_SaveToStream(d);
-    doc.check();
+    doc.save();
     HPDF_UINT32 size = HPDF_GetStreamSize(d);
     QByteArray out(qsizetype(size), Qt::Uninitialized);
     HPDF_ResetStream(d);
