@@ -118,7 +118,9 @@ TEST_F(DanfeImpressao, ModoEFolhaDeImpressaoChegamAImpressora) {
         ASSERT_EQ(arquivos.size(), 1);
         const QSizeF tamanho = tamanhoDaPagina(arquivos[0]);
         EXPECT_NEAR(tamanho.width(), c.largura, 1);
-        if (c.altura > 0) EXPECT_NEAR(tamanho.height(), c.altura, 1);
+        if (c.altura > 0) {
+            EXPECT_NEAR(tamanho.height(), c.altura, 1);
+        }
     }
 }
 

@@ -88,8 +88,12 @@ protected:
             bool confirmada = false;
             for (const QString& d : f) {
                 if (d == QLatin1String("CNF")) confirmada = true;
-                if (d == QLatin1String("NCN")) EXPECT_FALSE(confirmada) << quem << " undone after its confirmation";
-                if (d == QLatin1String("CNC")) EXPECT_TRUE(confirmada) << quem << " cancelled unconfirmed";
+                if (d == QLatin1String("NCN")) {
+                    EXPECT_FALSE(confirmada) << quem << " undone after its confirmation";
+                }
+                if (d == QLatin1String("CNC")) {
+                    EXPECT_TRUE(confirmada) << quem << " cancelled unconfirmed";
+                }
             }
         }
         static const QRegularExpression nsuRe(QStringLiteral("NSU: (\\w+)"));
@@ -99,11 +103,13 @@ protected:
             for (auto it = nsuRe.globalMatch(m); it.hasNext();) {
                 const QString nsu = it.next().captured(1);
                 const QStringList& f = feitos[nsu];
-                if (cancelada)
+                if (cancelada) {
                     EXPECT_TRUE(f.contains("NCN") || f.contains("CNC")) << m.toStdString() << " but " << f.join(' ').toStdString();
-                if (efetuada)
+                }
+                if (efetuada) {
                     EXPECT_TRUE(f.contains("CNF") && !f.contains("NCN") && !f.contains("CNC"))
                         << m.toStdString() << " but " << f.join(' ').toStdString();
+                }
             }
         }
     }
@@ -115,7 +121,7 @@ TEST_F(Queda, NoCardPaymentIsLostDoubledOrMisreportedWhereverTheSaleDies) {
     int n = 0;
     std::map<QString, int> mortes;  // every stop point must be met, or the test proves nothing there
     for (const bool confirmarAntes : {false, true}) {
-        for (const QString cartoes : {QStringLiteral("50"), QStringLiteral("20,30")}) {
+        for (const char* cartoes : {"50", "20,30"}) {
             for (const QString& parada : paradas) {
                 for (int vez = 1; vez <= 8; ++vez) {
                     const QString onde = parada + QLatin1Char(':') + QString::number(vez);

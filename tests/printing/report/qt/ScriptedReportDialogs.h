@@ -13,7 +13,7 @@ class ScriptedReportDialogs : public ReportDialogs {
 public:
     struct FileAnswer {
         QString fileName;
-        QString filter;  // the filter chosen; empty: the first offered
+        QString filter = {};  // the filter chosen; empty: the first offered
     };
     std::deque<FileAnswer> files;
     std::optional<PrintOptions> printer;
