@@ -14,6 +14,15 @@ QString SistemaText() {
     return QStringLiteral("Qarvo © %1 - Todos os direitos reservados").arg(year, 4, 10, QLatin1Char('0'));
 }
 
+void SetUpReceipt(TTulkNFeDANFEFR& danfe, const QString& printer) {
+    danfe.Sistema = SistemaText();
+    danfe.MostrarPreview = printer.isEmpty();
+    danfe.MostrarStatus = false;
+    danfe.Detalhado = true;
+    danfe.setTipoDANFE(tiRetrato);
+    danfe.Impressora = printer;
+}
+
 void PrintDANFE(const QString& xmlFile, const QString& printer, const QString& tenant) {
     // Both components live for this print only; the receipt component goes first and unlinks.
     TTulkNFe nfe;
@@ -21,13 +30,8 @@ void PrintDANFE(const QString& xmlFile, const QString& printer, const QString& t
     nfe.setDANFE(&danfe);
 
     const QString folder = processImageDir();
-    danfe.Sistema = SistemaText();
-    danfe.MostrarPreview = printer.isEmpty();
-    danfe.MostrarStatus = false;
-    danfe.Detalhado = true;
-    danfe.setTipoDANFE(tiRetrato);
+    SetUpReceipt(danfe, printer);
     danfe.Logo = folder + QStringLiteral("/report/") + tenant + QStringLiteral(".bmp");
-    danfe.Impressora = printer;
     danfe.FastFile = folder + QStringLiteral("/report/DANFeNFCe2.fr3");
 
     TNotasFiscais& notas = nfe.NotasFiscais();

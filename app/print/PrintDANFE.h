@@ -1,7 +1,14 @@
 #pragma once
 #include <QString>
 
+class TTulkNFeDANFEFR;
+
 namespace nfceprint {
+
+// Sets the receipt component up as the point of sale prints the NFC-e: its system line,
+// detailed items, portrait, no progress window, on the named printer, or as a preview when no
+// printer is named. Template and logo are the caller's.
+void SetUpReceipt(TTulkNFeDANFEFR& danfe, const QString& printer);
 
 // Prints the DANFE NFC-e of every document of the XML file from the template
 // "report/DANFeNFCe2.fr3" beside the host executable, with the logo "report/<tenant>.bmp", on

@@ -48,9 +48,7 @@ void TTulkTEFDClienteComando::avisarCancelamentoNoGerenciador(const QString& NSU
     fAvisado = chave;
     QString msg = QStringLiteral("Transação TEF não cancelada.") + CRLF + QStringLiteral("Cancele-a no gerenciador ") +
                   Name() + QLatin1Char('.');
-    QString detalhe;
-    if (!nsu.isEmpty()) detalhe += QStringLiteral("NSU: ") + nsu;
-    if (Valor != 0) detalhe += (detalhe.isEmpty() ? QString() : CRLF) + QStringLiteral("Valor: ") + valor;
+    const QString detalhe = DetalheTransacao(QString(), nsu, Valor);
     if (!detalhe.isEmpty()) msg += CRLF + CRLF + detalhe;
     TEFD().DoExibeMsg(opmOK, msg);
 }

@@ -41,13 +41,9 @@ QString printFile(const QString& file, const QString& pdfFolder, const QString& 
     TTulkNFe nfe;
     TTulkNFeDANFEFR danfe;
     nfe.setDANFE(&danfe);
-    danfe.Sistema = nfceprint::SistemaText();
-    danfe.MostrarPreview = false;
-    danfe.MostrarStatus = false;
-    danfe.Detalhado = true;
-    danfe.setTipoDANFE(tiRetrato);
+    nfceprint::SetUpReceipt(danfe, printer);
+    danfe.MostrarPreview = false;  // a tool draws or prints, never shows
     danfe.Logo = logo;
-    danfe.Impressora = printer;
     danfe.FastFile = shippedTemplate();
     TNotasFiscais& notas = nfe.NotasFiscais();
     if (!notas.LoadFromFile(file, false)) throw Exception(QStringLiteral("no NF-e document in the file"));
