@@ -74,7 +74,9 @@ private:
         const Box box = expected_.front();
         expected_.pop_front();
         EXPECT_STREQ(modal->metaObject()->className(), box.kind) << textOf(modal).toStdString();
-        if (!box.text.isEmpty()) EXPECT_EQ(textOf(modal), box.text);
+        if (!box.text.isEmpty()) {
+            EXPECT_EQ(textOf(modal), box.text);
+        }
         box.keys(*modal);
         if (modal->isVisible()) {
             ADD_FAILURE() << "left open: " << box.kind << " " << box.text.toStdString();

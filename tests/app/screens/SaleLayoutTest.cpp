@@ -51,11 +51,13 @@ protected:
             << front->objectName().toStdString() << " lets what lies under it show";
         for (QWidget* panel : {form->pVenda, form->pPagamento, form->pMensagem}) {
             if (panel == front || !panel->isVisible()) continue;
-            for (QWidget* w : panel->findChildren<QWidget*>())
-                if (w->isVisible())
+            for (QWidget* w : panel->findChildren<QWidget*>()) {
+                if (w->isVisible()) {
                     EXPECT_TRUE(frontPlace.contains(placeOf(w)))
                         << w->objectName().toStdString() << " of " << panel->objectName().toStdString()
                         << " is not covered by " << front->objectName().toStdString();
+                }
+            }
         }
         expectInsideTheScreen();
     }
@@ -64,9 +66,11 @@ protected:
         settle();
         EXPECT_EQ(form->width(), kScreenWidth);
         EXPECT_LE(form->minimumSizeHint().width(), kScreenWidth);
-        for (QWidget* w : form->findChildren<QWidget*>())
-            if (w->isVisible() && !w->isWindow())
+        for (QWidget* w : form->findChildren<QWidget*>()) {
+            if (w->isVisible() && !w->isWindow()) {
                 EXPECT_LE(placeOf(w).right(), kScreenWidth - 1) << w->objectName().toStdString() << " is off the screen";
+            }
+        }
         const QLabel* display = form->eDisplay;
         EXPECT_GE(display->height(), display->heightForWidth(display->width())) << "the display's text is cut";
     }

@@ -110,7 +110,9 @@ TEST_F(DanfeRecibo, TrocoAcrescimosEDesconto) {
         EXPECT_EQ(linha(QStringLiteral("Desconto R\\$\\s+0,50")), k.desconto) << texto.toStdString();
         EXPECT_EQ(vezes(QStringLiteral("Acréscimos")), k.acrescimo ? 1 : 0);
         EXPECT_EQ(vezes(QStringLiteral("Desconto")), k.desconto ? 1 : 0);
-        if (k.troco) EXPECT_TRUE(linha(QStringLiteral("Troco R\\$\\s+") + QLatin1String(k.troco))) << texto.toStdString();
+        if (k.troco) {
+            EXPECT_TRUE(linha(QStringLiteral("Troco R\\$\\s+") + QLatin1String(k.troco))) << texto.toStdString();
+        }
         EXPECT_EQ(vezes(QStringLiteral("Troco")), k.troco ? 1 : 0) << texto.toStdString();
         EXPECT_TRUE(linha(QStringLiteral("VALOR A PAGAR R\\$\\s+20,00"))) << texto.toStdString();
         nfe->NotasFiscais().Clear();
