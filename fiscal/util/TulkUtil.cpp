@@ -497,6 +497,8 @@ bool startsWithCi(const QString& text, qsizetype at, QLatin1StringView what) {
 }  // namespace
 
 QString formatDateTimeMask(TDateTime value, const QString& mask, QChar dateSep, QChar timeSep) {
+    // Like NaN, a value that rounds outside the years 1 to 9999 has no date to show.
+    if (!IsDateTimeInRange(value)) return QString();
     int year, month, day, hour, minute, second, msec;
     DecodeDateTime(value, year, month, day, hour, minute, second, msec);
     const int dow = DayOfWeek(value) - 1;
@@ -616,19 +618,13 @@ QString formatDateTimeMask(TDateTime value, const QString& mask, QChar dateSep, 
     return out;
 }
 
-namespace {
-// The days of the years 1 to 9999, the only ones a date-time text can show.
-bool dataHoraRepresentavel(TDateTime valor) { return valor > -693594.0 && valor < 2958466.0; }
-}  // namespace
-
 QString FormatarDataHoraBR(TDateTime valor, const QString& mascara) {
-    if (!dataHoraRepresentavel(valor)) return QString();
     return formatDateTimeMask(valor, mascara.isEmpty() ? QStringLiteral("DD/MM/YYYY hh:nn:ss") : mascara,
                               QLatin1Char('/'), QLatin1Char(':'));
 }
 
 QString FormatarDataBR(TDateTime valor, const QString& mascara) {
-    if (!dataHoraRepresentavel(valor)) return QString();
+    if (!IsDateTimeInRange(valor)) return QString();
     return FormatarDataHoraBR(DateOf(valor), mascara.isEmpty() ? QStringLiteral("DD/MM/YYYY") : mascara);
 }
 

@@ -192,6 +192,7 @@ QString trim(const QString& s) { return trimBlanksAndControls(s); }
 QString dataHoraLocal(TDateTime v) {
     const RegionalSettings& rs = regionalSettings();
     QString mascara = rs.shortDateFormat;
+    if (!IsDateTimeInRange(v)) return QString();
     if (TimeOf(v) != 0) mascara += QLatin1Char(' ') + rs.longTimeFormat;
     return formatDateTimeMask(v, mascara, rs.dateSeparator, rs.timeSeparator);
 }
