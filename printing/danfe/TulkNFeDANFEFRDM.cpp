@@ -850,15 +850,21 @@ void TTulkNFeFRClass::PreencherInformacoesAdicionais() {
     texto += n.InfAdic.infAdFisco;
     for (const TobsContCollectionItem& o : n.InfAdic.obsCont) texto += o.xCampo + QStringLiteral(": ") + o.xTexto + QLatin1Char(';');
     texto += n.InfAdic.infCpl;
+    QString aviso;
     if (n.Ide.tpEmis == teDPEC) {
-        texto += QStringLiteral("DANFE IMPRESSO EM CONTINGÊNCIA - DPEC REGULARMENTE RECEBIDA PELA RECEITA FEDERAL DO BRASIL;") +
+        aviso = QStringLiteral("DANFE IMPRESSO EM CONTINGÊNCIA - DPEC REGULARMENTE RECEBIDA PELA RECEITA FEDERAL DO BRASIL;") +
                  QStringLiteral("DATA/HORA INÍCIO: ") +
                  (n.Ide.dhCont == 0 ? QStringLiteral(" ") : dataHoraLocal(n.Ide.dhCont)) + QLatin1Char(';') +
                  QStringLiteral("MOTIVO CONTINGÊNCIA: ") + (n.Ide.xJust.isEmpty() ? QStringLiteral(" ") : n.Ide.xJust) +
                  QLatin1Char(';');
     } else if (n.Ide.tpEmis != teNormal) {
-        texto += QStringLiteral("DANFE EM CONTINGÊNCIA, IMPRESSO EM DECORRÊNCIA DE PROBLEMAS TÉCNICOS;");
+        aviso = QStringLiteral("DANFE EM CONTINGÊNCIA, IMPRESSO EM DECORRÊNCIA DE PROBLEMAS TÉCNICOS;");
     }
+    // Appended as it is, the notice would run into the last word of the text before it.
+    const bool separado = trim(texto).isEmpty() || texto.endsWith(QLatin1Char(';')) || texto.endsWith(QLatin1Char('\r')) ||
+                          texto.endsWith(QLatin1Char('\n'));
+    if (!aviso.isEmpty() && !separado) texto += QLatin1Char(';');
+    texto += aviso;
     MemTable& t = recriar(tabela("InformacoesAdicionais"));
     t.append();
     if (!trim(texto).isEmpty()) {

@@ -140,6 +140,17 @@ TEST_F(DanfeRecibo, ContingenciaOffLineSemProtocoloNaoDeixaDoisPontos) {
     EXPECT_TRUE(texto.contains(QStringLiteral("EMITIDA EM CONTINGÊNCIA")));
 }
 
+TEST_F(DanfeRecibo, AvisoDeContingenciaEmLinhaPropria) {
+    doc().Ide.tpEmis = teOffLine;
+    doc().InfAdic.infCpl = QStringLiteral("Tributos conforme Fonte IBPT");
+    imprimir();
+    const Word& fonte = palavra(QStringLiteral("IBPT"));
+    const Word& aviso = palavra(QStringLiteral("DANFE"));
+    EXPECT_GE(aviso.yMin, fonte.yMax - 0.1) << texto.toStdString();  // a line of its own, below
+    EXPECT_LT(aviso.xMin, fonte.xMin) << texto.toStdString();
+    for (const Word& w : palavras) EXPECT_FALSE(w.text.contains(QStringLiteral("IBPTDANFE")));
+}
+
 TEST_F(DanfeRecibo, LogoAusenteNaoOcupaPapel) {
     danfe->Logo = path(QStringLiteral("report/loja.bmp"));  // no such file
     imprimir();
