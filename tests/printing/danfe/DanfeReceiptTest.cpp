@@ -151,6 +151,18 @@ TEST_F(DanfeRecibo, AvisoDeContingenciaEmLinhaPropria) {
     for (const Word& w : palavras) EXPECT_FALSE(w.text.contains(QStringLiteral("IBPTDANFE")));
 }
 
+TEST_F(DanfeRecibo, LinhaDeTributosOcultaNaoDeixaEspaco) {
+    doc().Total.ICMSTot.vTotTrib = Currency::fromInt(3);
+    imprimir();
+    const double comTributos = palavra(QStringLiteral("Via")).yMin;
+    EXPECT_EQ(vezes(QStringLiteral("Tributos Totais")), 1);
+    doc().Total.ICMSTot.vTotTrib = Currency();
+    imprimir();
+    EXPECT_EQ(vezes(QStringLiteral("Tributos Totais")), 0);
+    // The whole band of the line goes: what follows moves up by its 4 mm.
+    EXPECT_NEAR(comTributos - palavra(QStringLiteral("Via")).yMin, 4, 0.05) << texto.toStdString();
+}
+
 TEST_F(DanfeRecibo, LogoAusenteNaoOcupaPapel) {
     danfe->Logo = path(QStringLiteral("report/loja.bmp"));  // no such file
     imprimir();
