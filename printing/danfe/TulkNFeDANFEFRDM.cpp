@@ -548,9 +548,13 @@ void TTulkNFeFRClass::PreencherEmitente() {
     QString endereco = trim(lido(t, "XLgr")) + QStringLiteral(", ") + trim(lido(t, "Nro"));
     if (!trim(lido(t, "XCpl")).isEmpty()) endereco += QStringLiteral(", ") + trim(lido(t, "XCpl"));
     endereco += QStringLiteral(" - ") + trim(lido(t, "XBairro")) + QStringLiteral(" - ") + trim(lido(t, "XMun")) +
-                QStringLiteral(" - ") + trim(lido(t, "UF")) + QStringLiteral(" - CEP: ") + trim(lido(t, "CEP")) + CR +
-                QStringLiteral(" Fone: ") + trim(lido(t, "Fone"));
-    if (!trim(d.Fax).isEmpty()) endereco += QStringLiteral(" - FAX: ") + MascararTelefone(trim(d.Fax), QString());
+                QStringLiteral(" - ") + trim(lido(t, "UF"));
+    // A label is printed only with its value: no "CEP:" or "Fone:" standing alone.
+    if (!trim(lido(t, "CEP")).isEmpty()) endereco += QStringLiteral(" - CEP: ") + trim(lido(t, "CEP"));
+    QStringList contatos;
+    if (!trim(lido(t, "Fone")).isEmpty()) contatos << QStringLiteral("Fone: ") + trim(lido(t, "Fone"));
+    if (!trim(d.Fax).isEmpty()) contatos << QStringLiteral("FAX: ") + MascararTelefone(trim(d.Fax), QString());
+    if (!contatos.isEmpty()) endereco += CR + QLatin1Char(' ') + contatos.join(QStringLiteral(" - "));
     if (!d.Site.isEmpty()) endereco += CR + d.Site;
     if (!d.Email.isEmpty()) endereco += CR + d.Email;
     txt(t, "DADOS_ENDERECO", endereco);

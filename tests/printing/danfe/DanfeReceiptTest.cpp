@@ -163,6 +163,41 @@ TEST_F(DanfeRecibo, LinhaDeTributosOcultaNaoDeixaEspaco) {
     EXPECT_NEAR(comTributos - palavra(QStringLiteral("Via")).yMin, 4, 0.05) << texto.toStdString();
 }
 
+TEST_F(DanfeRecibo, RotuloSoComSeuValor) {
+    const struct { const char* caso; bool fone, ie; } casos[] = {
+        {"phone and state registration", true, true},
+        {"no phone", false, true},
+        {"no state registration", true, false},
+        {"neither", false, false},
+    };
+    double espaco = -1;
+    for (const auto& k : casos) {
+        SCOPED_TRACE(k.caso);
+        nfe->NotasFiscais().Clear();
+        carregarRecibo(QStringLiteral("nfce-troco.xml"));
+        if (!k.fone) doc().Emit.EnderEmit.fone.clear();
+        if (!k.ie) doc().Emit.IE.clear();
+        imprimir();
+        EXPECT_EQ(vezes(QStringLiteral("Fone:")), k.fone ? 1 : 0) << texto.toStdString();
+        EXPECT_EQ(vezes(QStringLiteral("IE:")), k.ie ? 1 : 0) << texto.toStdString();
+        // Every label has its value after it on its line.
+        for (const Word& w : palavras) {
+            if (!w.text.endsWith(QLatin1Char(':'))) continue;
+            bool valor = false;
+            for (const Word& v : palavras) valor = valor || (&v != &w && std::abs(v.yMin - w.yMin) < 0.3 && v.xMin > w.xMax);
+            EXPECT_TRUE(valor) << w.text.toStdString() << "\n" << texto.toStdString();
+        }
+        // No blank line is left where the phone was: the title follows the line above it as
+        // closely as it follows the phone's.
+        const Word& titulo = palavra(QStringLiteral("Documento"));
+        double acima = 0;
+        for (const Word& w : palavras)
+            if (w.yMax < titulo.yMin) acima = std::max(acima, w.yMax);
+        if (espaco < 0) espaco = titulo.yMin - acima;
+        EXPECT_NEAR(titulo.yMin - acima, espaco, 0.1) << texto.toStdString();
+    }
+}
+
 TEST_F(DanfeRecibo, LogoAusenteNaoOcupaPapel) {
     danfe->Logo = path(QStringLiteral("report/loja.bmp"));  // no such file
     imprimir();
