@@ -1,8 +1,11 @@
 #include "printing/danfe/TulkNFeDANFEFRDM.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QHash>
 #include <QImage>
+#include <QImageReader>
+#include <QLoggingCategory>
 #include <cmath>
 
 #include "fiscal/codes/qznConversaoNFe.h"
@@ -20,6 +23,8 @@
 #include "printing/qrcode/QRCodeSymbol.h"
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcDanfe, "pdv.danfe")
 
 const QString CR = QStringLiteral("\r");
 const QString LF = QStringLiteral("\n");
@@ -468,10 +473,22 @@ void TTulkNFeFRClass::PreencherParametros() {
         txt(t, "Imagem", d.Logo);
         QFile arquivo(mapWindowsPath(d.Logo));
         MemField logo = t.field(QStringLiteral("LogoCarregado"));
-        if (arquivo.exists() && arquivo.open(QIODevice::ReadOnly)) logo.loadFromStream(arquivo);
+        const bool existe = arquivo.exists();
+        if (existe && arquivo.open(QIODevice::ReadOnly)) logo.loadFromStream(arquivo);
         else logo.setBytes(d.Logo.toLatin1());
-        // A logo file that is missing (or no picture) leaves nothing to print: its band goes too.
-        FTemLogo = !QImage::fromData(logo.asBytes()).isNull();
+        // A logo that is missing (or no picture) leaves nothing to print: its band goes too.
+        // A missing file is no fault (the setting names the logo a tenant may have); a file
+        // that is there and does not read is told.
+        QBuffer bytes;
+        bytes.setData(logo.asBytes());
+        QImageReader leitor(&bytes);
+        FTemLogo = !leitor.read().isNull();
+        if (existe && !arquivo.isOpen())
+            qCWarning(lcDanfe, "%s", qUtf8Printable(QStringLiteral("Logotipo \"%1\" não impresso: o arquivo não pôde ser lido (%2)")
+                                                        .arg(d.Logo, arquivo.errorString())));
+        else if (existe && !FTemLogo)
+            qCWarning(lcDanfe, "%s", qUtf8Printable(QStringLiteral("Logotipo \"%1\" não impresso: o arquivo não é uma imagem legível (%2)")
+                                                        .arg(d.Logo, leitor.errorString())));
     }
     t.post();
 }

@@ -218,6 +218,33 @@ TEST_F(DanfeRecibo, LogoAusenteNaoOcupaPapel) {
     EXPECT_EQ(imagens.size(), 2);  // the logo and the QR code
 }
 
+QStringList avisosDoModulo;
+void guardarAviso(QtMsgType tipo, const QMessageLogContext& contexto, const QString& texto) {
+    if (tipo == QtWarningMsg && QLatin1String(contexto.category) == QLatin1String("pdv.danfe")) avisosDoModulo << texto;
+}
+
+TEST_F(DanfeRecibo, LogoIlegivelEAvisadoEONaoImpresso) {
+    QFile f(path(QStringLiteral("loja.bmp")));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("no picture here");
+    f.close();
+    danfe->Logo = f.fileName();
+    avisosDoModulo.clear();
+    const QtMessageHandler anterior = qInstallMessageHandler(guardarAviso);
+    const QString pdf = imprimir();
+    qInstallMessageHandler(anterior);
+    ASSERT_EQ(avisosDoModulo.size(), 1);
+    EXPECT_TRUE(avisosDoModulo[0].startsWith(QStringLiteral("Logotipo \"%1\" não impresso: o arquivo não é uma imagem legível (")
+                                                 .arg(f.fileName())))
+        << avisosDoModulo[0].toStdString();
+    EXPECT_EQ(palavras.front().text, QStringLiteral("Comercial"));  // no room kept for it
+    EXPECT_LT(palavras.front().yMin, 3 + 2.0);
+    const QStringList imagens = QString::fromUtf8(pdfreading::runTool(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pdf}))
+                                    .split(QLatin1Char('\n'), Qt::SkipEmptyParts)
+                                    .mid(2);
+    EXPECT_EQ(imagens.size(), 1);  // the QR code only
+}
+
 TEST_F(DanfeRecibo, ValoresLongosFicamNaSuaColuna) {
     TProd& p = doc().Det[1].Prod;
     p.qCom = Currency::fromInt(1000);
