@@ -171,9 +171,9 @@ public:
         for (size_t i = 0; i < objs.size(); ++i)
             (shown[i] ? kept : hidden).emplace_back(objs[i]->top, objs[i]->top + std::max(0.0, objs[i]->height));
         all_ = kept.empty() && !hidden.empty();
+        std::sort(kept.begin(), kept.end());
         for (auto [from, to] : hidden) {
             // What of [from, to) no kept object covers, piece by piece.
-            std::sort(kept.begin(), kept.end());
             double at = from;
             for (const auto& [kf, kt] : kept) {
                 if (kt <= at || kf >= to) continue;
