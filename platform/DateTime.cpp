@@ -47,14 +47,18 @@ void civilFromDays(int64_t days, int& y, int& m, int& d) {
 
 // Splits a value into whole days (from 1899-12-30) and milliseconds of the day,
 // rounding to the millisecond; a negative value keeps its day and an unsigned time.
-void split(TDateTime value, int64_t& day, int64_t& ms) {
+bool trySplit(TDateTime value, int64_t& day, int64_t& ms) {
     // Beyond 0001-01-01 .. 9999-12-31 no date exists, and the casts below would overflow.
-    if (!std::isfinite(value) || value < -693594.0 || value > 2958466.0)
-        throw EConvertError(QStringLiteral("Data e hora inválida"));
+    if (!std::isfinite(value) || value < -693594.0 || value > 2958466.0) return false;
     double ipart = std::trunc(value);
     day = static_cast<int64_t>(ipart);
     ms = static_cast<int64_t>(std::llround(std::fabs(value - ipart) * MSecsPerDay));
     if (ms >= kMsPerDay) { ms -= kMsPerDay; day += value < 0 ? -1 : 1; }
+    return true;
+}
+
+void split(TDateTime value, int64_t& day, int64_t& ms) {
+    if (!trySplit(value, day, ms)) throw EConvertError(QStringLiteral("Data e hora inválida"));
 }
 
 Clock* gClock = nullptr;
@@ -120,6 +124,11 @@ void DecodeTime(TDateTime value, int& hour, int& min, int& sec, int& msec) {
 void DecodeDateTime(TDateTime value, int& year, int& month, int& day, int& hour, int& min, int& sec, int& msec) {
     DecodeDate(value, year, month, day);
     DecodeTime(value, hour, min, sec, msec);
+}
+
+bool IsDateTimeInRange(TDateTime value) {
+    int64_t d, ms;
+    return trySplit(value, d, ms) && d >= -kDateDelta && d <= 2958465;
 }
 
 int DayOfWeek(TDateTime value) {

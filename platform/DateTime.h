@@ -22,6 +22,8 @@ void DecodeDate(TDateTime value, int& year, int& month, int& day);
 void DecodeTime(TDateTime value, int& hour, int& min, int& sec, int& msec);
 void DecodeDateTime(TDateTime value, int& year, int& month, int& day, int& hour, int& min, int& sec, int& msec);
 int DayOfWeek(TDateTime value);  // 1 = Sunday … 7 = Saturday
+// Whether the value, rounded to the millisecond, lies from 0001-01-01 to 9999-12-31 23:59:59.999.
+bool IsDateTimeInRange(TDateTime value);
 
 TDateTime DateOf(TDateTime value);
 TDateTime TimeOf(TDateTime value);

@@ -311,20 +311,29 @@ QString formatNumberSection(double value, const QString& mask, QChar decimalSep,
 
 }  // namespace
 
-QString formatNumberMask(double value, const QString& mask, QChar decimalSep, QChar thousandSep) {
-    if (mask.isEmpty()) return generalForm(value, decimalSep);
+QString formatNumberMask(double value, const QString& mask, QChar decimalSep, QChar thousandSep,
+                         const QString& absentMask) {
+    if (mask.isEmpty())
+        return absentMask.isEmpty() ? generalForm(value, decimalSep)
+                                    : formatNumberMask(value, absentMask, decimalSep, thousandSep);
     if (std::isnan(value)) return QStringLiteral("NAN");
     if (std::isinf(value)) return value < 0 ? QStringLiteral("-INF") : QStringLiteral("INF");
-    if (!mask.contains(QLatin1Char(';'))) return formatNumberSection(value, mask, decimalSep, thousandSep);
     // A negative value takes the second section without its sign, zero the third; an empty
     // or absent section leaves the value to the first.
     const QStringList sections = maskSections(mask);
+    auto section = [&](qsizetype i) { return i < sections.size() ? sections[i] : QString(); };
     bool zero = false;
-    const QString first = formatNumberSection(value, sections[0], decimalSep, thousandSep, &zero);
-    if (zero && sections.size() > 2 && !sections[2].isEmpty())
-        return formatNumberSection(0, sections[2], decimalSep, thousandSep);
-    if (!zero && value < 0 && !sections[1].isEmpty())
-        return formatNumberSection(-value, sections[1], decimalSep, thousandSep);
+    QString first;
+    if (!sections[0].isEmpty() || !absentMask.isEmpty()) {
+        first = formatNumberSection(value, sections[0].isEmpty() ? absentMask : sections[0], decimalSep, thousandSep,
+                                    &zero);
+    } else {
+        first = generalForm(value, decimalSep);
+        zero = value == 0;
+    }
+    if (zero && !section(2).isEmpty()) return formatNumberSection(0, section(2), decimalSep, thousandSep);
+    if (!zero && value < 0 && !section(1).isEmpty())
+        return formatNumberSection(-value, section(1), decimalSep, thousandSep);
     return first;
 }
 
@@ -448,8 +457,7 @@ QString formatNumberSection(double value, const QString& mask, QChar decimalSep,
 }  // namespace
 
 QString FormatarNumeroBR(double valor, const QString& mascara) {
-    return formatNumberMask(valor, mascara.isEmpty() ? QStringLiteral(",0.00") : mascara, QLatin1Char(','),
-                            QLatin1Char('.'));
+    return formatNumberMask(valor, mascara, QLatin1Char(','), QLatin1Char('.'), QStringLiteral(",0.00"));
 }
 
 QString MascaraCasasDecimais(int casasDecimais, bool agrupar) {
@@ -489,6 +497,8 @@ bool startsWithCi(const QString& text, qsizetype at, QLatin1StringView what) {
 }  // namespace
 
 QString formatDateTimeMask(TDateTime value, const QString& mask, QChar dateSep, QChar timeSep) {
+    // Like NaN, a value that rounds outside the years 1 to 9999 has no date to show.
+    if (!IsDateTimeInRange(value)) return QString();
     int year, month, day, hour, minute, second, msec;
     DecodeDateTime(value, year, month, day, hour, minute, second, msec);
     const int dow = DayOfWeek(value) - 1;
@@ -608,19 +618,13 @@ QString formatDateTimeMask(TDateTime value, const QString& mask, QChar dateSep, 
     return out;
 }
 
-namespace {
-// The days of the years 1 to 9999, the only ones a date-time text can show.
-bool dataHoraRepresentavel(TDateTime valor) { return valor > -693594.0 && valor < 2958466.0; }
-}  // namespace
-
 QString FormatarDataHoraBR(TDateTime valor, const QString& mascara) {
-    if (!dataHoraRepresentavel(valor)) return QString();
     return formatDateTimeMask(valor, mascara.isEmpty() ? QStringLiteral("DD/MM/YYYY hh:nn:ss") : mascara,
                               QLatin1Char('/'), QLatin1Char(':'));
 }
 
 QString FormatarDataBR(TDateTime valor, const QString& mascara) {
-    if (!dataHoraRepresentavel(valor)) return QString();
+    if (!IsDateTimeInRange(valor)) return QString();
     return FormatarDataHoraBR(DateOf(valor), mascara.isEmpty() ? QStringLiteral("DD/MM/YYYY") : mascara);
 }
 

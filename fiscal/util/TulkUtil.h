@@ -76,8 +76,10 @@ QString FormatarNumeroSeparador(QChar separadorDecimal, const QString& mascara, 
 QString BinarioParaHex(const QByteArray& dados);
 
 // The picture-mask formatter behind both formatters above ("0", "#", ".", ",", literal text,
-// quoted literals), with the given separators. An empty mask gives the general form.
-QString formatNumberMask(double value, const QString& mask, QChar decimalSep, QChar thousandSep);
+// quoted literals, ";" sections for negative values and zero), with the given separators.
+// An empty mask, or an empty first section, formats by `absentMask` (empty: the general form).
+QString formatNumberMask(double value, const QString& mask, QChar decimalSep, QChar thousandSep,
+                         const QString& absentMask = QString());
 
 // ---- Dates ---------------------------------------------------------------------------
 

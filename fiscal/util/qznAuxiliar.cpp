@@ -80,6 +80,9 @@ QString ZerosAEsquerda(int numero, int largura)
 
 QString DataHoraParaTextoXML(TDateTime dataHora)
 {
+    // A document's date goes into its QR code: one that has none is a failure, not a text.
+    if (!IsDateTimeInRange(dataHora))
+        throw EConvertError(QStringLiteral("Data e hora inválida"));
     int y, m, d, h, n, s, ms;
     DecodeDateTime(dataHora, y, m, d, h, n, s, ms);
     return ZerosAEsquerda(y, 4) + u'-' + ZerosAEsquerda(m, 2) + u'-' + ZerosAEsquerda(d, 2) + u'T'

@@ -1,8 +1,11 @@
 #include "printing/danfe/TulkNFeDANFEFRDM.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QHash>
 #include <QImage>
+#include <QImageReader>
+#include <QLoggingCategory>
 #include <cmath>
 
 #include "fiscal/codes/qznConversaoNFe.h"
@@ -20,6 +23,8 @@
 #include "printing/qrcode/QRCodeSymbol.h"
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcDanfe, "pdv.danfe")
 
 const QString CR = QStringLiteral("\r");
 const QString LF = QStringLiteral("\n");
@@ -192,6 +197,7 @@ QString trim(const QString& s) { return trimBlanksAndControls(s); }
 QString dataHoraLocal(TDateTime v) {
     const RegionalSettings& rs = regionalSettings();
     QString mascara = rs.shortDateFormat;
+    if (!IsDateTimeInRange(v)) return QString();
     if (TimeOf(v) != 0) mascara += QLatin1Char(' ') + rs.longTimeFormat;
     return formatDateTimeMask(v, mascara, rs.dateSeparator, rs.timeSeparator);
 }
@@ -467,10 +473,22 @@ void TTulkNFeFRClass::PreencherParametros() {
         txt(t, "Imagem", d.Logo);
         QFile arquivo(mapWindowsPath(d.Logo));
         MemField logo = t.field(QStringLiteral("LogoCarregado"));
-        if (arquivo.exists() && arquivo.open(QIODevice::ReadOnly)) logo.loadFromStream(arquivo);
+        const bool existe = arquivo.exists();
+        if (existe && arquivo.open(QIODevice::ReadOnly)) logo.loadFromStream(arquivo);
         else logo.setBytes(d.Logo.toLatin1());
-        // A logo file that is missing (or no picture) leaves nothing to print: its band goes too.
-        FTemLogo = !QImage::fromData(logo.asBytes()).isNull();
+        // A logo that is missing (or no picture) leaves nothing to print: its band goes too.
+        // A missing file is no fault (the setting names the logo a tenant may have); a file
+        // that is there and does not read is told.
+        QBuffer bytes;
+        bytes.setData(logo.asBytes());
+        QImageReader leitor(&bytes);
+        FTemLogo = !leitor.read().isNull();
+        if (existe && !arquivo.isOpen())
+            qCWarning(lcDanfe, "%s", qUtf8Printable(QStringLiteral("Logotipo \"%1\" não impresso: o arquivo não pôde ser lido (%2)")
+                                                        .arg(d.Logo, arquivo.errorString())));
+        else if (existe && !FTemLogo)
+            qCWarning(lcDanfe, "%s", qUtf8Printable(QStringLiteral("Logotipo \"%1\" não impresso: o arquivo não é uma imagem legível (%2)")
+                                                        .arg(d.Logo, leitor.errorString())));
     }
     t.post();
 }
@@ -547,9 +565,13 @@ void TTulkNFeFRClass::PreencherEmitente() {
     QString endereco = trim(lido(t, "XLgr")) + QStringLiteral(", ") + trim(lido(t, "Nro"));
     if (!trim(lido(t, "XCpl")).isEmpty()) endereco += QStringLiteral(", ") + trim(lido(t, "XCpl"));
     endereco += QStringLiteral(" - ") + trim(lido(t, "XBairro")) + QStringLiteral(" - ") + trim(lido(t, "XMun")) +
-                QStringLiteral(" - ") + trim(lido(t, "UF")) + QStringLiteral(" - CEP: ") + trim(lido(t, "CEP")) + CR +
-                QStringLiteral(" Fone: ") + trim(lido(t, "Fone"));
-    if (!trim(d.Fax).isEmpty()) endereco += QStringLiteral(" - FAX: ") + MascararTelefone(trim(d.Fax), QString());
+                QStringLiteral(" - ") + trim(lido(t, "UF"));
+    // A label is printed only with its value: no "CEP:" or "Fone:" standing alone.
+    if (!trim(lido(t, "CEP")).isEmpty()) endereco += QStringLiteral(" - CEP: ") + trim(lido(t, "CEP"));
+    QStringList contatos;
+    if (!trim(lido(t, "Fone")).isEmpty()) contatos << QStringLiteral("Fone: ") + trim(lido(t, "Fone"));
+    if (!trim(d.Fax).isEmpty()) contatos << QStringLiteral("FAX: ") + MascararTelefone(trim(d.Fax), QString());
+    if (!contatos.isEmpty()) endereco += CR + QLatin1Char(' ') + contatos.join(QStringLiteral(" - "));
     if (!d.Site.isEmpty()) endereco += CR + d.Site;
     if (!d.Email.isEmpty()) endereco += CR + d.Email;
     txt(t, "DADOS_ENDERECO", endereco);
@@ -849,15 +871,21 @@ void TTulkNFeFRClass::PreencherInformacoesAdicionais() {
     texto += n.InfAdic.infAdFisco;
     for (const TobsContCollectionItem& o : n.InfAdic.obsCont) texto += o.xCampo + QStringLiteral(": ") + o.xTexto + QLatin1Char(';');
     texto += n.InfAdic.infCpl;
+    QString aviso;
     if (n.Ide.tpEmis == teDPEC) {
-        texto += QStringLiteral("DANFE IMPRESSO EM CONTINGÊNCIA - DPEC REGULARMENTE RECEBIDA PELA RECEITA FEDERAL DO BRASIL;") +
+        aviso = QStringLiteral("DANFE IMPRESSO EM CONTINGÊNCIA - DPEC REGULARMENTE RECEBIDA PELA RECEITA FEDERAL DO BRASIL;") +
                  QStringLiteral("DATA/HORA INÍCIO: ") +
                  (n.Ide.dhCont == 0 ? QStringLiteral(" ") : dataHoraLocal(n.Ide.dhCont)) + QLatin1Char(';') +
                  QStringLiteral("MOTIVO CONTINGÊNCIA: ") + (n.Ide.xJust.isEmpty() ? QStringLiteral(" ") : n.Ide.xJust) +
                  QLatin1Char(';');
     } else if (n.Ide.tpEmis != teNormal) {
-        texto += QStringLiteral("DANFE EM CONTINGÊNCIA, IMPRESSO EM DECORRÊNCIA DE PROBLEMAS TÉCNICOS;");
+        aviso = QStringLiteral("DANFE EM CONTINGÊNCIA, IMPRESSO EM DECORRÊNCIA DE PROBLEMAS TÉCNICOS;");
     }
+    // Appended as it is, the notice would run into the last word of the text before it.
+    const bool separado = trim(texto).isEmpty() || texto.endsWith(QLatin1Char(';')) || texto.endsWith(QLatin1Char('\r')) ||
+                          texto.endsWith(QLatin1Char('\n'));
+    if (!aviso.isEmpty() && !separado) texto += QLatin1Char(';');
+    texto += aviso;
     MemTable& t = recriar(tabela("InformacoesAdicionais"));
     t.append();
     if (!trim(texto).isEmpty()) {

@@ -52,6 +52,7 @@ void ignoreErrors(HPDF_STATUS, HPDF_STATUS, void*) {}
 struct Widths {
     int code[256] = {};
     int ascent = 0;
+    int descent = 0;  // negative: below the baseline
 };
 
 // One document holds the fonts whose metrics every layout reads.
@@ -87,6 +88,7 @@ struct Fonts {
                 w->code[c] = int(HPDF_Font_TextWidth(f, &b, 1).width);
             }
             w->ascent = HPDF_Font_GetAscent(f);
+            w->descent = HPDF_Font_GetDescent(f);
             it = widths.insert(key, w);
         }
         lastName = name;
@@ -122,6 +124,11 @@ double textWidth(const QString& text, const ReportFont& font) {
 double ascent(const ReportFont& font) {
     const StandardFont sf = standardFont(font);
     return fonts().table(sf.pdfName).ascent * font.size / 1000.0 * kMmPerPt;
+}
+
+double descent(const ReportFont& font) {
+    const StandardFont sf = standardFont(font);
+    return -fonts().table(sf.pdfName).descent * font.size / 1000.0 * kMmPerPt;
 }
 
 double lineHeight(const ReportFont& font) { return font.size * 1.15 * kMmPerPt; }

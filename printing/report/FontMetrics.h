@@ -19,5 +19,6 @@ constexpr double kMmPerPt = 25.4 / 72.0;
 // Width in millimetres of a text (converted to Windows-1252 first).
 double textWidth(const QString& text, const ReportFont& font);
 double ascent(const ReportFont& font);      // millimetres above the baseline
+double descent(const ReportFont& font);     // millimetres below the baseline
 double lineHeight(const ReportFont& font);  // millimetres from one baseline to the next
 }  // namespace fontmetrics

@@ -161,6 +161,50 @@ namespace {
 constexpr double kMaxEndlessHeight = 5000;  // millimetres; PDF pages end at 200 inches
 }
 
+// The heights that the hidden objects of a stretching band leave to nothing: the strips they
+// covered that no shown object covers. Whatever lies under such a strip moves up by it.
+class Collapse {
+public:
+    Collapse() = default;
+    Collapse(const std::vector<ReportObject*>& objs, const std::vector<bool>& shown) {
+        std::vector<std::pair<double, double>> hidden, kept;
+        for (size_t i = 0; i < objs.size(); ++i)
+            (shown[i] ? kept : hidden).emplace_back(objs[i]->top, objs[i]->top + std::max(0.0, objs[i]->height));
+        all_ = kept.empty() && !hidden.empty();
+        std::sort(kept.begin(), kept.end());
+        for (auto [from, to] : hidden) {
+            // What of [from, to) no kept object covers, piece by piece.
+            double at = from;
+            for (const auto& [kf, kt] : kept) {
+                if (kt <= at || kf >= to) continue;
+                if (kf > at) add(at, kf);
+                at = std::max(at, kt);
+            }
+            if (at < to) add(at, to);
+        }
+    }
+    double above(double y) const {
+        double sum = 0;
+        for (const auto& [from, to] : free_) sum += std::max(0.0, std::min(to, y) - from);
+        return sum;
+    }
+    bool all() const { return all_; }  // every object hidden: the band takes no room
+
+private:
+    // Keeps the strips apart: a strip that overlaps one already kept adds only its new part.
+    void add(double from, double to) {
+        for (const auto& [f, t] : free_) {
+            if (t <= from || f >= to) continue;
+            if (from < f) add(from, f);
+            if (to > t) add(t, to);
+            return;
+        }
+        if (to > from + 1e-9) free_.emplace_back(from, to);
+    }
+    std::vector<std::pair<double, double>> free_;
+    bool all_ = false;
+};
+
 struct Report::Run : reportexpr::Context {
     Report& r;
     int totalPages = 0;
@@ -262,13 +306,19 @@ struct Report::Run : reportexpr::Context {
         // of the objects above it asks for, so stacked growths add up and growths side by side
         // do not.
         std::vector<std::pair<double, double>> grown;
-        double bottom = 0;
+        std::vector<bool> shown;
         for (ReportObject* o : objs) {
             beforePrint(b, o);
-            if (!o->visible) continue;
-            if (!o->printCondition.isEmpty() && !expression(o->printCondition).evaluate(*this).truthy()) continue;
-            double shift = 0;
-            for (const auto& [ob, g] : grown) if (ob <= o->top + 1e-6) shift = std::max(shift, g);
+            shown.push_back(o->visible && (o->printCondition.isEmpty() || expression(o->printCondition).evaluate(*this).truthy()));
+        }
+        const Collapse collapse = b->stretch ? Collapse(objs, shown) : Collapse();
+        double bottom = 0;
+        for (size_t i = 0; i < objs.size(); ++i) {
+            ReportObject* o = objs[i];
+            if (!shown[i]) continue;
+            double growth = 0;
+            for (const auto& [ob, g] : grown) if (ob <= o->top + 1e-6) growth = std::max(growth, g);
+            const double shift = growth - collapse.above(o->top);
             PreparedItem it;
             it.name = o->name;
             it.left = o->left;
@@ -286,7 +336,7 @@ struct Report::Run : reportexpr::Context {
                 const double lh = fontmetrics::lineHeight(o->font) + o->lineSpacing;
                 const double need = lines.size() * lh;
                 if (o->stretch && need > o->height) {
-                    grown.emplace_back(o->top + o->height, shift + need - o->height);
+                    grown.emplace_back(o->top + o->height, growth + need - o->height);
                     it.height = need;
                 }
                 const int fits = o->stretch ? int(lines.size()) : std::max(1, int(std::floor(it.height / lh + 1e-6)));
@@ -336,7 +386,7 @@ struct Report::Run : reportexpr::Context {
             bottom = std::max(bottom, it.top + it.height);
             laid.items.push_back(std::move(it));
         }
-        if (b->stretch) laid.height = std::max(laid.height, bottom);
+        if (b->stretch) laid.height = std::max(collapse.all() ? 0 : laid.height - collapse.above(laid.height), bottom);
         return laid;
     }
 

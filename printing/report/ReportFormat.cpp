@@ -38,6 +38,7 @@ QString timeToStr(TDateTime value) {
 }
 
 QString dateTimeToStr(TDateTime value) {
+    if (!IsDateTimeInRange(value)) return QString();
     int h, mi, s, ms;
     DecodeTime(value, h, mi, s, ms);
     if (h == 0 && mi == 0 && s == 0) return dateToStr(value);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "printing/report/FontMetrics.h"
+
 namespace {
 
 constexpr double kEps = 1e-6;
@@ -51,32 +53,76 @@ PreparedPage blankSheet(SheetSize sheet) {
     return s;
 }
 
+// Where a line of a text item starts and ends, from the page's printable origin: its line
+// height ends at the descent, so the rest above the baseline holds accents over capitals.
+double lineBottom(const PreparedItem& it, const PreparedLine& l) { return it.top + l.baseline + fontmetrics::descent(it.font); }
+double lineTop(const PreparedItem& it, const PreparedLine& l) { return lineBottom(it, l) - fontmetrics::lineHeight(it.font); }
+
+bool crosses(const PreparedItem& it, double at) { return it.top < at - kEps && bottomOf(it) > at + kEps; }
+
 void split(const PreparedPage& page, SheetSize sheet, std::vector<PreparedPage>& out) {
     const double dx = std::max(0.0, (sheet.width - page.width) / 2);
+    // Every sheet keeps the page's top and bottom margins, where a sheet printer cannot print;
+    // margins that leave no room give the whole sheet.
+    double top = page.margins.top, room = sheet.height - page.margins.top - page.margins.bottom;
+    if (room <= kEps) {
+        top = 0;
+        room = sheet.height;
+    }
     double end = 0;
-    for (const PreparedItem& it : page.items) end = std::max(end, page.margins.top + bottomOf(it));
+    for (const PreparedItem& it : page.items) end = std::max(end, bottomOf(it));
     double from = 0;
     do {
-        double cut = from + sheet.height;
-        // Move the cut up to the top of whatever it would go through, unless that starts this
-        // sheet or is taller than a sheet: those are cut and go on on the next sheet.
+        // Accents over the capitals of a text at the sheet's start reach above the text's top:
+        // the sheet starts that much lower.
+        double lead = 0;
+        for (const PreparedItem& it : page.items)
+            if (it.kind == PreparedItem::Kind::Text && it.top >= from - kEps)
+                for (const PreparedLine& l : it.lines) lead = std::max(lead, from - lineTop(it, l));
+        double cut = from + room - lead;
+        // Move the cut up to the top of whatever it would go through: of an item that fits a
+        // sheet and does not start this one, else of the line of a text that it would cut.
+        // Anything else is cut and goes on on the next sheet.
         for (bool moved = true; moved;) {
             moved = false;
             for (const PreparedItem& it : page.items) {
-                const double top = page.margins.top + it.top, bottom = page.margins.top + bottomOf(it);
-                if (top > from + kEps && top < cut - kEps && bottom > cut + kEps && it.height <= sheet.height) {
-                    cut = top;
+                if (!crosses(it, cut)) continue;
+                double to = cut;
+                if (it.top > from + kEps && it.height <= room) {
+                    to = it.top;
+                } else if (it.kind == PreparedItem::Kind::Text) {
+                    for (const PreparedLine& l : it.lines)
+                        if (lineTop(it, l) > from + kEps && lineTop(it, l) < to - kEps && lineBottom(it, l) > cut + kEps)
+                            to = lineTop(it, l);
+                }
+                if (to < cut - kEps) {
+                    cut = to;
                     moved = true;
                 }
             }
         }
         PreparedPage s = blankSheet(sheet);
         for (const PreparedItem& it : page.items) {
-            const double top = page.margins.top + it.top, bottom = page.margins.top + bottomOf(it);
-            if (top < cut - kEps && (top >= from - kEps || bottom > from + kEps)) s.items.push_back(placed(it, page, dx, -from));
+            if (!(it.top < cut - kEps && (it.top >= from - kEps || bottomOf(it) > from + kEps))) continue;
+            PreparedItem p = placed(it, page, dx, top + lead - page.margins.top - from);
+            if (it.kind == PreparedItem::Kind::Text && (it.top < from - kEps || crosses(it, cut))) {
+                // A text the cut goes through keeps, on each sheet, the lines that start on it.
+                p.lines.clear();
+                for (const PreparedLine& l : it.lines)
+                    if (lineTop(it, l) >= from - kEps && lineTop(it, l) < cut - kEps) p.lines.push_back(l);
+                if (p.lines.empty()) continue;
+            }
+            s.items.push_back(std::move(p));
         }
         out.push_back(std::move(s));
-        from = cut;
+        // The next sheet starts with what comes next: blank space at the cut is not carried over.
+        bool carried = false;
+        double next = end;
+        for (const PreparedItem& it : page.items) {
+            carried = carried || crosses(it, cut);
+            if (it.top >= cut - kEps) next = std::min(next, it.top);
+        }
+        from = carried ? cut : next;
     } while (from < end - kEps);
 }
 

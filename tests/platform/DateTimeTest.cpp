@@ -2,6 +2,7 @@
 #include "platform/Exception.h"
 
 #include <gtest/gtest.h>
+#include <iomanip>
 
 #include <limits>
 
@@ -39,6 +40,12 @@ TEST(DateTime, EncodeAndDecode) {
         EXPECT_THROW(DateOf(bad), EConvertError) << bad;
     }
     EXPECT_FALSE(toQDateTime(1e300).isValid());
+
+    struct Range { double value; bool in; };
+    for (const Range& r : {Range{-693593.0, true}, Range{-693593.99999998, true}, Range{-693593.9999999999, false},
+                           Range{2958465.99999998, true}, Range{2958465.9999999995, false}, Range{2958466.0, false},
+                           Range{0, true}, Range{std::numeric_limits<double>::quiet_NaN(), false}})
+        EXPECT_EQ(IsDateTimeInRange(r.value), r.in) << std::setprecision(17) << r.value;
 }
 
 TEST(DateTime, QDateTimeConversions) {

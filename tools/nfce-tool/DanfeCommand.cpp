@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImageReader>
 #include <QSet>
 #include <QTemporaryDir>
 #include <cstdio>
@@ -81,7 +82,15 @@ int runDanfe(const QStringList& args) {
     }
     if (files.isEmpty()) return usageError(kDanfe, QStringLiteral("no file given"));
     if (out.isEmpty() == printer.isEmpty()) return usageError(kDanfe, QStringLiteral("give either -o or --printer"));
-    if (!logo.isEmpty() && !QFileInfo(logo).isFile()) return fail(logo, QStringLiteral("no such logo file"));
+    if (!logo.isEmpty()) {
+        if (!QFileInfo(logo).isFile()) return fail(logo, QStringLiteral("no such logo file"));
+        // The module would print without a logo it cannot read; asked for one, the tool stops.
+        QFile file(logo);
+        if (!file.open(QIODevice::ReadOnly)) return fail(logo, QStringLiteral("cannot read the logo: ") + file.errorString());
+        QImageReader reader(&file);
+        if (reader.read().isNull())
+            return fail(logo, QStringLiteral("the logo is no picture that can be read (%1)").arg(reader.errorString()));
+    }
 
     const bool intoFolder = files.size() > 1 || QFileInfo(out).isDir();
     if (!out.isEmpty() && intoFolder) {

@@ -3,7 +3,9 @@
 #include "platform/Exception.h"
 #include "tests/support/TempDir.h"
 #include <gtest/gtest.h>
+
 #include <QRegularExpression>
+#include <cmath>
 #include <cstdlib>
 #include <ctime>
 
@@ -70,6 +72,10 @@ TEST(Auxiliar, ZerosAndXmlDateTime)
     EXPECT_THROW(ZerosAEsquerda(5, 2147483647), EConvertError);  // never gigabytes of zeros
     EXPECT_EQ(DataHoraParaTextoXML(EncodeDateTime(2018, 11, 29, 9, 5, 7, 900)), "2018-11-29T09:05:07");
     EXPECT_EQ(DataHoraParaTextoXML(EncodeDateTime(987, 1, 2, 0, 0, 0, 0)), "0987-01-02T00:00:00");
+    // What rounds outside the years 1 to 9999 fails as NaN does, never as the year 10000.
+    EXPECT_EQ(DataHoraParaTextoXML(2958465.99999998), "9999-12-31T23:59:59");
+    for (double fora : {2958465.9999999995, -693593.9999999999, 1e300, double(NAN)})
+        EXPECT_THROW(DataHoraParaTextoXML(fora), EConvertError) << fora;
 }
 
 TEST_F(FusoHorario, StateRuleWithItsOwnSummerTime)

@@ -105,12 +105,25 @@ TEST(TulkInformacao, DateViews) {
     i.setAsDate(0);
     EXPECT_EQ(i.AsString(), u(""));
     // A value that is no date stores empty text instead of raising.
-    for (double v : {double(NAN), 1e300, -1e9}) {
+    for (double v : {double(NAN), 1e300, -1e9, -693593.9999999999, 2958465.9999999995}) {
         i.setAsString(u("x"));
         i.setAsDate(v);
         EXPECT_EQ(i.AsString(), u("")) << v;
         i.setAsTimeStampSQL(v);
         EXPECT_EQ(i.AsString(), u("")) << v;
+        i.setAsTime(v);
+        EXPECT_EQ(i.AsString(), u("")) << v;
+        i.setAsTimeStamp(v);
+        EXPECT_EQ(i.AsString(), u("")) << v;
+    }
+    // The last milliseconds of the range keep their date.
+    struct Edge { double value; const char* date; const char* sql; };
+    for (const Edge& e : {Edge{-693593.99999998, "01010001", "00010101235959"},
+                          Edge{2958465.99999998, "31129999", "99991231235959"}}) {
+        i.setAsDate(e.value);
+        EXPECT_EQ(i.AsString(), u(e.date));
+        i.setAsTimeStampSQL(e.value);
+        EXPECT_EQ(i.AsString(), u(e.sql));
     }
 }
 

@@ -42,6 +42,29 @@ TEST(TulkUtilDate, ValuesWithoutADateGiveEmptyText) {
     EXPECT_EQ(FormatarDataBR(EncodeDate(1, 1, 1), u("")), u("01/01/0001"));
 }
 
+TEST(TulkUtilDate, EdgesOfTheRangeAfterRoundingToTheMillisecond) {
+    // A negative value keeps its day and counts its time forwards, so -693593.x is 1 January
+    // of the year 1; rounding to the millisecond may carry a value out of the years 1 to 9999.
+    struct Case { double value; const char* dateTime; const char* date; };
+    const Case cases[] = {
+        {-693593.9999999999, "", ""},  // 23:59:59.99999… rounds into the year 0
+        {-693593.99999998, "01/01/0001 23:59:59.998", "01/01/0001"},
+        {-693593.5, "01/01/0001 12:00:00.000", "01/01/0001"},
+        {-693593.0, "01/01/0001 00:00:00.000", "01/01/0001"},
+        {2958465.0, "31/12/9999 00:00:00.000", "31/12/9999"},
+        {2958465.99999998, "31/12/9999 23:59:59.998", "31/12/9999"},
+        {2958465.9999999995, "", ""},  // rounds into the year 10000
+        {2958465.99999999999, "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QString::number(c.value, 'f', 12).toStdString());
+        EXPECT_EQ(FormatarDataHoraBR(c.value, u("dd/mm/yyyy hh:nn:ss.zzz")), u(c.dateTime));
+        EXPECT_EQ(FormatarDataHoraBR(c.value, u("")).isEmpty(), *c.dateTime == 0);
+        EXPECT_EQ(FormatarDataBR(c.value, u("")), u(c.date));
+        EXPECT_EQ(formatDateTimeMask(c.value, u("c"), QLatin1Char('/'), QLatin1Char(':')).isEmpty(), *c.dateTime == 0);
+    }
+}
+
 TEST(TulkUtilDate, MaskSeparatorsAreFixed) {
     regionalSettings().dateSeparator = QLatin1Char('-');
     regionalSettings().timeSeparator = QLatin1Char('.');

@@ -62,6 +62,46 @@ TEST(TulkUtilNumber, MaskSectionsForNegativeAndZero) {
     for (const Case& c : cases) EXPECT_EQ(FormatarNumeroBR(c.value, u(c.mask)), u(c.text)) << c.value << " " << c.mask;
 }
 
+TEST(TulkUtilNumber, EveryMaskFormatsPositiveNegativeAndZero) {
+    // br: FormatarNumeroBR; sep: FormatarNumeroSeparador with "," under the pt-BR settings.
+    // A section that is missing leaves the value to the first; a missing first section
+    // formats as an absent mask does (",0.00" for the first, the general form for the second).
+    struct Case { const char* mask; double value; const char* br; const char* sep; };
+    const Case cases[] = {
+        // Every ";" quoted: one section for every value.
+        {"'a;b'0", -5, "-a;b5", "-a;b5"},
+        {"'a;b'0", 5, "a;b5", "a;b5"},
+        {"'a;b'0", 0, "a;b0", "a;b0"},
+        {"\"R$;\"#,##0.00", -1234.5, "-R$;1.234,50", "-R$;1234,50"},
+        {"\"R$;\"#,##0.00", 1234.5, "R$;1.234,50", "R$;1234,50"},
+        {"\"R$;\"#,##0.00", 0, "R$;0,00", "R$;0,00"},
+        // A quote of one kind inside the other is text; a quote left open runs to the end.
+        {"0\"it's;\";(0)", -2, "(2)", "(2)"},
+        {"0\"it's;\";(0)", 2, "2it's;", "2it's;"},
+        {"0\"it's;\";(0)", 0, "0it's;", "0it's;"},
+        {"0'x;y", -3, "-3x;y", "-3x;y"},
+        {"0'x;y", 3, "3x;y", "3x;y"},
+        {"0;'-;'0", -1, "-;1", "-;1"},
+        {"0;'neg'", -1, "neg", "neg"},
+        // Empty sections.
+        {";", -5, "-5,00", "-5"},
+        {";", 5, "5,00", "5"},
+        {";", 0, "0,00", "0"},
+        {";;", -5.25, "-5,25", "-5,25"},
+        {";;'zero'", 0, "zero", "zero"},
+        {";(0)", -7, "(7)", "(7)"},
+        {";(0)", 7.5, "7,50", "7,5"},
+        {"0;", -5, "-5", "-5"},
+        {"0;;", 0, "0", "0"},
+        {"0.0;;", -0.04, "0,0", "0,0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.mask) + " " + std::to_string(c.value));
+        EXPECT_EQ(FormatarNumeroBR(c.value, u(c.mask)), u(c.br));
+        EXPECT_EQ(FormatarNumeroSeparador(QLatin1Char(','), u(c.mask), c.value), u(c.sep));
+    }
+}
+
 TEST(TulkUtilNumber, MaskForDecimalsAndSeparatorForm) {
     EXPECT_EQ(MascaraCasasDecimais(0, true), u("0"));
     EXPECT_EQ(MascaraCasasDecimais(-2, false), u("0"));

@@ -116,6 +116,38 @@ TEST_F(DanfeTest, ContingenciaOffLine) {
         QStringLiteral("DANFE EM CONTINGÊNCIA, IMPRESSO EM DECORRÊNCIA DE PROBLEMAS TÉCNICOS\r\n")));
 }
 
+TEST_F(DanfeTest, TextoDeContingenciaEmLinhaPropria) {
+    carregar(QStringLiteral("nfce-4.00-production.xml"));
+    // The notices end in ";", which leaves an empty last piece.
+    const QString aviso = QStringLiteral("DANFE EM CONTINGÊNCIA, IMPRESSO EM DECORRÊNCIA DE PROBLEMAS TÉCNICOS\r\n\r\n");
+    const struct { const char* caso; TqznTipoEmissao tpEmis; const char* obsCont; const char* infCpl; QString obs; } casos[] = {
+        {"a text without a separator at its end", teOffLine, nullptr, "Fonte IBPT", QStringLiteral("Fonte IBPT\r\n") + aviso},
+        {"one that ends in one", teOffLine, nullptr, "Fonte IBPT;", QStringLiteral("Fonte IBPT\r\n") + aviso},
+        {"a field that ends in one", teOffLine, "Caixa", "", QStringLiteral("Caixa: 3\r\n") + aviso},
+        {"nothing before the notice", teOffLine, nullptr, "", aviso},
+        {"a normal emission has no notice", teNormal, nullptr, "Fonte IBPT", QStringLiteral("Fonte IBPT\r\n")},
+        {"DPEC", teDPEC, nullptr, "Fonte IBPT",
+         QStringLiteral("Fonte IBPT\r\nDANFE IMPRESSO EM CONTINGÊNCIA - DPEC REGULARMENTE RECEBIDA PELA RECEITA FEDERAL DO BRASIL\r\n"
+                        "DATA/HORA INÍCIO:  \r\nMOTIVO CONTINGÊNCIA:  \r\n\r\n")},
+    };
+    for (const auto& k : casos) {
+        SCOPED_TRACE(k.caso);
+        TNFe& n = doc();
+        n.Ide.tpEmis = k.tpEmis;
+        n.Ide.dhCont = 0;
+        n.Ide.xJust.clear();
+        n.InfAdic.obsCont.Clear();
+        if (k.obsCont) {
+            auto& o = n.InfAdic.obsCont.Add();
+            o.xCampo = QLatin1String(k.obsCont);
+            o.xTexto = QStringLiteral("3");
+        }
+        n.InfAdic.infCpl = QLatin1String(k.infCpl);
+        preencher(n);
+        EXPECT_EQ(campo("InformacoesAdicionais", "OBS"), k.obs);
+    }
+}
+
 TEST(NormalizarNomeMunicipio, MaiusculasSemAcentos) {
     const struct { const char* de; const char* para; } casos[] = {
         {"São Paulo", "SAO PAULO"}, {"Assaí", "ASSAI"}, {"Pau-d'Arco", "PAU-D'ARCO"}, {"Ýpsilon ÿ", "YPSILON Y"},

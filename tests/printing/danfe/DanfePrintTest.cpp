@@ -9,6 +9,7 @@
 
 #include "printing/report/qt/ReportPreview.h"
 #include "printing/report/qt/ReportProgressWindow.h"
+#include "tests/printing/report/PdfReading.h"
 #include "tests/printing/report/qt/ScriptedReportDialogs.h"
 #include "tests/support/CupsServer.h"
 
@@ -120,6 +121,41 @@ TEST_F(DanfeImpressao, ModoEFolhaDeImpressaoChegamAImpressora) {
         EXPECT_NEAR(tamanho.width(), c.largura, 1);
         if (c.altura > 0) {
             EXPECT_NEAR(tamanho.height(), c.altura, 1);
+        }
+    }
+}
+
+TEST_F(DanfeImpressao, RecibosLongosEmFolhasComAsMargensDoModelo) {
+    // 80 more items make a roll of some 600 mm; every sheet keeps the template's margins
+    // (3 mm above, 5 mm below), where a sheet printer cannot print.
+    TNFe& n = doc();
+    for (int i = 0; i < 80; ++i) {
+        TDetCollectionItem& d = n.Det.Add();
+        d.Prod.cProd = QString::number(100 + i);
+        d.Prod.xProd = QStringLiteral("ITEM %1").arg(i + 1);
+        d.Prod.uCom = QStringLiteral("UN");
+        d.Prod.qCom = Currency::fromInt(1);
+        d.Prod.vUnCom = 1;
+        d.Prod.vProd = Currency::fromInt(1);
+    }
+    danfe->Detalhado = true;
+    danfe->PrintMode = pmSplit;
+    const struct { int folha; double altura; } casos[] = {{9, 297}, {11, 210}};
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.folha);
+        servidor->clearOutput();
+        danfe->PrintOnSheet = c.folha;
+        danfe->ImprimirDANFE();
+        const QStringList arquivos = servidor->waitForFiles(1);
+        ASSERT_EQ(arquivos.size(), 1);
+        const QRegularExpressionMatch m = QRegularExpression("Pages:\\s+(\\d+)").match(saida("pdfinfo", {arquivos[0]}));
+        const int folhas = m.captured(1).toInt();
+        ASSERT_GE(folhas, 2);
+        for (int f = 1; f <= folhas; ++f) {
+            const pdfreading::Box tinta = pdfreading::inked(pdfreading::page203(arquivos[0], path(QStringLiteral("folha")), f));
+            EXPECT_GE(tinta.top, 3 - 0.2) << "folha " << f;
+            EXPECT_LE(tinta.top, 3 + 1.5) << "folha " << f;
+            EXPECT_LE(tinta.bottom, c.altura - 5 + 0.2) << "folha " << f;
         }
     }
 }

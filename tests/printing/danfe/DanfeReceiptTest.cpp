@@ -140,6 +140,64 @@ TEST_F(DanfeRecibo, ContingenciaOffLineSemProtocoloNaoDeixaDoisPontos) {
     EXPECT_TRUE(texto.contains(QStringLiteral("EMITIDA EM CONTINGÊNCIA")));
 }
 
+TEST_F(DanfeRecibo, AvisoDeContingenciaEmLinhaPropria) {
+    doc().Ide.tpEmis = teOffLine;
+    doc().InfAdic.infCpl = QStringLiteral("Tributos conforme Fonte IBPT");
+    imprimir();
+    const Word& fonte = palavra(QStringLiteral("IBPT"));
+    const Word& aviso = palavra(QStringLiteral("DANFE"));
+    EXPECT_GE(aviso.yMin, fonte.yMax - 0.1) << texto.toStdString();  // a line of its own, below
+    EXPECT_LT(aviso.xMin, fonte.xMin) << texto.toStdString();
+    for (const Word& w : palavras) EXPECT_FALSE(w.text.contains(QStringLiteral("IBPTDANFE")));
+}
+
+TEST_F(DanfeRecibo, LinhaDeTributosOcultaNaoDeixaEspaco) {
+    doc().Total.ICMSTot.vTotTrib = Currency::fromInt(3);
+    imprimir();
+    const double comTributos = palavra(QStringLiteral("Via")).yMin;
+    EXPECT_EQ(vezes(QStringLiteral("Tributos Totais")), 1);
+    doc().Total.ICMSTot.vTotTrib = Currency();
+    imprimir();
+    EXPECT_EQ(vezes(QStringLiteral("Tributos Totais")), 0);
+    // The whole band of the line goes: what follows moves up by its 4 mm.
+    EXPECT_NEAR(comTributos - palavra(QStringLiteral("Via")).yMin, 4, 0.05) << texto.toStdString();
+}
+
+TEST_F(DanfeRecibo, RotuloSoComSeuValor) {
+    const struct { const char* caso; bool fone, ie; } casos[] = {
+        {"phone and state registration", true, true},
+        {"no phone", false, true},
+        {"no state registration", true, false},
+        {"neither", false, false},
+    };
+    double espaco = -1;
+    for (const auto& k : casos) {
+        SCOPED_TRACE(k.caso);
+        nfe->NotasFiscais().Clear();
+        carregarRecibo(QStringLiteral("nfce-troco.xml"));
+        if (!k.fone) doc().Emit.EnderEmit.fone.clear();
+        if (!k.ie) doc().Emit.IE.clear();
+        imprimir();
+        EXPECT_EQ(vezes(QStringLiteral("Fone:")), k.fone ? 1 : 0) << texto.toStdString();
+        EXPECT_EQ(vezes(QStringLiteral("IE:")), k.ie ? 1 : 0) << texto.toStdString();
+        // Every label has its value after it on its line.
+        for (const Word& w : palavras) {
+            if (!w.text.endsWith(QLatin1Char(':'))) continue;
+            bool valor = false;
+            for (const Word& v : palavras) valor = valor || (&v != &w && std::abs(v.yMin - w.yMin) < 0.3 && v.xMin > w.xMax);
+            EXPECT_TRUE(valor) << w.text.toStdString() << "\n" << texto.toStdString();
+        }
+        // No blank line is left where the phone was: the title follows the line above it as
+        // closely as it follows the phone's.
+        const Word& titulo = palavra(QStringLiteral("Documento"));
+        double acima = 0;
+        for (const Word& w : palavras)
+            if (w.yMax < titulo.yMin) acima = std::max(acima, w.yMax);
+        if (espaco < 0) espaco = titulo.yMin - acima;
+        EXPECT_NEAR(titulo.yMin - acima, espaco, 0.1) << texto.toStdString();
+    }
+}
+
 TEST_F(DanfeRecibo, LogoAusenteNaoOcupaPapel) {
     danfe->Logo = path(QStringLiteral("report/loja.bmp"));  // no such file
     imprimir();
@@ -158,6 +216,33 @@ TEST_F(DanfeRecibo, LogoAusenteNaoOcupaPapel) {
                                     .split(QLatin1Char('\n'), Qt::SkipEmptyParts)
                                     .mid(2);
     EXPECT_EQ(imagens.size(), 2);  // the logo and the QR code
+}
+
+QStringList avisosDoModulo;
+void guardarAviso(QtMsgType tipo, const QMessageLogContext& contexto, const QString& texto) {
+    if (tipo == QtWarningMsg && QLatin1String(contexto.category) == QLatin1String("pdv.danfe")) avisosDoModulo << texto;
+}
+
+TEST_F(DanfeRecibo, LogoIlegivelEAvisadoEONaoImpresso) {
+    QFile f(path(QStringLiteral("loja.bmp")));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("no picture here");
+    f.close();
+    danfe->Logo = f.fileName();
+    avisosDoModulo.clear();
+    const QtMessageHandler anterior = qInstallMessageHandler(guardarAviso);
+    const QString pdf = imprimir();
+    qInstallMessageHandler(anterior);
+    ASSERT_EQ(avisosDoModulo.size(), 1);
+    EXPECT_TRUE(avisosDoModulo[0].startsWith(QStringLiteral("Logotipo \"%1\" não impresso: o arquivo não é uma imagem legível (")
+                                                 .arg(f.fileName())))
+        << avisosDoModulo[0].toStdString();
+    EXPECT_EQ(palavras.front().text, QStringLiteral("Comercial"));  // no room kept for it
+    EXPECT_LT(palavras.front().yMin, 3 + 2.0);
+    const QStringList imagens = QString::fromUtf8(pdfreading::runTool(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pdf}))
+                                    .split(QLatin1Char('\n'), Qt::SkipEmptyParts)
+                                    .mid(2);
+    EXPECT_EQ(imagens.size(), 1);  // the QR code only
 }
 
 TEST_F(DanfeRecibo, ValoresLongosFicamNaSuaColuna) {

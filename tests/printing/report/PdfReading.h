@@ -65,10 +65,12 @@ inline bool overlap(const Word& a, const Word& b, double tolerance = 0.1) {
            a.yMin < b.yMax - tolerance && b.yMin < a.yMax - tolerance;
 }
 
-// The first page drawn at 203 dpi in grey.
-inline QImage page203(const QString& pdf, const QString& base) {
+// A page (the first unless told) drawn at 203 dpi in grey.
+inline QImage page203(const QString& pdf, const QString& base, int page = 1) {
+    const QString n = QString::number(page);
     runTool(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("203"), QStringLiteral("-gray"),
-                                         QStringLiteral("-png"), QStringLiteral("-singlefile"), pdf, base});
+                                         QStringLiteral("-png"), QStringLiteral("-f"), n, QStringLiteral("-l"), n,
+                                         QStringLiteral("-singlefile"), pdf, base});
     return QImage(base + QStringLiteral(".png"));
 }
 

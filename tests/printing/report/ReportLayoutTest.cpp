@@ -98,4 +98,56 @@ TEST_F(ReportLayout, ObjectsBelowStretchedOnesMoveByWhatGrewAboveThem) {
     }
 }
 
+// A band of one line shown only when T.X > 0; then a band with a hidden line over a shown
+// one, and a hidden text beside a shown one over a last line.
+const char* kHidden = R"({"format": "pdv-report/1", "pages": [{"width": 80, "height": 100, "endless": true,
+  "margins": {"left": 4, "top": 2, "right": 4, "bottom": 2}, "bands": [
+  {"type": "data", "name": "Antes", "height": 4, "objects": [
+    {"type": "text", "name": "P", "left": 0, "top": 0, "width": 72, "height": 4, "text": "ANTES", "font": {"size": 8}}]},
+  {"type": "data", "name": "Tributos", "height": 4, "stretch": true, "objects": [
+    {"type": "text", "name": "Oculto", "left": 0, "top": 0.5, "width": 72, "height": 3.5, "printCondition": "T.X > 0",
+     "text": "TRIBUTOS", "font": {"size": 8}}]},
+  {"type": "data", "name": "Bloco", "height": 14, "stretch": true, "objects": [
+    {"type": "text", "name": "L1", "left": 0, "top": 0, "width": 72, "height": 3.5, "printCondition": "T.X > 0", "text": "L1", "font": {"size": 8}},
+    {"type": "text", "name": "L2", "left": 0, "top": 3.5, "width": 72, "height": 3.5, "text": "L2", "font": {"size": 8}},
+    {"type": "text", "name": "S1", "left": 0, "top": 7, "width": 34, "height": 3.5, "printCondition": "T.X > 0", "text": "S1", "font": {"size": 8}},
+    {"type": "text", "name": "S2", "left": 38, "top": 7, "width": 34, "height": 3.5, "text": "S2", "font": {"size": 8}},
+    {"type": "text", "name": "L3", "left": 0, "top": 10.5, "width": 72, "height": 3.5, "text": "L3", "font": {"size": 8}}]},
+  {"type": "data", "name": "Depois", "height": 4, "objects": [
+    {"type": "text", "name": "Q", "left": 0, "top": 0, "width": 72, "height": 4, "text": "DEPOIS", "font": {"size": 8}}]}
+  ]}]})";
+
+TEST_F(ReportLayout, HiddenObjectsOfAStretchingBandLeaveNoGap) {
+    auto tops = [this](int x) {
+        MemTable t;
+        t.addField(QStringLiteral("X"), FieldType::Integer, 0);
+        t.createDataSet();
+        t.append();
+        t["X"].setInteger(x);
+        t.post();
+        Report r;
+        r.loadFromText(QString::fromUtf8(kHidden));
+        r.addDataset(QStringLiteral("T"), &t);
+        EXPECT_TRUE(r.prepare());
+        pdf = path(QStringLiteral("ocultos.pdf"));
+        r.exportPdf(pdf, {});
+        QHash<QString, double> out;
+        for (const Word& w : pdfreading::words(pdf)) out.insert(w.text, w.yMin);
+        return out;
+    };
+    const QHash<QString, double> shown = tops(1), hidden = tops(0);
+    ASSERT_EQ(shown.size(), 8);
+    EXPECT_FALSE(hidden.contains(QStringLiteral("TRIBUTOS")));
+    EXPECT_FALSE(hidden.contains(QStringLiteral("L1")));
+    EXPECT_FALSE(hidden.contains(QStringLiteral("S1")));
+    // The band whose only line is hidden takes no room (4 mm), the hidden line over L2 none
+    // (3.5 mm); S1 hidden beside S2 leaves the row to S2.
+    const struct { const char* word; double up; } casos[] = {{"ANTES", 0}, {"L2", 7.5}, {"S2", 7.5}, {"L3", 7.5}, {"DEPOIS", 7.5}};
+    for (const auto& k : casos) {
+        const QString w = QLatin1String(k.word);
+        ASSERT_TRUE(hidden.contains(w)) << k.word;
+        EXPECT_NEAR(shown[w] - hidden[w], k.up, 0.01) << k.word;
+    }
+}
+
 }  // namespace

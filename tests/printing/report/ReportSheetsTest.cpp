@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "printing/report/FontMetrics.h"
 #include "printing/report/ReportSheets.h"
 
 namespace {
@@ -48,8 +49,9 @@ TEST(ReportSheets, SplitCutsALongRollBetweenLinesAndCentresIt) {
     for (size_t i = 0; i < all.size(); ++i) {
         const PreparedItem& it = *all[i].item;
         EXPECT_EQ(it.name, QStringLiteral("L%1").arg(i));
-        EXPECT_GE(it.top, 0) << it.name.toStdString();
-        EXPECT_LE(it.top + it.height, 297 + 1e-9) << it.name.toStdString();
+        // Every sheet keeps the roll's margins of 2 mm, where a sheet printer cannot print.
+        EXPECT_GE(it.top, 2 - 1e-9) << it.name.toStdString();
+        EXPECT_LE(it.top + it.height, 297 - 2 + 1e-9) << it.name.toStdString();
         EXPECT_DOUBLE_EQ(it.left, (210 - 80) / 2.0 + 2);
     }
     for (const PreparedPage& s : sheets) {
@@ -57,23 +59,58 @@ TEST(ReportSheets, SplitCutsALongRollBetweenLinesAndCentresIt) {
         EXPECT_EQ(s.height, 297);
         EXPECT_EQ(s.margins.top, 0);
     }
-    // The crossing line opens the second sheet at its top.
+    // The line from 294 to 298 mm would end within the bottom margin: it opens the second
+    // sheet, as far down as the first line of the first sheet.
     EXPECT_EQ(sheets[0].items.back().name, "L41");
     EXPECT_EQ(sheets[1].items.front().name, "L42");
-    EXPECT_DOUBLE_EQ(sheets[1].items.front().top, 0);
+    for (const PreparedPage& s : sheets) EXPECT_DOUBLE_EQ(s.items.front().top, 2);
 }
+
 
 TEST(ReportSheets, SplitCutsAnObjectTallerThanASheetAndGoesOnWithIt) {
     PreparedPage roll = page(80, 500);
-    roll.items.push_back(textAt("ALTO", 0, 0, 400));
+    PreparedItem box = textAt("ALTO", 0, 0, 400);
+    box.kind = PreparedItem::Kind::Rect;
+    box.lines.clear();
+    roll.items.push_back(box);
     roll.items.push_back(textAt("FIM", 0, 401));
     const auto sheets = arrangeOnSheets({roll}, pmSplit, kA4);
     ASSERT_EQ(sheets.size(), 2u);
     ASSERT_EQ(sheets[0].items.size(), 1u);
     ASSERT_EQ(sheets[1].items.size(), 2u);
-    EXPECT_DOUBLE_EQ(sheets[1].items[0].top, 2 - 297);  // its rest, above the sheet's top cut off
+    EXPECT_DOUBLE_EQ(sheets[1].items[0].top, 2 - 293);  // its rest, above the sheet's top margin cut off
     EXPECT_EQ(sheets[1].items[1].name, "FIM");
-    EXPECT_DOUBLE_EQ(sheets[1].items[1].top, 2 + 401 - 297);
+    EXPECT_DOUBLE_EQ(sheets[1].items[1].top, 2 + 401 - 293);
+}
+
+TEST(ReportSheets, SplitCutsATextTallerThanASheetBetweenItsLines) {
+    // One text of 100 lines, 3.5 mm apart, over A5 sheets: each line on one sheet only, within
+    // the margins.
+    PreparedPage roll = page(80, 400);
+    PreparedItem text = textAt("TEXTO", 0, 1, 350);
+    text.lines.clear();
+    const double ascent = fontmetrics::ascent(text.font), height = fontmetrics::lineHeight(text.font);
+    for (int i = 0; i < 100; ++i) text.lines.push_back({QStringLiteral("l%1").arg(i), 0, ascent + 3.5 * i});
+    // A line holds its descent below the baseline and the rest of its height above.
+    const double above = height - fontmetrics::descent(text.font);
+    roll.items.push_back(text);
+    const auto sheets = arrangeOnSheets({roll}, pmSplit, SheetSize{148, 210});
+    ASSERT_EQ(sheets.size(), 2u);
+    int next = 0;
+    for (const PreparedPage& s : sheets) {
+        ASSERT_EQ(s.items.size(), 1u);
+        const PreparedItem& it = s.items[0];
+        ASSERT_FALSE(it.lines.empty());
+        // The first sheet shows the text 1 mm under the margin, as the page does; the next
+        // goes on right at the margin.
+        EXPECT_NEAR(it.top + it.lines.front().baseline, &s == &sheets[0] ? 2 + 1 + ascent : 2 + above, 1e-9);
+        for (const PreparedLine& l : it.lines) {
+            EXPECT_EQ(l.text, QStringLiteral("l%1").arg(next++));
+            EXPECT_GE(it.top + l.baseline - above, 2 - 1e-9) << l.text.toStdString();
+            EXPECT_LE(it.top + l.baseline - above + height, 210 - 2 + 1e-9) << l.text.toStdString();
+        }
+    }
+    EXPECT_EQ(next, 100);
 }
 
 TEST(ReportSheets, JoinPutsSmallPagesSideBySideThenBelow) {

@@ -153,6 +153,8 @@ TEST_F(NfceToolDanfe, SeveralFilesOnePdfEachInTheFolderWithTheLogo) {
 TEST_F(NfceToolDanfe, ErrorsNameTheFileAndWhy) {
     const QString falta = path(QStringLiteral("falta.xml"));
     writeFile(QStringLiteral("vazio.xml"), "<nada/>");
+    writeFile(QStringLiteral("texto.bmp"), "no picture here");
+    const QString texto = path(QStringLiteral("texto.bmp"));
     const struct {
         const char* caso;
         QStringList args;
@@ -167,6 +169,8 @@ TEST_F(NfceToolDanfe, ErrorsNameTheFileAndWhy) {
          kTroco + QStringLiteral(": Impressora \"NAO_EXISTE\" não encontrada")},
         {"a missing logo", {kTroco, QStringLiteral("-o"), path(QStringLiteral("l.pdf")), QStringLiteral("--logo"), falta}, 1,
          falta + QStringLiteral(": no such logo file")},
+        {"a logo that is no picture", {kTroco, QStringLiteral("-o"), path(QStringLiteral("t.pdf")), QStringLiteral("--logo"), texto},
+         1, texto + QStringLiteral(": the logo is no picture that can be read (")},
         {"neither output nor printer", {kTroco}, 2, QStringLiteral("give either -o or --printer")},
         {"two files of the same name", {kTroco, kTroco, QStringLiteral("-o"), path(QStringLiteral("d"))}, 1,
          QStringLiteral("another file of the same name")},
@@ -180,6 +184,7 @@ TEST_F(NfceToolDanfe, ErrorsNameTheFileAndWhy) {
     }
     EXPECT_TRUE(QFile::exists(path(QStringLiteral("saida/nfce-troco.pdf"))));
     EXPECT_FALSE(QFile::exists(path(QStringLiteral("v.pdf"))));
+    EXPECT_FALSE(QFile::exists(path(QStringLiteral("t.pdf"))));
 }
 
 TEST_F(NfceToolDanfe, PrinterPrintsThroughCups) {

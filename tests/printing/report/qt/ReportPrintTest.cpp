@@ -8,6 +8,7 @@
 #include "printing/report/qt/ReportPrinter.h"
 #include "printing/report/qt/ReportProgressWindow.h"
 #include "tests/printing/report/qt/ScriptedReportDialogs.h"
+#include "tests/printing/report/PdfReading.h"
 #include "tests/printing/report/ReportFixture.h"
 #include "tests/support/CupsServer.h"
 
@@ -83,6 +84,18 @@ int pagesOf(const QString& info) {
     return m.hasMatch() ? m.captured(1).toInt() : -1;
 }
 
+// Nothing of a split roll is printed within its 2 mm margins on any sheet, where a sheet
+// printer cannot print: every continuation sheet starts at the top margin, as the first does.
+// The sheets are read as drawn: the printed PDF's fonts give pdftotext no glyph boxes.
+void expectEverySheetWithinTheMargins(const QString& pdf, int sheets, double height, const QString& base) {
+    for (int s = 1; s <= sheets; ++s) {
+        const pdfreading::Box ink = pdfreading::inked(pdfreading::page203(pdf, base, s));
+        EXPECT_GE(ink.top, 2 - 0.2) << "sheet " << s;
+        EXPECT_LE(ink.top, 2 + 1.5) << "sheet " << s;  // a line's own leading at most
+        EXPECT_LE(ink.bottom, height - 2 + 0.2) << "sheet " << s;
+    }
+}
+
 TEST_F(CupsPrinting, PrintModesLayThePagesOnTheSheetsNamed) {
     // A receipt of 150 items is a roll of about 600 mm; `report` holds three short receipts.
     ReceiptData longData(150);
@@ -118,6 +131,7 @@ TEST_F(CupsPrinting, PrintModesLayThePagesOnTheSheetsNamed) {
         EXPECT_EQ(pagesOf(info), c.pages) << info.toStdString();
         EXPECT_NEAR(pageSizeOf(info).width(), c.width, 1);
         EXPECT_NEAR(pageSizeOf(info).height(), c.height, 1);
+        if (c.mode == pmSplit) expectEverySheetWithinTheMargins(files[0], c.pages, c.height, server->outputDir() + "/corte");
     }
     // The scaled receipts still carry their QR codes, readable at 203 dpi.
     const QString prefix = server->outputDir() + "/folha";
