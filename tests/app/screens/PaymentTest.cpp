@@ -7,6 +7,7 @@
 #include "app/screens/TEFAdapter.h"
 #include "app/screens/TFormPOS.h"
 #include "app/screens/TFormPrevenda.h"
+#include "app/screens/TFormVendedores.h"
 #include "platform/memtable/MemTable.h"
 
 #include <QApplication>
@@ -316,8 +317,9 @@ TEST_F(PaymentTest, ADroppedConnectionLeavesTheSaleOnThePaymentPanel) {
     EXPECT_EQ(issuedNumbers(), QList<int>({121}));
 }
 
-// The reply to the issue is lost after the service issued the NFC-e: the number it then calls
-// taken may hold this very sale, so the sale never moves on to another number by itself.
+// The reply to the issue is lost after the service issued the NFC-e, and the service then calls
+// the number taken without naming its document: the number may hold this very sale, so the
+// sale never moves on to another number by itself.
 TEST_F(PaymentTest, ALostReplyNeverIssuesTheSaleTwice) {
     sandbox::addDfeFault(sb->db(), "CreateNFCe", "drop");
     closeSaleOf50();
@@ -328,6 +330,7 @@ TEST_F(PaymentTest, ALostReplyNeverIssuesTheSaleTwice) {
     prompter.verify();
     serviceRanTheLastIssue();
     ASSERT_EQ(issuedNumbers(), QList<int>({121}));
+    sandbox::addDfeFault(sb->db(), "CreateNFCe", "stat204", 0, 3);
 
     const QString warning = U("A NFC-e Nº 121 PODE JÁ TER SIDO EMITIDA. VERIFIQUE ANTES DE EMITIR NOVAMENTE.");
     const QString question =
@@ -589,14 +592,26 @@ void resetPeakResident() {
 }  // namespace
 
 // The service issued 121 and its reply was cut: a new host process warns before it takes a
-// number, and 121 "taken" never silently becomes 122.
+// number, and the operator's Yes alone forgets nothing. The next sale's issue of 121 hears
+// from the service which NFC-e holds it: the earlier sale's, recorded as that sale built it,
+// and the new sale goes on under 122.
 TEST_F(JournalTest, ALostReplyIsKnownToTheNextProcess) {
     proxy->on("CreateNFCe", testsupport::BreakingProxy::Fault::Cut);
-    closeSaleOf50();
-    prompter.expect(PromptKind::Error, "");
+    open();
+    sell("1001", "2", "25,00");
+    prompter.expectQuestion("Deseja identificar o vendedor?", true);
+    onNextModal<TFormVendedores>([](TFormVendedores& d) {
+        ASSERT_TRUE(d.tbVendedores->locate("ID", 3));
+        d.btOK->click();
+    });
+    prompter.expectQuestion("Deseja identificar o Cliente?", false);
+    key(Qt::Key_F3);
+    prompter.verify();
+    prompter.expectContaining(PromptKind::Error, U("A NFC-e Nº 121 pode ter sido emitida"));
     pay(kCash, "50");
     prompter.verify();
     ASSERT_EQ(issuedNumbers(), QList<int>({121}));  // the service did issue it
+    EXPECT_EQ(form->eDisplay->text(), warningFor(121));
 
     const QStringList files = journalFiles();
     ASSERT_EQ(files.size(), 1);
@@ -610,33 +625,43 @@ TEST_F(JournalTest, ALostReplyIsKnownToTheNextProcess) {
     EXPECT_EQ(record["issuer"], "12345678000195");
     EXPECT_EQ(record["number"], 121);
     EXPECT_EQ(record["time"], "2026-03-10T12:00:00");
+    EXPECT_EQ(record["sale"]["saler"], 3);
     EXPECT_EQ(sandbox::Json::parse(record["param"].get<std::string>()), lastJobParam("CreateNFCe"));
 
+    clock.advance(3600 * 1000);
     restart();
     const int counterReads = requests("%/dfeconfig/%");
-    prompter.expect(PromptKind::Warning, warningFor(121)).expectQuestion(questionFor(121), false);
+    prompter.expect(PromptKind::Warning, warningFor(121)).expectQuestion(questionFor(121), true);
     open();
     prompter.verify();
     EXPECT_TRUE(prompter.seen().last().defaultNo);
     EXPECT_EQ(requests("%/dfeconfig/%"), counterReads);  // shown before any number is taken
+    EXPECT_EQ(journalFiles().size(), 1);                 // the backend has no record of 121 yet
 
-    sell("1001", "2", "25,00");
+    sell("1002", "1", "8,49");
     closeWithoutIdentifying();
     ASSERT_EQ(form->NFCeNumber(), 121);
-    prompter.expect(PromptKind::Warning, warningFor(121)).expectQuestion(questionFor(121), false);
-    pay(kCash, "50");
-    prompter.verify();
-    EXPECT_EQ(issuedNumbers(), QList<int>({121}));
-    EXPECT_FALSE(form->NFCeIssued());
-    EXPECT_EQ(journalFiles().size(), 1);
-
-    prompter.expect(PromptKind::Warning, warningFor(121)).expectQuestion(questionFor(121), true);
-    form->eValor->setFocus();
-    key(Qt::Key_Return);
+    prompter.expectContaining(PromptKind::Warning, U("NFC-e 121 autorizada para uma venda anterior"));
+    pay(kCash, "8,49");
     prompter.verify();
     EXPECT_TRUE(form->NFCeIssued());
     EXPECT_EQ(form->eDisplay->text(), "NFC-e 122 AUTORIZADA COM SUCESSO!");
     EXPECT_EQ(issuedNumbers(), QList<int>({121, 122}));
+    EXPECT_EQ(rowNumbers(), QList<int>({122}));
+
+    const auto held = query("SELECT key, protocol, total FROM dfe_document WHERE number = 121");
+    const auto rows = nfce(121);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0]["key"], held.at(0)["key"]);
+    EXPECT_EQ(rows[0]["protocol"], held[0]["protocol"]);
+    EXPECT_DOUBLE_EQ(rows[0]["value"].get<double>(), 50.0);
+    EXPECT_EQ(rows[0]["status"], 1);
+    EXPECT_EQ(rows[0]["saler"], 3);                        // as the earlier sale had it
+    EXPECT_EQ(rows[0]["date"], "2026-03-10T12:00:00");    // when it was issued
+    const auto later = nfce(122);
+    ASSERT_EQ(later.size(), 1u);
+    EXPECT_DOUBLE_EQ(later[0]["value"].get<double>(), 8.49);
+    EXPECT_EQ(counter(), 122);
     EXPECT_TRUE(journalFiles().isEmpty());
 }
 
