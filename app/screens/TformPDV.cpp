@@ -1022,7 +1022,14 @@ int TformPDV::IssueNFCe() {
     // Each number the service says is taken gives way to the next one.
     for (;;) {
         bool nextNumber = false;
-        const int stat = IssueOnce(nextNumber);
+        int stat = 0;
+        try {
+            stat = IssueOnce(nextNumber);
+        } catch (...) {
+            // Stopped before the job left: nothing is being issued, the sale is still paying.
+            if (eDisplay->text().startsWith(QStringLiteral("EMITINDO"))) eDisplay->setText(QStringLiteral("EM PAGAMENTO"));
+            throw;
+        }
         if (!nextNumber) return stat;
     }
 }

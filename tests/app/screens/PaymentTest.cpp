@@ -981,3 +981,47 @@ TEST_F(JournalTest, AnUnreadableIssueReplyIsToldAndTheSameSaleEndsUnderItsNumber
     }
     EXPECT_EQ(issuedNumbers(), QList<int>({121, 122}));
 }
+
+// The journal cannot take the issue (a file stands where its folder goes): nothing is sent, the
+// operator reads why, and the display goes back to the payment.
+TEST_F(JournalTest, AnIssueTheJournalCannotKeepIsNotSent) {
+    writeFile(QStringLiteral("C/Qarvo/Bin/NFCeJournal"), "x");
+    closeSaleOf50();
+    prompter.expectContaining(PromptKind::Error, U("Não foi possível gravar o diário de emissões"));
+    pay(kCash, "50");
+    prompter.verify();
+    EXPECT_EQ(form->eDisplay->text(), "EM PAGAMENTO");
+    EXPECT_TRUE(form->pPagamento->isVisible());
+    EXPECT_EQ(issuedNumbers(), QList<int>());
+    EXPECT_TRUE(nfce(121).empty());
+}
+
+// The service says 121 is taken without naming the document after this sale's reply was lost:
+// the operator's Yes moves the sale on, and the journal keeps 121, shown at every start, until
+// the backend holds a record of that number.
+TEST_F(JournalTest, ANumberNoDocumentIsNamedForStaysUntilTheBackendRecordsIt) {
+    sandbox::addDfeFault(sb->db(), "CreateNFCe", "drop");
+    closeSaleOf50();
+    prompter.expect(PromptKind::Error, "");
+    pay(kCash, "50");
+    prompter.verify();
+    sandbox::addDfeFault(sb->db(), "CreateNFCe", "stat204");
+    prompter.expect(PromptKind::Warning, warningFor(121)).expectQuestion(questionFor(121), true);
+    form->eValor->setFocus();
+    key(Qt::Key_Return);
+    prompter.verify();
+    EXPECT_EQ(form->eDisplay->text(), "NFC-e 122 AUTORIZADA COM SUCESSO!");
+    ASSERT_EQ(journalFiles().size(), 1);
+
+    for (const bool recorded : {false, true}) {
+        SCOPED_TRACE(recorded);
+        if (recorded)  // another workstation recorded the NFC-e that holds 121
+            query("INSERT INTO nfce (number, date, status, issuer, key, tenant) VALUES (121, '2026-03-10T11:59:00', 1, 1, "
+                  "'35260312345678000195650010000001211999999990', 'lojademo')");
+        restart();
+        prompter.expect(PromptKind::Warning, warningFor(121)).expectQuestion(questionFor(121), true);
+        open();
+        prompter.verify();
+        EXPECT_EQ(journalFiles().size(), recorded ? 0 : 1);
+    }
+}
