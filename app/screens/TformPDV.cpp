@@ -58,11 +58,39 @@ void TClickLabel::mouseReleaseEvent(QMouseEvent* event) {
 
 namespace {
 const QString kItemPicture = QStringLiteral("###,###,##0.00");
+const QString kValuePicture = QStringLiteral("###,###,###,##0.00");
+const QString kDinheiro = QStringLiteral("DINHEIRO");
+const QString kCredito = QStringLiteral("CARTÃO DE CRÉDITO");
+const QString kDebito = QStringLiteral("CARTÃO DE DÉBITO");
+const QString kIntegrado = QStringLiteral("INTEGRADO");
+const QString kCustomerQuestion = QStringLiteral("Deseja identificar o Cliente?");
+const QString kCardAboveDue =
+    QStringLiteral("O valor digitado está superior ao valor do cupom para pagamento com cartão!");
+
+double Round2(double value) { return ArredondarPara(value, -2); }
 
 QString PossiblyIssuedText(int number) {
     return QStringLiteral("A NFC-e Nº ") + QString::number(number) +
            QStringLiteral(" PODE JÁ TER SIDO EMITIDA. VERIFIQUE ANTES DE EMITIR NOVAMENTE.");
 }
+
+// The sum of the items of a job's parameter, as the service totals them.
+double ParamTotal(const QString& param) {
+    Json p;
+    if (!parseJson(param.toUtf8(), p)) return 0;
+    const Json* products = findMember(p, "products");
+    double total = 0;
+    if (!products || !products->is_array()) return 0;
+    for (const Json& item : *products) {
+        const Json* amount = findMember(item, "ammount");
+        const Json* price = findMember(item, "price");
+        if (amount && price && amount->is_number() && price->is_number())
+            total += Round2(amount->get<double>() * price->get<double>());
+    }
+    return Round2(total);
+}
+
+bool SameAmount(double a, double b) { return std::abs(Round2(a) - Round2(b)) < 0.005; }
 
 // Why the reply to an issue could not be read, in the operator's words.
 QString UnreadableReply(const std::exception& e) {
@@ -74,16 +102,6 @@ QString UnreadableReply(const std::exception& e) {
     if (dynamic_cast<const EConvertError*>(&e)) return QStringLiteral("a resposta do serviço não é um objeto JSON");
     return QStringLiteral("a resposta do serviço não pôde ser lida");
 }
-const QString kValuePicture = QStringLiteral("###,###,###,##0.00");
-const QString kDinheiro = QStringLiteral("DINHEIRO");
-const QString kCredito = QStringLiteral("CARTÃO DE CRÉDITO");
-const QString kDebito = QStringLiteral("CARTÃO DE DÉBITO");
-const QString kIntegrado = QStringLiteral("INTEGRADO");
-const QString kCustomerQuestion = QStringLiteral("Deseja identificar o Cliente?");
-const QString kCardAboveDue =
-    QStringLiteral("O valor digitado está superior ao valor do cupom para pagamento com cartão!");
-
-double Round2(double value) { return ArredondarPara(value, -2); }
 
 bool TefIntegratedAnyCase() { return moduleState().tef.toUpper() == kIntegrado; }
 
@@ -1133,10 +1151,17 @@ int TformPDV::IssueOnce(bool& nextNumber) {
             // This sale's NFC-e, whose reply was lost before: authorised under this number.
             reply->Stat = 100;
         } else if (!others.empty()) {
-            // An earlier sale's NFC-e holds the number: it is recorded as that sale built it.
+            // An earlier sale's NFC-e holds the number: it is recorded as that sale built it. Of
+            // several earlier tries, the one of the document's amount; the rest issued nothing.
             dropThisTry();
-            TJournalEntry earlier = std::move(others.front());
-            for (size_t i = 1; i < others.size(); ++i) journal.Remove(others[i]);
+            auto holder = std::find_if(others.begin(), others.end(), [&](const TJournalEntry& e) {
+                return reply->Total == 0 || SameAmount(ParamTotal(e.Param), reply->Total);
+            });
+            if (holder == others.end()) holder = others.begin();
+            TJournalEntry earlier = std::move(*holder);
+            for (auto it = others.begin(); it != others.end(); ++it)
+                if (it != holder) journal.Remove(*it);
+            if (reply->Total == 0) reply->Total = ParamTotal(earlier.Param);
             earlier.Authorised = true;
             earlier.Writes = AuthorisationWrites(earlier, 100, *reply, fromQDateTime(QDateTime::fromString(
                                                                            earlier.Time, Qt::ISODate)));
@@ -1297,7 +1322,7 @@ bool TformPDV::KeyRecordedElsewhere(const TDFeBasicResponse& reply) const {
 
 // A document of another amount is not this sale's.
 bool TformPDV::SameTotal(const TDFeBasicResponse& reply) const {
-    return reply.Total == 0 || std::abs(Round2(reply.Total) - Round2(saleTotal_)) < 0.005;
+    return reply.Total == 0 || SameAmount(reply.Total, saleTotal_);
 }
 
 // The card vouchers print the number from the payment rows: they follow every change.
