@@ -297,12 +297,14 @@ QString UnrecordedMessage(const TJournalEntry& entry) {
     return entry.Cancellation ? UnrecordedCancellationMessage(entry.Number) : UnrecordedNFCeMessage(entry.Number);
 }
 
-void KeepJournalWrites(TDB& db, TJournalEntry& entry, bool firstAttempt) {
+bool KeepJournalWrites(TDB& db, TJournalEntry& entry, bool firstAttempt) {
     try {
-        if (!IssueJournal().Keep(db, entry, firstAttempt)) ui::warning(UnrecordedMessage(entry));
+        if (IssueJournal().Keep(db, entry, firstAttempt)) return true;
+        ui::warning(UnrecordedMessage(entry));
     } catch (const EIssueJournalError& e) {
         ui::warning(e.message());
     }
+    return entry.Writes.empty();
 }
 
 void SendJournalWrites(TDB& db) {

@@ -105,5 +105,5 @@ QString UnrecordedMessage(const TJournalEntry& entry);
 // Sends what the journal holds for the backend and warns about each NFC-e left unwritten.
 void SendJournalWrites(TDB& db);
 // Keeps the entry's writes and sends them (IssueJournal::Keep), warning about what is left or
-// about a journal that cannot keep them.
-void KeepJournalWrites(TDB& db, TJournalEntry& entry, bool firstAttempt = true);
+// about a journal that cannot keep them; true when the backend took them all.
+bool KeepJournalWrites(TDB& db, TJournalEntry& entry, bool firstAttempt = true);

@@ -1165,11 +1165,12 @@ int TformPDV::IssueOnce(bool& nextNumber) {
             earlier.Authorised = true;
             earlier.Writes = AuthorisationWrites(earlier, 100, *reply, fromQDateTime(QDateTime::fromString(
                                                                            earlier.Time, Qt::ISODate)));
-            KeepJournalWrites(*m.db, earlier, false);
-            ui::warning(QStringLiteral("NFC-e %1 autorizada para uma venda anterior, cuja resposta se perdeu: foi "
-                                       "gravada no servidor e pode ser cancelada na tela principal. Esta venda "
-                                       "segue com a NFC-e %2.")
+            const bool recorded = KeepJournalWrites(*m.db, earlier, false);
+            ui::warning(QStringLiteral("NFC-e %1 autorizada para uma venda anterior, cuja resposta se perdeu: %2 e "
+                                       "pode ser cancelada na tela principal. Esta venda segue com a NFC-e %3.")
                             .arg(nfceNumber_)
+                            .arg(recorded ? QStringLiteral("foi gravada no servidor")
+                                          : QStringLiteral("será gravada no servidor"))
                             .arg(nfceNumber_ + 1));
             NextNFCeNumber();
             nextNumber = true;

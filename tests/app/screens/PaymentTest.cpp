@@ -684,7 +684,9 @@ TEST_F(JournalTest, ALostReplyIsKnownToTheNextProcess) {
     sell("1002", "1", "8,49");
     closeWithoutIdentifying();
     ASSERT_EQ(form->NFCeNumber(), 121);
-    prompter.expectContaining(PromptKind::Warning, U("NFC-e 121 autorizada para uma venda anterior"));
+    prompter.expect(PromptKind::Warning, U("NFC-e 121 autorizada para uma venda anterior, cuja resposta se perdeu: "
+                                           "foi gravada no servidor e pode ser cancelada na tela principal. Esta "
+                                           "venda segue com a NFC-e 122."));
     pay(kCash, "8,49");
     prompter.verify();
     EXPECT_TRUE(form->NFCeIssued());
