@@ -251,3 +251,22 @@ TEST(SandboxProgram, KeepsCommittedDataAcrossASignalAndARestart) {
 }
 
 }  // namespace
+
+// A store made before NFC-e records knew their tenant opens with the column and the refusal of
+// a second record of a key.
+class SandboxStore : public testsupport::TempDirTest {};
+
+TEST_F(SandboxStore, AnOlderStoreGetsTheRecordsTenant) {
+    const std::string data = path("data").toStdString();
+    {
+        sandbox::SandboxDb db(data);
+        db.script("DROP INDEX nfce_tenant_key; ALTER TABLE nfce DROP COLUMN tenant;");
+        db.exec("INSERT INTO nfce (number, key) VALUES (121, '35260312345678000195650010000001211000000015')");
+    }
+    sandbox::SandboxDb db(data);
+    EXPECT_EQ(db.query("SELECT tenant FROM nfce WHERE number = 121").at(0)["tenant"], "");
+    db.exec("INSERT INTO nfce (number, key, tenant) VALUES (121, '35260312345678000195650010000001211000000015', 'lojademo')");
+    EXPECT_THROW(db.exec("INSERT INTO nfce (number, key, tenant) VALUES (121, "
+                         "'35260312345678000195650010000001211000000015', 'lojademo')"),
+                 sandbox::DatabaseError);
+}
