@@ -256,6 +256,13 @@ Reply handlePost(ServerContext& ctx, const std::vector<std::string>& s, const st
                     throw std::invalid_argument("a customer needs its CPF or CNPJ");
                 if (!ctx.db.query("SELECT 1 FROM customernfce WHERE cpfcnpj = ?", {cpf->second}).empty())
                     throw std::domain_error("the customer " + cpf->second.get<std::string>() + " already exists");
+            } else {
+                // A tenant records an NFC-e once: a second record of its key is refused.
+                auto key = std::find_if(columns.begin(), columns.end(), [](auto& p) { return p.first == "key"; });
+                if (key != columns.end() && key->second.is_string() && !key->second.get<std::string>().empty() &&
+                    !ctx.db.query("SELECT 1 FROM nfce WHERE tenant = ? AND key = ?", {s[2], key->second}).empty())
+                    throw std::domain_error("the NFC-e " + key->second.get<std::string>() + " is already recorded");
+                columns.emplace_back("tenant", s[2]);
             }
             std::string names, marks;
             std::vector<Json> values;

@@ -45,7 +45,8 @@ CREATE TABLE IF NOT EXISTS nfce (
   id INTEGER PRIMARY KEY, number INTEGER DEFAULT 0, date TEXT DEFAULT '', cashier INTEGER DEFAULT 0,
   client INTEGER DEFAULT 0, value REAL DEFAULT 0, key TEXT DEFAULT '', saler INTEGER DEFAULT 0,
   status INTEGER DEFAULT 0, operation TEXT DEFAULT '', issuer INTEGER DEFAULT 0, protocol TEXT DEFAULT '',
-  cancelKey TEXT DEFAULT '', cancelProtocol TEXT DEFAULT '', cancelJustify TEXT DEFAULT '');
+  cancelKey TEXT DEFAULT '', cancelProtocol TEXT DEFAULT '', cancelJustify TEXT DEFAULT '',
+  tenant TEXT NOT NULL DEFAULT '');
 CREATE TABLE IF NOT EXISTS request_log (
   id INTEGER PRIMARY KEY, server TEXT, verb TEXT, route TEXT, nc TEXT, body TEXT, status INTEGER,
   reply TEXT, at TEXT DEFAULT (strftime('%Y-%m-%dT%H:%M:%f', 'now')));
@@ -103,6 +104,10 @@ SandboxDb::SandboxDb(const std::string& dataDir) {
     // WAL lets a test read while the server writes; FULL keeps every commit on disk.
     script("PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;");
     script(kSchema);
+    // A store made before records knew their tenant gets the column; a tenant records an NFC-e once.
+    if (query("SELECT 1 FROM pragma_table_info('nfce') WHERE name = 'tenant'").empty())
+        script("ALTER TABLE nfce ADD COLUMN tenant TEXT NOT NULL DEFAULT ''");
+    script("CREATE UNIQUE INDEX IF NOT EXISTS nfce_tenant_key ON nfce (tenant, key) WHERE key <> ''");
 }
 
 SandboxDb::~SandboxDb() { sqlite3_close(db_); }

@@ -199,10 +199,10 @@ void seedDemo(ServerContext& ctx) {
                 issueDocument(ctx, request, n.when, n.status == 3 ? 110 : 100, 10000000 + n.number * 7919 % 80000000);
             if (n.status == 2) cancelDocument(ctx, doc.key, n.justify, std::min(n.when.addSecs(300), now));
             db.exec("INSERT INTO nfce (number, date, cashier, client, value, key, saler, status, operation, issuer, "
-                    "protocol, cancelKey, cancelProtocol, cancelJustify) VALUES (?, ?, 1, ?, ?, ?, ?, ?, 'S', 1, ?, "
-                    "'', '', ?)",
+                    "protocol, cancelKey, cancelProtocol, cancelJustify, tenant) VALUES (?, ?, 1, ?, ?, ?, ?, ?, 'S', 1, "
+                    "?, '', '', ?, ?)",
                     {n.number, isoDate(n.when), n.client, doc.total, doc.key, n.saler, n.status, doc.protocol,
-                     n.justify});
+                     n.justify, tenant});
         }
     });
 }

@@ -23,7 +23,8 @@ void reply(httplib::Response& res, int status, const Json& body) {
     res.set_content(jsonText(body), "application/json; charset=utf-8");
 }
 
-// A fault queued for a procedure ("*" for any): "stat110", "delay", "drop", "http500", "notjson".
+// A fault queued for a procedure ("*" for any): "stat110", "stat204" (taken, without naming the
+// document), "delay", "drop", "http500", "notjson".
 struct Fault {
     std::string kind;
     int delayMs = 0;
@@ -65,6 +66,15 @@ bool applyFault(ServerContext& ctx, const std::optional<Fault>& fault, httplib::
 Json createNFCe(ServerContext& ctx, const Json& param, bool deny) {
     IssueRequest request = IssueRequest::fromJob(ctx, param);
     if (!ctx.knownTenant(request.enterprise)) return response(999, "Empresa não configurada: " + request.enterprise);
+    // A number the issuer already holds authorised is named by the document that holds it, so
+    // that a client whose reply was lost can tell its own NFC-e.
+    const auto held = ctx.db.query(
+        "SELECT d.key, d.protocol, d.total FROM dfe_document d JOIN issuer i ON i.corporateCode = d.cnpj "
+        "WHERE i.id = ? AND d.series = ? AND d.number = ? AND d.status = 1",
+        {request.issuerId, request.series, request.number});
+    if (!held.empty())
+        return response(204, "Rejeição: Duplicidade de NF-e", held[0]["key"], held[0]["protocol"],
+                        held[0]["total"].get<double>());
     return ctx.db.transaction([&] {
         const IssuedDocument doc = issueDocument(ctx, request, ctx.now(), deny ? 110 : 100);
         return response(doc.stat, doc.stat == 100 ? "Autorizado o uso da NF-e" : "Uso Denegado", doc.key, doc.protocol,
@@ -158,7 +168,10 @@ void handleDfeJob(ServerContext& ctx, const httplib::Request& req, httplib::Resp
     std::lock_guard lock(ctx.work);
     const bool deny = fault && fault->kind == "stat110";
     try {
-        if (lowerAscii(module) == "nfce" && lowerAscii(proc) == "createnfce") return reply(res, 200, createNFCe(ctx, param, deny));
+        if (lowerAscii(module) == "nfce" && lowerAscii(proc) == "createnfce") {
+            if (fault && fault->kind == "stat204") return reply(res, 200, response(204, "Rejeição: Duplicidade de NF-e"));
+            return reply(res, 200, createNFCe(ctx, param, deny));
+        }
         if (lowerAscii(module) == "nfce" && lowerAscii(proc) == "cancel") return reply(res, 200, cancel(ctx, param));
         if (lowerAscii(module) == "nfce" && lowerAscii(proc) == "sendmail") return reply(res, 200, sendMail(ctx, param));
         if (lowerAscii(module) == "nfce" && lowerAscii(proc) == "status") {

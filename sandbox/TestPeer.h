@@ -35,7 +35,8 @@ struct BackendFault {
 };
 void addBackendFault(SandboxDb& db, const BackendFault& fault);
 // A fault for the next DFe jobs of a procedure ("CreateNFCe", ..., "DownloadXML", "DownloadPDF",
-// "*" for any): "stat110" (the issue is denied), "delay", "drop", "http500", "notjson".
+// "*" for any): "stat110" (the issue is denied), "stat204" (the number is taken, with no document
+// named), "delay", "drop", "http500", "notjson".
 void addDfeFault(SandboxDb& db, const std::string& proc, const std::string& kind, int delayMs = 0, int uses = 1);
 
 // The sandbox on this process's loopback address, backend on 8000 and DFe service on 8001.

@@ -164,15 +164,18 @@ QByteArray TDB::WriteBody(const TRequest& request, const QStringList& ignore) {
     return RemoveIgnoredAttributes(request.ToJsonString(), ignore).toLatin1();
 }
 
-std::unique_ptr<TController> TDB::SendWrite(const char* method, const QString& route, const QByteArray& body) {
-    return Exchange(method, route, [&] { return body; });
+std::unique_ptr<TController> TDB::SendWrite(const char* method, const QString& route, const QByteArray& body,
+                                            int* httpStatus) {
+    return Exchange(method, route, [&] { return body; }, httpStatus);
 }
 
 // A write's reply must be an envelope; every failure, the body's own included, is reported.
 std::unique_ptr<TController> TDB::Exchange(const char* method, const QString& route,
-                                           const std::function<QByteArray()>& body) {
+                                           const std::function<QByteArray()>& body, int* httpStatus) {
+    if (httpStatus) *httpStatus = 0;
     try {
         const http::Response resp = Send(method, route, body());
+        if (httpStatus) *httpStatus = resp.status;
         if (resp.status >= 300) throw EHttpProtocolError(resp);
         const JsonPtr reply = ParseResponse(resp.text());
         if (!reply) throw EJSONException(QStringLiteral("The input value is not a valid Object"));

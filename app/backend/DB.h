@@ -82,9 +82,11 @@ public:
     std::unique_ptr<TController> Delete(const QString& route);
 
     // A write in two steps, for callers that keep the body to send it again later: the body
-    // Post, Patch and Put send, and the exchange of such a body.
+    // Post, Patch and Put send, and the exchange of such a body. httpStatus, when given, gets
+    // the reply's HTTP status (0 when no reply came), so that a caller can tell a refusal.
     static QByteArray WriteBody(const TRequest& request, const QStringList& ignoreDataAttributes);
-    std::unique_ptr<TController> SendWrite(const char* method, const QString& route, const QByteArray& body);
+    std::unique_ptr<TController> SendWrite(const char* method, const QString& route, const QByteArray& body,
+                                           int* httpStatus = nullptr);
 
     JsonPtr Options(const QString& route, bool toJson = true);
     JsonPtr Options(const QString& route, bool toJson, bool onlyData);
@@ -109,7 +111,7 @@ private:
     std::unique_ptr<TController> Write(const char* method, const QString& route, const TRequest& request,
                                        const QStringList& ignore);
     std::unique_ptr<TController> Exchange(const char* method, const QString& route,
-                                          const std::function<QByteArray()>& body);
+                                          const std::function<QByteArray()>& body, int* httpStatus = nullptr);
     void Fail(const std::exception& e);
 
     TDigestAuthentication digest_;

@@ -2,6 +2,7 @@
 
 #include "app/plugin/module/HandShake.h"
 #include "app/plugin/module/ModuleState.h"
+#include "app/screens/IssueJournal.h"
 #include "app/screens/TFormPrincipal.h"
 #include "platform/Codec.h"
 #include "platform/DateTime.h"
@@ -22,6 +23,8 @@ void openMainWindow(const QString& caption, QWidget* parent, int32_t hostValue, 
     m.hostUser = codec::fromAnsi(hostUserAnsi);
     form->PopulateIssuer();
     form->GetSalers();
+    // What an earlier process could not write after an issue or a cancellation goes before the list.
+    if (m.db) SendJournalWrites(*m.db);
     const QDate today = toQDateTime(Now()).date();
     form->eDe->setDate(today);
     form->eAte->setDate(today);

@@ -6,6 +6,7 @@
 #include "platform/Paths.h"
 #include "platform/json/Json.h"
 #include "platform/json/JsonWriter.h"
+#include "platform/ui/Prompter.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -34,16 +35,28 @@ QString text(const Json& record, const char* name) {
     return v && v->is_string() ? QString::fromStdString(v->get<std::string>()) : QString();
 }
 
+int integer(const Json& record, const char* name) {
+    const Json* v = findMember(record, name);
+    return v && v->is_number_integer() ? v->get<int>() : 0;
+}
+
 Json toJson(const TJournalEntry& e) {
     Json writes = Json::array();
     for (const TJournalWrite& w : e.Writes)
         writes.push_back(Json{{"verb", text(w.Verb)},
                               {"route", text(w.Route)},
                               {"body", w.Body.toStdString()},
-                              {"counterCNPJ", text(w.CounterCNPJ)}});
+                              {"counterCNPJ", text(w.CounterCNPJ)},
+                              {"recordKey", text(w.RecordKey)},
+                              {"recordDate", text(w.RecordDate)}});
+    Json preSales = Json::array();
+    for (const QString& id : e.Sale.PreSales) preSales.push_back(text(id));
+    const Json sale{{"issuerId", e.Sale.IssuerID}, {"counterRecordId", e.Sale.CounterRecordId},
+                    {"client", e.Sale.Client},     {"saler", e.Sale.Saler},
+                    {"preSales", std::move(preSales)}};
     return Json{{"tenant", text(e.Tenant)},     {"issuer", text(e.IssuerCNPJ)},   {"number", e.Number},
                 {"param", text(e.Param)},       {"time", text(e.Time)},           {"authorised", e.Authorised},
-                {"writes", std::move(writes)}};
+                {"cancellation", e.Cancellation}, {"sale", sale},                 {"writes", std::move(writes)}};
 }
 
 std::optional<TJournalEntry> fromJson(const Json& r) {
@@ -60,9 +73,21 @@ std::optional<TJournalEntry> fromJson(const Json& r) {
     e.Param = text(r, "param");
     e.Time = text(r, "time");
     e.Authorised = authorised->get<bool>();
+    const Json* cancellation = findMember(r, "cancellation");
+    e.Cancellation = cancellation && cancellation->is_boolean() && cancellation->get<bool>();
+    if (const Json* sale = findMember(r, "sale"); sale && sale->is_object()) {
+        e.Sale.IssuerID = integer(*sale, "issuerId");
+        e.Sale.CounterRecordId = integer(*sale, "counterRecordId");
+        e.Sale.Client = integer(*sale, "client");
+        e.Sale.Saler = integer(*sale, "saler");
+        if (const Json* ids = findMember(*sale, "preSales"); ids && ids->is_array())
+            for (const Json& id : *ids)
+                if (id.is_string()) e.Sale.PreSales << QString::fromStdString(id.get<std::string>());
+    }
     for (const Json& w : *writes) {
         if (!w.is_object()) return std::nullopt;
-        e.Writes.push_back({text(w, "verb"), text(w, "route"), text(w, "body").toUtf8(), text(w, "counterCNPJ")});
+        e.Writes.push_back({text(w, "verb"), text(w, "route"), text(w, "body").toUtf8(), text(w, "counterCNPJ"),
+                            text(w, "recordKey"), text(w, "recordDate")});
     }
     return e;
 }
@@ -153,9 +178,18 @@ std::vector<TJournalEntry> IssueJournal::Entries() const {
 
 std::optional<TJournalEntry> IssueJournal::InFlight(const QString& tenant, const QString& issuerCNPJ,
                                                     int number) const {
+    std::vector<TJournalEntry> found = InFlightEntries(tenant, issuerCNPJ, number);
+    if (found.empty()) return std::nullopt;
+    return std::move(found.front());
+}
+
+std::vector<TJournalEntry> IssueJournal::InFlightEntries(const QString& tenant, const QString& issuerCNPJ,
+                                                         int number) const {
+    std::vector<TJournalEntry> found;
     for (TJournalEntry& e : Entries())
-        if (!e.Authorised && e.Number == number && e.Tenant == tenant && e.IssuerCNPJ == issuerCNPJ) return e;
-    return std::nullopt;
+        if (!e.Authorised && e.Number == number && e.Tenant == tenant && e.IssuerCNPJ == issuerCNPJ)
+            found.push_back(std::move(e));
+    return found;
 }
 
 void IssueJournal::Store(TJournalEntry& entry) const {
@@ -173,11 +207,16 @@ bool IssueJournal::SendWrites(TDB& db, TJournalEntry& entry, bool firstAttempt, 
     while (i < entry.Writes.size()) {
         const TJournalWrite& w = entry.Writes[i];
         bool lost = false;
-        bool taken = !firstAttempt && !w.CounterCNPJ.isEmpty() && counterReached(db, w.CounterCNPJ, entry.Number, lost);
+        // The counter never goes back, whoever moved it on; a record goes once.
+        bool taken = !w.CounterCNPJ.isEmpty() && counterReached(db, w.CounterCNPJ, entry.Number, lost);
+        if (!taken && !lost && !firstAttempt && !w.RecordKey.isEmpty())
+            taken = Recorded(db, entry.Tenant, w.RecordDate, w.RecordKey, 0, 0, lost);
         if (!taken && !lost) {
-            const auto reply = db.SendWrite(w.Verb.toLatin1().constData(), w.Route, w.Body);
-            lost = !reply;
-            taken = reply && reply->Success;
+            int status = 0;
+            const auto reply = db.SendWrite(w.Verb.toLatin1().constData(), w.Route, w.Body, &status);
+            const bool duplicate = !w.RecordKey.isEmpty() && status == 409;
+            lost = !reply && !duplicate;
+            taken = duplicate || (reply && reply->Success);
         }
         anyLost = anyLost || lost;
         if (!taken) {  // it keeps its place; the next ones are independent of it
@@ -200,17 +239,74 @@ bool IssueJournal::SendWrites(TDB& db, TJournalEntry& entry, bool firstAttempt, 
     return entry.Writes.empty();
 }
 
-QList<int> IssueJournal::SendWrites(TDB& db, bool firstAttempt) const {
-    QList<int> left;
+std::vector<TJournalEntry> IssueJournal::SendWrites(TDB& db) const {
+    std::vector<TJournalEntry> left;
     bool unreachable = false;
     for (TJournalEntry& e : Entries()) {
         if (!e.Authorised) continue;
-        if (!unreachable && SendWrites(db, e, firstAttempt, &unreachable)) continue;
-        left.push_back(e.Number);
+        if (!unreachable && SendWrites(db, e, false, &unreachable)) continue;
+        left.push_back(std::move(e));
     }
     return left;
 }
 
+bool IssueJournal::Keep(TDB& db, TJournalEntry& entry, bool firstAttempt) const {
+    try {
+        Store(entry);
+    } catch (const EIssueJournalError&) {
+        // Nothing keeps the writes: they go once, and the caller tells why they may not be repeated.
+        SendWrites(db, entry, firstAttempt);
+        throw;
+    }
+    return SendWrites(db, entry, firstAttempt);
+}
+
+bool IssueJournal::Recorded(TDB& db, const QString& tenant, const QString& date, const QString& key, int number,
+                            int issuerID, bool& unreachable) {
+    const JsonPtr reply = db.Get(FormatRoute(Routes::ViewNFCe, {tenant, date, date}));
+    const Json* success = reply ? findMember(*reply, "success") : nullptr;
+    const Json* data = reply ? findMember(*reply, "data") : nullptr;
+    if (!data || !data->is_array() || (success && success->is_boolean() && !success->get<bool>())) {
+        unreachable = true;
+        return false;
+    }
+    for (const Json& row : *data) {
+        if (!row.is_object()) continue;
+        if (!key.isEmpty()) {
+            if (const Json* k = findMember(row, "key"); k && jsonAsText(*k) == key) return true;
+            continue;
+        }
+        const Json* n = findMember(row, "number");
+        const Json* issuer = findMember(row, "issuer");
+        if (n && n->is_number_integer() && n->get<int>() == number &&
+            (!issuer || !issuer->is_number_integer() || issuerID == 0 || issuer->get<int>() == issuerID))
+            return true;
+    }
+    return false;
+}
+
 QString UnrecordedNFCeMessage(int number) {
     return QStringLiteral("NFC-e %1 autorizada, mas não gravada no servidor: será gravada novamente").arg(number);
+}
+
+QString UnrecordedCancellationMessage(int number) {
+    return QStringLiteral("NFC-e %1 cancelada, mas não gravada no servidor: será gravada novamente").arg(number);
+}
+
+QString UnrecordedMessage(const TJournalEntry& entry) {
+    return entry.Cancellation ? UnrecordedCancellationMessage(entry.Number) : UnrecordedNFCeMessage(entry.Number);
+}
+
+bool KeepJournalWrites(TDB& db, TJournalEntry& entry, bool firstAttempt) {
+    try {
+        if (IssueJournal().Keep(db, entry, firstAttempt)) return true;
+        ui::warning(UnrecordedMessage(entry));
+    } catch (const EIssueJournalError& e) {
+        ui::warning(e.message());
+    }
+    return entry.Writes.empty();
+}
+
+void SendJournalWrites(TDB& db) {
+    for (const TJournalEntry& e : IssueJournal().SendWrites(db)) ui::warning(UnrecordedMessage(e));
 }

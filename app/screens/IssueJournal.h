@@ -22,9 +22,24 @@ struct TJournalWrite {
     QString Verb;  // "POST", "PATCH"
     QString Route;
     QByteArray Body;
-    // For the number counter: the issuer's CNPJ. A later attempt first reads the counter and
+    // For the number counter: the issuer's CNPJ. Every attempt first reads the counter and
     // leaves it when it already holds this number or a later one.
     QString CounterCNPJ;
+    // For the NFC-e record: its access key and date ("yyyy-MM-dd"). An attempt after the first
+    // looks the key up in the backend's list of that date and leaves a record already there; a
+    // refusal as a duplicate (HTTP 409) counts as recorded too.
+    QString RecordKey;
+    QString RecordDate;
+};
+
+// What the sale knew besides the job's parameter, so that an NFC-e whose reply was lost can be
+// recorded later as it would have been.
+struct TJournalSale {
+    int IssuerID = 0;
+    int CounterRecordId = 0;
+    int Client = 0;
+    int Saler = 0;
+    QStringList PreSales;
 };
 
 struct TJournalEntry {
@@ -37,6 +52,9 @@ struct TJournalEntry {
     // False while the service's answer is unknown; true once the NFC-e was authorised,
     // cancelled or denied and only Writes are left.
     bool Authorised = false;
+    // The writes follow the cancellation of the NFC-e, not its issue.
+    bool Cancellation = false;
+    TJournalSale Sale;
     std::vector<TJournalWrite> Writes;
 };
 
@@ -51,22 +69,41 @@ public:
     std::vector<TJournalEntry> Entries() const;
     // The issue of this number whose answer is still unknown, if any.
     std::optional<TJournalEntry> InFlight(const QString& tenant, const QString& issuerCNPJ, int number) const;
+    // Every such issue, oldest first (several sales may have tried the number).
+    std::vector<TJournalEntry> InFlightEntries(const QString& tenant, const QString& issuerCNPJ, int number) const;
     // Writes the entry (a new file when it has none yet); raises EIssueJournalError.
     void Store(TJournalEntry& entry) const;
     void Remove(const TJournalEntry& entry) const;
 
-    // Sends the writes of every authorised entry, in order, removing each the backend takes;
-    // firstAttempt sends the counter without reading it first. After an entry with a write
-    // that got no good reply, the later entries wait for the next round. Gives the numbers
-    // left unwritten.
-    QList<int> SendWrites(TDB& db, bool firstAttempt = false) const;
-    // Sends the writes of one entry only; true when none is left. unreachable tells whether
-    // a write failed without a reply envelope (no connection, an error status).
+    // Sends the writes of every authorised entry, in order, removing each the backend takes.
+    // After an entry with a write that got no good reply, the later entries wait for the next
+    // round. Gives the entries left unwritten.
+    std::vector<TJournalEntry> SendWrites(TDB& db) const;
+    // Sends the writes of one entry only; true when none is left. firstAttempt: the writes were
+    // never sent, so the record is not looked up first. unreachable tells whether a write
+    // failed without a reply envelope (no connection, an error status).
     bool SendWrites(TDB& db, TJournalEntry& entry, bool firstAttempt, bool* unreachable = nullptr) const;
+    // Stores a new authorised entry and sends its writes at once; true when none is left. A
+    // journal that cannot be written raises EIssueJournalError after the writes went once.
+    bool Keep(TDB& db, TJournalEntry& entry, bool firstAttempt = true) const;
+
+    // Whether the backend's list of NFC-e of the date holds the key, or a record numbered so
+    // for the issuer (id) when the key is empty. unreachable: the list could not be read.
+    static bool Recorded(TDB& db, const QString& tenant, const QString& date, const QString& key, int number,
+                         int issuerID, bool& unreachable);
 
 private:
     QString folder_;
 };
 
-// What the operator is told about an NFC-e authorised but not yet recorded on the backend.
+// What the operator is told about an NFC-e authorised, or cancelled, but not yet recorded on
+// the backend.
 QString UnrecordedNFCeMessage(int number);
+QString UnrecordedCancellationMessage(int number);
+QString UnrecordedMessage(const TJournalEntry& entry);
+
+// Sends what the journal holds for the backend and warns about each NFC-e left unwritten.
+void SendJournalWrites(TDB& db);
+// Keeps the entry's writes and sends them (IssueJournal::Keep), warning about what is left or
+// about a journal that cannot keep them; true when the backend took them all.
+bool KeepJournalWrites(TDB& db, TJournalEntry& entry, bool firstAttempt = true);

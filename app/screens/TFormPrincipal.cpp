@@ -9,6 +9,7 @@
 #include "app/plugin/module/ModuleState.h"
 #include "app/screens/DBGrid.h"
 #include "app/screens/DFeJobs.h"
+#include "app/screens/IssueJournal.h"
 #include "app/screens/FormSupport.h"
 #include "app/screens/ScreenLinks.h"
 #include "platform/Exception.h"
@@ -503,12 +504,23 @@ void TFormPrincipal::Cancelar1Click() {
             TRequest request;
             request.Message = QStringLiteral("Tentando Atualizar");
             request.Data = {&cancel};
-            m.db->Patch(FormatRoute(Routes::PatchModel,
-                                    {m.tenant, "nfce", QString::number(tbNFCe->field(QStringLiteral("ID")).asInteger())}),
-                        request,
-                        {QStringLiteral("id"), QStringLiteral("number"), QStringLiteral("date"), QStringLiteral("cashier"),
-                         QStringLiteral("client"), QStringLiteral("value"), QStringLiteral("key"), QStringLiteral("saler"),
-                         QStringLiteral("operation"), QStringLiteral("issuer"), QStringLiteral("protocol")});
+            // The service has it cancelled: the backend's update is kept until the backend takes it.
+            TJournalEntry entry;
+            entry.Tenant = m.tenant;
+            entry.Number = tbNFCe->field(QStringLiteral("Numero")).asInteger();
+            entry.Time = toQDateTime(Now()).toString(Qt::ISODate);
+            entry.Authorised = true;
+            entry.Cancellation = true;
+            entry.Writes.push_back(
+                {QStringLiteral("PATCH"),
+                 FormatRoute(Routes::PatchModel,
+                             {m.tenant, "nfce", QString::number(tbNFCe->field(QStringLiteral("ID")).asInteger())}),
+                 TDB::WriteBody(request, {QStringLiteral("id"), QStringLiteral("number"), QStringLiteral("date"),
+                                          QStringLiteral("cashier"), QStringLiteral("client"), QStringLiteral("value"),
+                                          QStringLiteral("key"), QStringLiteral("saler"), QStringLiteral("operation"),
+                                          QStringLiteral("issuer"), QStringLiteral("protocol")}),
+                 QString(), QString(), QString()});
+            KeepJournalWrites(*m.db, entry);
         }
         ui::showMessage(QStringLiteral("Código: ") + QString::number(reply->Stat) + QStringLiteral(" - ") + reply->Motive);
         GetNFCe();

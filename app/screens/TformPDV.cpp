@@ -25,6 +25,7 @@
 #include "platform/Paths.h"
 #include "platform/RegionalSettings.h"
 #include "platform/memtable/MemTable.h"
+#include "platform/http/HttpClient.h"
 #include "platform/memtable/MemTableModel.h"
 #include "platform/ui/AutoSelect.h"
 #include "platform/ui/Prompter.h"
@@ -67,6 +68,40 @@ const QString kCardAboveDue =
     QStringLiteral("O valor digitado está superior ao valor do cupom para pagamento com cartão!");
 
 double Round2(double value) { return ArredondarPara(value, -2); }
+
+QString PossiblyIssuedText(int number) {
+    return QStringLiteral("A NFC-e Nº ") + QString::number(number) +
+           QStringLiteral(" PODE JÁ TER SIDO EMITIDA. VERIFIQUE ANTES DE EMITIR NOVAMENTE.");
+}
+
+// The sum of the items of a job's parameter, as the service totals them.
+double ParamTotal(const QString& param) {
+    Json p;
+    if (!parseJson(param.toUtf8(), p)) return 0;
+    const Json* products = findMember(p, "products");
+    double total = 0;
+    if (!products || !products->is_array()) return 0;
+    for (const Json& item : *products) {
+        const Json* amount = findMember(item, "ammount");
+        const Json* price = findMember(item, "price");
+        if (amount && price && amount->is_number() && price->is_number())
+            total += Round2(amount->get<double>() * price->get<double>());
+    }
+    return Round2(total);
+}
+
+bool SameAmount(double a, double b) { return std::abs(Round2(a) - Round2(b)) < 0.005; }
+
+// Why the reply to an issue could not be read, in the operator's words.
+QString UnreadableReply(const std::exception& e) {
+    if (const auto* status = dynamic_cast<const EHttpProtocolError*>(&e))
+        return QStringLiteral("o serviço respondeu com o status HTTP %1").arg(status->status());
+    if (dynamic_cast<const EHttpReplyTooLarge*>(&e)) return QStringLiteral("a resposta do serviço passou do limite de tamanho");
+    if (dynamic_cast<const EHttpTimeout*>(&e)) return QStringLiteral("o serviço não respondeu a tempo");
+    if (dynamic_cast<const EHttpError*>(&e)) return QStringLiteral("a conexão com o serviço falhou ou foi interrompida");
+    if (dynamic_cast<const EConvertError*>(&e)) return QStringLiteral("a resposta do serviço não é um objeto JSON");
+    return QStringLiteral("a resposta do serviço não pôde ser lida");
+}
 
 bool TefIntegratedAnyCase() { return moduleState().tef.toUpper() == kIntegrado; }
 
@@ -629,6 +664,7 @@ void TformPDV::ResetSale() {
         eDisplay->setText(QStringLiteral("CAIXA LIVRE"));
         observation_.clear();
         lastNFCeKey_.clear();
+        saleJournalFile_.clear();
         eItens->clear();
         lVendedor->clear();
         lCliente->clear();
@@ -1004,7 +1040,14 @@ int TformPDV::IssueNFCe() {
     // Each number the service says is taken gives way to the next one.
     for (;;) {
         bool nextNumber = false;
-        const int stat = IssueOnce(nextNumber);
+        int stat = 0;
+        try {
+            stat = IssueOnce(nextNumber);
+        } catch (...) {
+            // Stopped before the job left: nothing is being issued, the sale is still paying.
+            if (eDisplay->text().startsWith(QStringLiteral("EMITINDO"))) eDisplay->setText(QStringLiteral("EM PAGAMENTO"));
+            throw;
+        }
         if (!nextNumber) return stat;
     }
 }
@@ -1062,92 +1105,112 @@ int TformPDV::IssueOnce(bool& nextNumber) {
     param.Obs = observation_;
 
     // The job is on disk before it leaves, so that a lost reply is known to any later screen.
+    const QString paramText = param.ToJsonString();
     const IssueJournal journal;
     SendJournalWrites();
-    std::optional<TJournalEntry> entry = journal.InFlight(m.tenant, issuer_.CorporateCode, nfceNumber_);
-    const bool uncertain = entry.has_value();
-    if (!entry) {
-        entry.emplace();
-        entry->Tenant = m.tenant;
-        entry->IssuerCNPJ = issuer_.CorporateCode;
-        entry->Number = nfceNumber_;
-        entry->Param = param.ToJsonString();
-        entry->Time = toQDateTime(Now()).toString(Qt::ISODate);
-        journal.Store(*entry);
+    std::vector<TJournalEntry> others = journal.InFlightEntries(m.tenant, issuer_.CorporateCode, nfceNumber_);
+    // This sale's own earlier try of the number: same screen, same job.
+    const auto ownIt = std::find_if(others.begin(), others.end(), [&](const TJournalEntry& e) {
+        return !saleJournalFile_.isEmpty() && e.FileName == saleJournalFile_ && e.Param == paramText;
+    });
+    const bool ownBefore = ownIt != others.end();
+    TJournalEntry entry;
+    if (ownBefore) {
+        entry = *ownIt;
+        others.erase(ownIt);
+    } else {
+        entry.Tenant = m.tenant;
+        entry.IssuerCNPJ = issuer_.CorporateCode;
+        entry.Number = nfceNumber_;
+        entry.Param = paramText;
+        entry.Time = toQDateTime(Now()).toString(Qt::ISODate);
+        entry.Sale = {issuer_.ID, counterRecordId_, saleCustomer_->ID, salerId_, preSaleIds_};
+        journal.Store(entry);
+        saleJournalFile_ = entry.FileName;
     }
+    // What this try alone put in the journal leaves it when the try settles nothing.
+    auto dropThisTry = [&] {
+        if (ownBefore) return;
+        journal.Remove(entry);
+        saleJournalFile_.clear();
+    };
     // A failed exchange leaves the entry: the job may have reached the service and issued the
     // number before the reply was lost.
-    const std::unique_ptr<TDFeBasicResponse> reply = RunNFCeJob(QStringLiteral("CreateNFCe"), param);
-    if (reply->Stat == 204) {
-        // "Taken" may mean taken by this very sale: only the operator can tell.
-        if (uncertain) {
-            nextNumber = ConfirmNextNumber(nfceNumber_);
-            if (nextNumber) {
-                journal.Remove(*entry);
-                NextNFCeNumber();
-            }
+    std::unique_ptr<TDFeBasicResponse> reply;
+    try {
+        reply = RunNFCeJob(QStringLiteral("CreateNFCe"), param);
+    } catch (const std::exception& e) {
+        eDisplay->setText(PossiblyIssuedText(nfceNumber_));
+        throw Exception(QStringLiteral("A NFC-e Nº %1 pode ter sido emitida: %2. Ela será verificada na próxima "
+                                       "emissão ou abertura do PDV.")
+                            .arg(nfceNumber_)
+                            .arg(UnreadableReply(e)));
+    }
+    if (reply->Stat == 204 && !reply->Key.isEmpty() && !KeyRecordedElsewhere(*reply)) {
+        if (ownBefore && SameTotal(*reply)) {
+            // This sale's NFC-e, whose reply was lost before: authorised under this number.
+            reply->Stat = 100;
+        } else if (!others.empty()) {
+            // An earlier sale's NFC-e holds the number: it is recorded as that sale built it. Of
+            // several earlier tries, the one of the document's amount; the rest issued nothing.
+            dropThisTry();
+            auto holder = std::find_if(others.begin(), others.end(), [&](const TJournalEntry& e) {
+                return reply->Total == 0 || SameAmount(ParamTotal(e.Param), reply->Total);
+            });
+            if (holder == others.end()) holder = others.begin();
+            TJournalEntry earlier = std::move(*holder);
+            for (auto it = others.begin(); it != others.end(); ++it)
+                if (it != holder) journal.Remove(*it);
+            if (reply->Total == 0) reply->Total = ParamTotal(earlier.Param);
+            earlier.Authorised = true;
+            earlier.Writes = AuthorisationWrites(earlier, 100, *reply, fromQDateTime(QDateTime::fromString(
+                                                                           earlier.Time, Qt::ISODate)));
+            const bool recorded = KeepJournalWrites(*m.db, earlier, false);
+            ui::warning(QStringLiteral("NFC-e %1 autorizada para uma venda anterior, cuja resposta se perdeu: %2 e "
+                                       "pode ser cancelada na tela principal. Esta venda segue com a NFC-e %3.")
+                            .arg(nfceNumber_)
+                            .arg(recorded ? QStringLiteral("foi gravada no servidor")
+                                          : QStringLiteral("será gravada no servidor"))
+                            .arg(nfceNumber_ + 1));
+            NextNFCeNumber();
+            nextNumber = true;
             return 204;
         }
-        journal.Remove(*entry);
+    }
+    if (reply->Stat == 204) {
+        // "Taken" may mean taken by this very sale, or by an earlier one: only the operator can
+        // tell, and what the journal holds of the number stays.
+        if (ownBefore || !others.empty()) {
+            dropThisTry();
+            nextNumber = ConfirmNextNumber(nfceNumber_);
+            if (nextNumber) NextNFCeNumber();
+            return 204;
+        }
+        dropThisTry();
         eDisplay->setText(QStringLiteral("NFC-e Nº ") + QString::number(nfceNumber_) +
                           QStringLiteral(" NÃO DISPONÍVEL! TENTANDO PRÓXIMO NÚMERO!"));
         NextNFCeNumber();
         nextNumber = true;
         return 204;
     }
-    // Any other answer settles the number: it was free when this job reached the service.
     const bool decided = reply->Stat == 100 || reply->Stat == 101 || reply->Stat == 110;
-    if (!decided) journal.Remove(*entry);
+    // A refusal may come before the number is looked at: earlier tries of it stay.
+    if (!decided) dropThisTry();
 
     pMensagem->raise();
     pMensagem->setEnabled(true);
     QString display = QStringLiteral("ERRO NA EMISSÃO DA NFC-e!  CÓDIGO DO ERRO: ") + QString::number(reply->Stat);
     QString memo = reply->Motive;
     if (decided) {
-        // The backend writes are built now and kept until the backend has taken each one.
-        entry->Authorised = true;
-        entry->Writes.clear();
-        TDFeConfig counter;
-        counter.CNPJ = issuer_.CorporateCode;
-        counter.NFCe = nfceNumber_;
-        TRequest counterRequest;
-        counterRequest.Message = QStringLiteral("Gravando Numero de NFC-e");
-        counterRequest.Data = {&counter};
-        entry->Writes.push_back(
-            {QStringLiteral("PATCH"),
-             FormatRoute(Routes::PatchModel, {Routes::SupportTenant, "DFeConfig", QString::number(counterRecordId_)}),
-             TDB::WriteBody(counterRequest, {QStringLiteral("id"), QStringLiteral("nfe"), QStringLiteral("mdfe")}),
-             issuer_.CorporateCode});
-
-        TNFCe record;
-        record.Number = nfceNumber_;
-        record.Date = Now();
-        record.Cashier = m.tenant == QStringLiteral("brenvola") ? 2 : 1;
-        record.Client = saleCustomer_->ID;
-        record.Value = reply->Total;
-        record.Key = reply->Key;
-        record.Saler = salerId_;
-        record.Status = reply->Stat == 100 ? 1 : reply->Stat == 101 ? 2 : 3;
-        record.Operation = QStringLiteral("S");
-        record.Issuer = issuer_.ID;
-        record.Protocol = reply->Protocol;
-        TRequest nfceRequest;
-        nfceRequest.Message = QStringLiteral("Gravando NFC-e");
-        nfceRequest.Data = {&record};
-        entry->Writes.push_back({QStringLiteral("POST"), FormatRoute(Routes::PostNFCe, {m.tenant}),
-                                 TDB::WriteBody(nfceRequest, {QStringLiteral("id")}), QString()});
-        if (reply->Stat == 100)
-            for (const QString& id : preSaleIds_) entry->Writes.push_back(PreSaleWrite(id.toInt(), nfceNumber_, salerId_));
+        // The number holds this sale's document: no other try issued it. The backend writes are
+        // built now and kept until the backend has taken each one.
+        for (const TJournalEntry& other : others) journal.Remove(other);
+        saleJournalFile_.clear();
+        entry.Authorised = true;
+        entry.Sale = {issuer_.ID, counterRecordId_, saleCustomer_->ID, salerId_, preSaleIds_};
+        entry.Writes = AuthorisationWrites(entry, reply->Stat, *reply, Now());
         // The sale goes on; the writes left are sent again at the next issue or screen.
-        try {
-            journal.Store(*entry);
-            if (!journal.SendWrites(*m.db, *entry, true)) ui::warning(UnrecordedNFCeMessage(nfceNumber_));
-        } catch (const EIssueJournalError& e) {
-            // The NFC-e is authorised all the same: its writes go once, and the operator hears
-            // that nothing keeps them.
-            for (const TJournalWrite& w : entry->Writes) m.db->SendWrite(w.Verb.toLatin1().constData(), w.Route, w.Body);
-            ui::warning(e.message());
-        }
+        KeepJournalWrites(*m.db, entry, true);
 
         if (reply->Stat == 100) {
             display = QStringLiteral("NFC-e ") + QString::number(nfceNumber_) + QStringLiteral(" AUTORIZADA COM SUCESSO!");
@@ -1178,8 +1241,7 @@ int TformPDV::IssueOnce(bool& nextNumber) {
 // After a lost reply the number may already hold this sale's NFC-e: the sale, its items and
 // payments stay as they are until the operator has checked and says to issue under the next one.
 bool TformPDV::ConfirmNextNumber(int number) {
-    const QString warning = QStringLiteral("A NFC-e Nº ") + QString::number(number) +
-                            QStringLiteral(" PODE JÁ TER SIDO EMITIDA. VERIFIQUE ANTES DE EMITIR NOVAMENTE.");
+    const QString warning = PossiblyIssuedText(number);
     eDisplay->setText(warning);
     ui::warning(warning);
     return ui::confirmDefaultNo(QStringLiteral("CONFIRMA QUE A NFC-e Nº ") + QString::number(number) +
@@ -1193,19 +1255,75 @@ bool TformPDV::NumberUncertain() const {
 
 // Whatever an earlier screen, in this process or another, left in the journal comes first:
 // writes the backend has not taken yet, and issues whose answer never arrived, before any
-// number is taken. Yes settles such an issue; No keeps it for the number's next issue.
+// number is taken. Such an issue is settled by the operator's Yes only once the backend holds a
+// record of the number; until then the next issue of the number finds out what it holds.
 void TformPDV::ReviewJournal() {
     SendJournalWrites();
+    ModuleState& m = moduleState();
     const IssueJournal journal;
     for (const TJournalEntry& e : journal.Entries()) {
-        if (e.Authorised || e.Tenant != moduleState().tenant || e.IssuerCNPJ != issuer_.CorporateCode) continue;
-        if (ConfirmNextNumber(e.Number)) journal.Remove(e);
+        if (e.Authorised || e.Tenant != m.tenant || e.IssuerCNPJ != issuer_.CorporateCode) continue;
+        if (!ConfirmNextNumber(e.Number) || !m.db) continue;
+        bool unreachable = false;
+        const QString date = QDateTime::fromString(e.Time, Qt::ISODate).date().toString(QStringLiteral("yyyy-MM-dd"));
+        if (IssueJournal::Recorded(*m.db, e.Tenant, date, QString(), e.Number, e.Sale.IssuerID, unreachable))
+            journal.Remove(e);
     }
 }
 
 void TformPDV::SendJournalWrites() {
-    if (!moduleState().db) return;
-    for (int number : IssueJournal().SendWrites(*moduleState().db)) ui::warning(UnrecordedNFCeMessage(number));
+    if (moduleState().db) ::SendJournalWrites(*moduleState().db);
+}
+
+std::vector<TJournalWrite> TformPDV::AuthorisationWrites(const TJournalEntry& e, int stat,
+                                                         const TDFeBasicResponse& reply, TDateTime date) {
+    std::vector<TJournalWrite> writes;
+    TDFeConfig counter;
+    counter.CNPJ = e.IssuerCNPJ;
+    counter.NFCe = e.Number;
+    TRequest counterRequest;
+    counterRequest.Message = QStringLiteral("Gravando Numero de NFC-e");
+    counterRequest.Data = {&counter};
+    writes.push_back({QStringLiteral("PATCH"),
+                      FormatRoute(Routes::PatchModel,
+                                  {Routes::SupportTenant, "DFeConfig", QString::number(e.Sale.CounterRecordId)}),
+                      TDB::WriteBody(counterRequest, {QStringLiteral("id"), QStringLiteral("nfe"), QStringLiteral("mdfe")}),
+                      e.IssuerCNPJ, QString(), QString()});
+
+    TNFCe record;
+    record.Number = e.Number;
+    record.Date = date;
+    record.Cashier = e.Tenant == QStringLiteral("brenvola") ? 2 : 1;
+    record.Client = e.Sale.Client;
+    record.Value = reply.Total;
+    record.Key = reply.Key;
+    record.Saler = e.Sale.Saler;
+    record.Status = stat == 100 ? 1 : stat == 101 ? 2 : 3;
+    record.Operation = QStringLiteral("S");
+    record.Issuer = e.Sale.IssuerID;
+    record.Protocol = reply.Protocol;
+    TRequest nfceRequest;
+    nfceRequest.Message = QStringLiteral("Gravando NFC-e");
+    nfceRequest.Data = {&record};
+    writes.push_back({QStringLiteral("POST"), FormatRoute(Routes::PostNFCe, {e.Tenant}),
+                      TDB::WriteBody(nfceRequest, {QStringLiteral("id")}), QString(), reply.Key,
+                      toQDateTime(date).date().toString(QStringLiteral("yyyy-MM-dd"))});
+    if (stat == 100)
+        for (const QString& id : e.Sale.PreSales) writes.push_back(PreSaleWrite(id.toInt(), e.Number, e.Sale.Saler));
+    return writes;
+}
+
+// The backend already holds the NFC-e the service names: another sale recorded it.
+bool TformPDV::KeyRecordedElsewhere(const TDFeBasicResponse& reply) const {
+    ModuleState& m = moduleState();
+    bool unreachable = false;
+    return m.db && IssueJournal::Recorded(*m.db, m.tenant, toQDateTime(Now()).date().toString(QStringLiteral("yyyy-MM-dd")),
+                                          reply.Key, 0, 0, unreachable);
+}
+
+// A document of another amount is not this sale's.
+bool TformPDV::SameTotal(const TDFeBasicResponse& reply) const {
+    return reply.Total == 0 || SameAmount(reply.Total, saleTotal_);
 }
 
 // The card vouchers print the number from the payment rows: they follow every change.
@@ -1239,7 +1357,7 @@ TJournalWrite TformPDV::PreSaleWrite(int preSaleId, int nfceNumber, int salerId)
     QStringList ignore{QStringLiteral("id"), QStringLiteral("canceled")};
     if (salerId == 0) ignore.insert(1, QStringLiteral("saler"));
     return {QStringLiteral("PATCH"), FormatRoute(Routes::PatchModel, {m.tenant, "PreSaleNFCe", QString::number(preSaleId)}),
-            TDB::WriteBody(request, ignore), QString()};
+            TDB::WriteBody(request, ignore), QString(), QString(), QString()};
 }
 
 void TformPDV::UpdatePreSale(int preSaleId, int nfceNumber, int salerId) {

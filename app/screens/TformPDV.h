@@ -16,6 +16,7 @@ class QPlainTextEdit;
 class QPushButton;
 class QTableView;
 class TEFAdapter;
+struct TJournalEntry;
 struct TJournalWrite;
 
 // Opens the sale screen modally for the issuer, its display reading "CAIXA LIVRE" and its TEF
@@ -172,6 +173,12 @@ private:
     void SendJournalWrites();
     // The pre-sale's consumption as the backend write UpdatePreSale sends.
     static TJournalWrite PreSaleWrite(int preSaleId, int nfceNumber, int salerId);
+    // The counter, the record and (authorised) the pre-sales of the entry's NFC-e, as the
+    // service answered with the stat.
+    static std::vector<TJournalWrite> AuthorisationWrites(const TJournalEntry& entry, int stat,
+                                                          const TDFeBasicResponse& reply, TDateTime date);
+    bool KeyRecordedElsewhere(const TDFeBasicResponse& reply) const;
+    bool SameTotal(const TDFeBasicResponse& reply) const;
     void NextNFCeNumber();
     void OfferMail(const QString& key);
 
@@ -192,6 +199,8 @@ private:
     QString lastNFCeKey_;
     QString acquirerCNPJ_;
     std::vector<std::unique_ptr<TCreditCardFlag>> cardFlags_;
+    // The journal entry of this sale's last try whose answer is unknown.
+    QString saleJournalFile_;
     bool closing_ = false;
     bool clearingFields_ = false;
 };

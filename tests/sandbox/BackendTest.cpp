@@ -180,6 +180,7 @@ TEST_F(BackendTest, WritesReachTheTables) {
         {"PATCH", "/system/1008/lojademo/DFeConfig/1", sandboxtest::request("x", {{{"nFCe", 1}}}).dump(), 404},
         {"POST", "/system/1007/lojademo/customernfce",
          sandboxtest::request("x", {{{"cPFCNPJ", "11144477735"}, {"name", "DE NOVO"}}}).dump(), 409},
+        {"POST", "/system/1007/lojademo/nfce", sandboxtest::request("Gravando NFC-e", {nfce}).dump(), 409},
         {"POST", "/system/1007/lojademo/nfce", "not json", 400},
         {"POST", "/system/1007/lojademo/nfce", sandboxtest::request("x", Json::array()).dump(), 400},
     };
@@ -188,6 +189,13 @@ TEST_F(BackendTest, WritesReachTheTables) {
         EXPECT_EQ(r.status, c.status) << c.route;
         EXPECT_EQ(r.json["success"], false) << c.route;
     }
+    // A tenant records an NFC-e once, the demo ones included.
+    EXPECT_EQ(server->db().query("SELECT id FROM nfce WHERE key = ?", {nfce["key"]}).size(), 1u);
+    Json seeded = nfce;
+    seeded["key"] = server->db().query("SELECT key FROM nfce WHERE number = 120").at(0)["key"];
+    r = client->send("POST", "/system/1007/lojademo/nfce", sandboxtest::request("Gravando NFC-e", {seeded}));
+    EXPECT_EQ(r.status, 409) << r.body;
+    EXPECT_EQ(server->db().query("SELECT id FROM nfce WHERE key = ?", {seeded["key"]}).size(), 1u);
 }
 
 TEST_F(BackendTest, InjectedFaultsShapeTheNextReplies) {
@@ -243,3 +251,22 @@ TEST(SandboxProgram, KeepsCommittedDataAcrossASignalAndARestart) {
 }
 
 }  // namespace
+
+// A store made before NFC-e records knew their tenant opens with the column and the refusal of
+// a second record of a key.
+class SandboxStore : public testsupport::TempDirTest {};
+
+TEST_F(SandboxStore, AnOlderStoreGetsTheRecordsTenant) {
+    const std::string data = path("data").toStdString();
+    {
+        sandbox::SandboxDb db(data);
+        db.script("DROP INDEX nfce_tenant_key; ALTER TABLE nfce DROP COLUMN tenant;");
+        db.exec("INSERT INTO nfce (number, key) VALUES (121, '35260312345678000195650010000001211000000015')");
+    }
+    sandbox::SandboxDb db(data);
+    EXPECT_EQ(db.query("SELECT tenant FROM nfce WHERE number = 121").at(0)["tenant"], "");
+    db.exec("INSERT INTO nfce (number, key, tenant) VALUES (121, '35260312345678000195650010000001211000000015', 'lojademo')");
+    EXPECT_THROW(db.exec("INSERT INTO nfce (number, key, tenant) VALUES (121, "
+                         "'35260312345678000195650010000001211000000015', 'lojademo')"),
+                 sandbox::DatabaseError);
+}

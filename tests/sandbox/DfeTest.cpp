@@ -139,7 +139,12 @@ TEST_F(DfeTest, CreateNFCeIssuesASchemaValidDocumentOncePerNumber) {
     ASSERT_TRUE(lint.waitForFinished(30000));
     EXPECT_EQ(lint.exitCode(), 0) << lint.readAllStandardError().toStdString();
 
-    EXPECT_EQ(job("nfce", "CreateNFCe", sale(121))["stat"], 204);
+    // The number taken is answered with the authorised document that holds it.
+    const Json taken = job("nfce", "CreateNFCe", sale(121));
+    EXPECT_EQ(taken["stat"], 204);
+    EXPECT_EQ(taken["key"], key);
+    EXPECT_EQ(taken["protocol"], r["protocol"]);
+    EXPECT_DOUBLE_EQ(taken["total"].get<double>(), 59.79);
     EXPECT_EQ(job("nfce", "CreateNFCe", sale(122))["stat"], 100);
 }
 
@@ -262,7 +267,9 @@ TEST_F(DfeTest, InjectedFaultsShapeTheNextJobs) {
     const Json denied = job("nfce", "CreateNFCe", sale(121));
     EXPECT_EQ(denied["stat"], 110);
     EXPECT_TRUE(sandbox::fiscal::validAccessKey(denied["key"]));
-    EXPECT_EQ(job("nfce", "CreateNFCe", sale(121))["stat"], 204);  // the denied number stays used
+    const Json taken = job("nfce", "CreateNFCe", sale(121));
+    EXPECT_EQ(taken["stat"], 204);  // the denied number stays used, and no authorised document holds it
+    EXPECT_EQ(taken["key"], "");
     EXPECT_EQ(job("nfce", "CreateNFCe", sale(122))["stat"], 100);
 
     sandbox::addDfeFault(db, "CreateNFCe", "drop");

@@ -36,8 +36,11 @@ TEST_F(IssueJournalTest, KeepsEntriesInOrderReadableByTheOwnerOnly) {
     TJournalEntry first = entry(121);
     TJournalEntry second = entry(122, true);
     second.Writes = {{QStringLiteral("PATCH"), QStringLiteral("/system/1008/suporte/DFeConfig/1"), "{\"a\":1}",
-                      QStringLiteral("12345678000195")},
-                     {QStringLiteral("POST"), QStringLiteral("/system/1007/lojademo/nfce"), "{\"b\":\"\xC3\x87\"}", {}}};
+                      QStringLiteral("12345678000195"), {}, {}},
+                     {QStringLiteral("POST"), QStringLiteral("/system/1007/lojademo/nfce"), "{\"b\":\"\xC3\x87\"}", {},
+                      QStringLiteral("35260312345678000195650010000001221000000010"), QStringLiteral("2026-03-10")}};
+    second.Cancellation = true;
+    second.Sale = {1, 7, 3, 2, {QStringLiteral("4"), QStringLiteral("5")}};
     journal.Store(first);
     journal.Store(second);
 
@@ -54,6 +57,15 @@ TEST_F(IssueJournalTest, KeepsEntriesInOrderReadableByTheOwnerOnly) {
     EXPECT_EQ(read[1].Writes.size(), 2u);
     EXPECT_EQ(read[1].Writes[0].CounterCNPJ, QStringLiteral("12345678000195"));
     EXPECT_EQ(read[1].Writes[1].Body, QByteArray("{\"b\":\"\xC3\x87\"}"));
+    EXPECT_EQ(read[1].Writes[1].RecordKey, second.Writes[1].RecordKey);
+    EXPECT_EQ(read[1].Writes[1].RecordDate, QStringLiteral("2026-03-10"));
+    EXPECT_FALSE(read[0].Cancellation);
+    EXPECT_TRUE(read[1].Cancellation);
+    EXPECT_EQ(read[1].Sale.CounterRecordId, 7);
+    EXPECT_EQ(read[1].Sale.Client, 3);
+    EXPECT_EQ(read[1].Sale.Saler, 2);
+    EXPECT_EQ(read[1].Sale.IssuerID, 1);
+    EXPECT_EQ(read[1].Sale.PreSales, QStringList({QStringLiteral("4"), QStringLiteral("5")}));
 
     // Only an issue whose answer is unknown is in flight, and only for its own tenant and issuer.
     EXPECT_TRUE(journal.InFlight(QStringLiteral("lojademo"), QStringLiteral("12345678000195"), 121));

@@ -4,13 +4,20 @@
 
 #include "app/backend/Jobs.h"
 #include "app/plugin/module/ModuleState.h"
+#include "app/screens/CallProc.h"
+#include "app/screens/DBGrid.h"
+#include "app/screens/IssueJournal.h"
 #include "app/screens/TEFAdapter.h"
+#include "app/screens/TFormPrincipal.h"
 #include "app/screens/TFormPOS.h"
 #include "app/screens/TFormPrevenda.h"
+#include "app/screens/TFormVendedores.h"
 #include "platform/memtable/MemTable.h"
+#include "platform/memtable/MemTableModel.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -316,8 +323,9 @@ TEST_F(PaymentTest, ADroppedConnectionLeavesTheSaleOnThePaymentPanel) {
     EXPECT_EQ(issuedNumbers(), QList<int>({121}));
 }
 
-// The reply to the issue is lost after the service issued the NFC-e: the number it then calls
-// taken may hold this very sale, so the sale never moves on to another number by itself.
+// The reply to the issue is lost after the service issued the NFC-e, and the service then calls
+// the number taken without naming its document: the number may hold this very sale, so the
+// sale never moves on to another number by itself.
 TEST_F(PaymentTest, ALostReplyNeverIssuesTheSaleTwice) {
     sandbox::addDfeFault(sb->db(), "CreateNFCe", "drop");
     closeSaleOf50();
@@ -328,6 +336,7 @@ TEST_F(PaymentTest, ALostReplyNeverIssuesTheSaleTwice) {
     prompter.verify();
     serviceRanTheLastIssue();
     ASSERT_EQ(issuedNumbers(), QList<int>({121}));
+    sandbox::addDfeFault(sb->db(), "CreateNFCe", "stat204", 0, 3);
 
     const QString warning = U("A NFC-e Nº 121 PODE JÁ TER SIDO EMITIDA. VERIFIQUE ANTES DE EMITIR NOVAMENTE.");
     const QString question =
@@ -537,14 +546,48 @@ protected:
         moduleState().port = proxy->port();
     }
     void TearDown() override {
+        if (QWidget* main = moduleState().mainWindow) delete main;
         PaymentTest::TearDown();
         proxy.reset();
+        backendProxy.reset();
     }
     // The host quits and starts again: a new module state, the same folders and servers.
     void restart() {
         prompter.verify();
         delete form.data();
-        startModule(QString::fromStdString(sb->address()), proxy->port());
+        if (QWidget* main = moduleState().mainWindow) delete main;
+        startModule(QString::fromStdString(sb->address()), proxy->port(), backendUrl);
+    }
+    // The backend, too, is reached through a proxy of its own from now on.
+    void breakBackendReplies() {
+        backendProxy = std::make_unique<testsupport::BreakingProxy>(sb->address(), sb->address(), sandbox::kBackendPort);
+        backendUrl = QStringLiteral("http://%1:%2/korvane/v1/tavrune/index.php")
+                         .arg(QString::fromStdString(sb->address()))
+                         .arg(backendProxy->port());
+        startModule(QString::fromStdString(sb->address()), proxy->port(), backendUrl);
+    }
+    // The host opens the module: its ini names the servers the fixture uses.
+    TFormPrincipal& openMainWindow() {
+        const QByteArray ha1 = QCryptographicHash::hash(QByteArray("admin:Korvane:") + sandbox::kDefaultPassword,
+                                                        QCryptographicHash::Md5).toHex();
+        const QByteArray address = QByteArray::fromStdString(sb->address());
+        writeFile("C/Qarvo/Bin/Qarvo.ini", "[General]\r\nHost=" + address + "\r\nHostDFe=" + address +
+                                              "\r\nPort=" + QByteArray::number(proxy->port()) +
+                                              "\r\nStoreDefault=LojaDemo\r\nBackendHA1=" + ha1 + "\r\n");
+        host.resize(1000, 700);
+        host.show();
+        RunCallProc(QStringLiteral("NFC-e"), &host, 1, "caixa");
+        auto* main = qobject_cast<TFormPrincipal*>(moduleState().mainWindow.data());
+        EXPECT_NE(main, nullptr);
+        return *main;
+    }
+    // The status the main window lists for the NFC-e.
+    static QString listedStatus(TFormPrincipal& main, int number) {
+        MemTable& t = *main.tbNFCe;
+        for (int row = 0; row < t.recordCount(); ++row)
+            if (t.valueAt(row, t.fieldIndex("Numero")).toInt() == number)
+                return t.valueAt(row, t.fieldIndex("Status")).toString();
+        return {};
     }
     QString journalPath(const QString& name = {}) { return path(QStringLiteral("C/Qarvo/Bin/NFCeJournal/")) + name; }
     QStringList journalFiles() { return QDir(journalPath()).entryList(QDir::Files); }
@@ -571,6 +614,9 @@ protected:
     }
 
     std::unique_ptr<testsupport::BreakingProxy> proxy;
+    std::unique_ptr<testsupport::BreakingProxy> backendProxy;
+    QString backendUrl;  // empty: the sandbox's own
+    QWidget host;
 };
 
 // The peak resident memory of this process since the last reset, in KiB.
@@ -589,14 +635,26 @@ void resetPeakResident() {
 }  // namespace
 
 // The service issued 121 and its reply was cut: a new host process warns before it takes a
-// number, and 121 "taken" never silently becomes 122.
+// number, and the operator's Yes alone forgets nothing. The next sale's issue of 121 hears
+// from the service which NFC-e holds it: the earlier sale's, recorded as that sale built it,
+// and the new sale goes on under 122.
 TEST_F(JournalTest, ALostReplyIsKnownToTheNextProcess) {
     proxy->on("CreateNFCe", testsupport::BreakingProxy::Fault::Cut);
-    closeSaleOf50();
-    prompter.expect(PromptKind::Error, "");
+    open();
+    sell("1001", "2", "25,00");
+    prompter.expectQuestion("Deseja identificar o vendedor?", true);
+    onNextModal<TFormVendedores>([](TFormVendedores& d) {
+        ASSERT_TRUE(d.tbVendedores->locate("ID", 3));
+        d.btOK->click();
+    });
+    prompter.expectQuestion("Deseja identificar o Cliente?", false);
+    key(Qt::Key_F3);
+    prompter.verify();
+    prompter.expectContaining(PromptKind::Error, U("A NFC-e Nº 121 pode ter sido emitida"));
     pay(kCash, "50");
     prompter.verify();
     ASSERT_EQ(issuedNumbers(), QList<int>({121}));  // the service did issue it
+    EXPECT_EQ(form->eDisplay->text(), warningFor(121));
 
     const QStringList files = journalFiles();
     ASSERT_EQ(files.size(), 1);
@@ -610,33 +668,45 @@ TEST_F(JournalTest, ALostReplyIsKnownToTheNextProcess) {
     EXPECT_EQ(record["issuer"], "12345678000195");
     EXPECT_EQ(record["number"], 121);
     EXPECT_EQ(record["time"], "2026-03-10T12:00:00");
+    EXPECT_EQ(record["sale"]["saler"], 3);
     EXPECT_EQ(sandbox::Json::parse(record["param"].get<std::string>()), lastJobParam("CreateNFCe"));
 
+    clock.advance(3600 * 1000);
     restart();
     const int counterReads = requests("%/dfeconfig/%");
-    prompter.expect(PromptKind::Warning, warningFor(121)).expectQuestion(questionFor(121), false);
+    prompter.expect(PromptKind::Warning, warningFor(121)).expectQuestion(questionFor(121), true);
     open();
     prompter.verify();
     EXPECT_TRUE(prompter.seen().last().defaultNo);
     EXPECT_EQ(requests("%/dfeconfig/%"), counterReads);  // shown before any number is taken
+    EXPECT_EQ(journalFiles().size(), 1);                 // the backend has no record of 121 yet
 
-    sell("1001", "2", "25,00");
+    sell("1002", "1", "8,49");
     closeWithoutIdentifying();
     ASSERT_EQ(form->NFCeNumber(), 121);
-    prompter.expect(PromptKind::Warning, warningFor(121)).expectQuestion(questionFor(121), false);
-    pay(kCash, "50");
-    prompter.verify();
-    EXPECT_EQ(issuedNumbers(), QList<int>({121}));
-    EXPECT_FALSE(form->NFCeIssued());
-    EXPECT_EQ(journalFiles().size(), 1);
-
-    prompter.expect(PromptKind::Warning, warningFor(121)).expectQuestion(questionFor(121), true);
-    form->eValor->setFocus();
-    key(Qt::Key_Return);
+    prompter.expect(PromptKind::Warning, U("NFC-e 121 autorizada para uma venda anterior, cuja resposta se perdeu: "
+                                           "foi gravada no servidor e pode ser cancelada na tela principal. Esta "
+                                           "venda segue com a NFC-e 122."));
+    pay(kCash, "8,49");
     prompter.verify();
     EXPECT_TRUE(form->NFCeIssued());
     EXPECT_EQ(form->eDisplay->text(), "NFC-e 122 AUTORIZADA COM SUCESSO!");
     EXPECT_EQ(issuedNumbers(), QList<int>({121, 122}));
+    EXPECT_EQ(rowNumbers(), QList<int>({122}));
+
+    const auto held = query("SELECT key, protocol, total FROM dfe_document WHERE number = 121");
+    const auto rows = nfce(121);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0]["key"], held.at(0)["key"]);
+    EXPECT_EQ(rows[0]["protocol"], held[0]["protocol"]);
+    EXPECT_DOUBLE_EQ(rows[0]["value"].get<double>(), 50.0);
+    EXPECT_EQ(rows[0]["status"], 1);
+    EXPECT_EQ(rows[0]["saler"], 3);                        // as the earlier sale had it
+    EXPECT_EQ(rows[0]["date"], "2026-03-10T12:00:00");    // when it was issued
+    const auto later = nfce(122);
+    ASSERT_EQ(later.size(), 1u);
+    EXPECT_DOUBLE_EQ(later[0]["value"].get<double>(), 8.49);
+    EXPECT_EQ(counter(), 122);
     EXPECT_TRUE(journalFiles().isEmpty());
 }
 
@@ -760,4 +830,200 @@ TEST_F(JournalTest, AKillBetweenAuthorisationAndRecordLosesNothing) {
     ASSERT_EQ(sent.size(), 2u);
     EXPECT_EQ(sent[1]["body"], sent[0]["body"]);
     EXPECT_TRUE(journalFiles().isEmpty());
+}
+
+// Another workstation moves the counter from 120 to 140 while this sale's NFC-e 121 is issued:
+// the write after the authorisation leaves it there.
+TEST_F(JournalTest, AnotherWorkstationsCounterStaysWhereItIs) {
+    proxy->beforeReply("CreateNFCe", [this] { query("UPDATE dfeconfig SET nfce = 140 WHERE id = 1"); });
+    closeSaleOf50();
+    pay(kCash, "50");
+    EXPECT_EQ(form->eDisplay->text(), "NFC-e 121 AUTORIZADA COM SUCESSO!");
+    EXPECT_EQ(counter(), 140);
+    EXPECT_TRUE(posts("%/1008/suporte/%", "PATCH").empty());
+    EXPECT_EQ(nfce(121).size(), 1u);
+    EXPECT_TRUE(journalFiles().isEmpty());
+
+    // A counter still below the number is written, and only the number's own.
+    form->btClose->click();
+    query("UPDATE dfeconfig SET nfce = 121 WHERE id = 1");
+    sell("1001", "2", "25,00");
+    closeWithoutIdentifying();
+    ASSERT_EQ(form->NFCeNumber(), 122);
+    proxy->beforeReply("CreateNFCe", [this] { query("UPDATE dfeconfig SET nfce = 121 WHERE id = 1"); });
+    pay(kCash, "50");
+    EXPECT_EQ(counter(), 122);
+    EXPECT_EQ(posts("%/1008/suporte/%", "PATCH").size(), 1u);
+}
+
+// The backend stored the record and its reply was cut: the operator hears that it will be sent
+// again, and the next start finds it on the backend (by its key in the list of its date) or, when
+// the backend keeps another date, has the second record refused as a duplicate. One row stays.
+TEST_F(JournalTest, ACutReplyToTheRecordLeavesOneRow) {
+    breakBackendReplies();
+    struct Case {
+        int number;
+        bool backendKeepsAnotherDate;
+        size_t posts;
+    };
+    for (const Case c : {Case{121, false, 1}, Case{122, true, 2}}) {
+        SCOPED_TRACE(c.number);
+        backendProxy->on("/1007/lojademo/nfce", testsupport::BreakingProxy::Fault::Cut);
+        open();
+        sell("1001", "2", "25,00");
+        closeWithoutIdentifying();
+        ASSERT_EQ(form->NFCeNumber(), c.number);
+        prompter.expect(PromptKind::Warning, UnrecordedNFCeMessage(c.number));
+        pay(kCash, "50");
+        prompter.verify();
+        EXPECT_TRUE(form->NFCeIssued());
+        ASSERT_EQ(nfce(c.number).size(), 1u);  // the backend took it before the reply broke
+        ASSERT_EQ(journalFiles().size(), 1);
+        if (c.backendKeepsAnotherDate) query("UPDATE nfce SET date = '2026-03-09T23:59:00' WHERE number = ?", {c.number});
+
+        restart();
+        open();
+        prompter.verify();
+        EXPECT_EQ(nfce(c.number).size(), 1u);
+        const auto sent = posts("%/1007/%/nfce");
+        EXPECT_EQ(sent.size(), c.posts + (c.number - 121));
+        EXPECT_TRUE(journalFiles().isEmpty());
+        delete form.data();
+    }
+    const auto refused = query("SELECT status FROM request_log WHERE server = 'backend' AND verb = 'POST' "
+                               "AND route LIKE '%/1007/%/nfce' ORDER BY id DESC LIMIT 1");
+    EXPECT_EQ(refused.at(0)["status"], 409);
+}
+
+// The service cancelled NFC-e 120 and the backend's update failed: the operator is told, the
+// list still says authorised, and the next start of the module records the cancellation.
+TEST_F(JournalTest, ACancellationTheBackendRefusedIsRecordedAtTheNextStart) {
+    sandbox::BackendFault refuse;
+    refuse.route = "%/1008/lojademo/nfce/%";
+    refuse.verb = "PATCH";
+    refuse.status = 500;
+    refuse.body = "Internal Server Error";
+    sandbox::addBackendFault(sb->db(), refuse);
+    TFormPrincipal& main = openMainWindow();
+    prompter.verify();
+    ASSERT_EQ(listedStatus(main, 120), "AUTORIZADO");
+    MemTable& t = *main.tbNFCe;
+    for (int row = 0; row < t.recordCount(); ++row)
+        if (t.valueAt(row, t.fieldIndex("Numero")).toInt() == 120) main.eGrade->setCurrentIndex(main.gradeModel->index(row, 0));
+    ASSERT_EQ(t.field("Numero").asInteger(), 120);
+
+    prompter.expectInput("Justificativa", "cliente desistiu da compra")
+        .expect(PromptKind::Warning, U("NFC-e 120 cancelada, mas não gravada no servidor: será gravada novamente"))
+        .expectMessage(U("Código: 135 - Evento registrado e vinculado a NF-e"));
+    main.Cancelar1->trigger();
+    prompter.verify();
+    EXPECT_EQ(query("SELECT status FROM dfe_document WHERE number = 120 AND cnpj = '12345678000195'").at(0)["status"], 2);
+    EXPECT_EQ(nfce(120).at(0)["status"], 1);
+    EXPECT_EQ(listedStatus(main, 120), "AUTORIZADO");
+    ASSERT_EQ(journalFiles().size(), 1);
+
+    restart();
+    TFormPrincipal& again = openMainWindow();
+    prompter.verify();
+    const auto row = nfce(120).at(0);
+    EXPECT_EQ(row["status"], 2);
+    EXPECT_EQ(row["cancelJustify"], "CLIENTE DESISTIU DA COMPRA");
+    EXPECT_EQ(listedStatus(again, 120), "CANCELADO");
+    EXPECT_EQ(posts("%/1008/lojademo/nfce/%", "PATCH").size(), 2u);
+    EXPECT_TRUE(journalFiles().isEmpty());
+}
+
+// A reply to the issue that is no JSON object, or that breaks off after the service issued the
+// NFC-e: the operator reads in Portuguese that 121 may have been issued, the display leaves
+// "EMITINDO", and trying again ends with this sale authorised under 121 and nothing under 122.
+TEST_F(JournalTest, AnUnreadableIssueReplyIsToldAndTheSameSaleEndsUnderItsNumber) {
+    struct Case {
+        const char* name;
+        std::function<void()> breakReply;
+        QString reason;
+    };
+    const std::vector<Case> cases = {
+        {"not JSON", [this] { sandbox::addDfeFault(sb->db(), "CreateNFCe", "notjson"); },
+         U("a resposta do serviço não é um objeto JSON")},
+        {"cut", [this] { proxy->on("CreateNFCe", testsupport::BreakingProxy::Fault::Cut); },
+         U("a conexão com o serviço falhou ou foi interrompida")},
+    };
+    int number = 121;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.breakReply();
+        if (form) {
+            form->btClose->click();
+            sell("1001", "2", "25,00");
+            closeWithoutIdentifying();
+        } else {
+            closeSaleOf50();
+        }
+        ASSERT_EQ(form->NFCeNumber(), number);
+        prompter.expect(PromptKind::Error, U("A NFC-e Nº ") + QString::number(number) + U(" pode ter sido emitida: ") +
+                                               c.reason + U(". Ela será verificada na próxima emissão ou abertura do PDV."));
+        pay(kCash, "50");
+        prompter.verify();
+        EXPECT_EQ(form->eDisplay->text(), warningFor(number));
+        EXPECT_TRUE(form->pPagamento->isVisible());
+        EXPECT_FALSE(form->NFCeIssued());
+        EXPECT_EQ(journalFiles().size(), 1);
+
+        form->eValor->setFocus();
+        key(Qt::Key_Return);
+        prompter.verify();
+        EXPECT_TRUE(form->NFCeIssued());
+        EXPECT_EQ(form->eDisplay->text(), "NFC-e " + QString::number(number) + " AUTORIZADA COM SUCESSO!");
+        const auto rows = nfce(number);
+        ASSERT_EQ(rows.size(), 1u);
+        EXPECT_EQ(QString::fromStdString(rows[0]["key"].get<std::string>()), form->LastNFCeKey());
+        EXPECT_EQ(counter(), number);
+        EXPECT_TRUE(journalFiles().isEmpty());
+        ++number;
+    }
+    EXPECT_EQ(issuedNumbers(), QList<int>({121, 122}));
+}
+
+// The journal cannot take the issue (a file stands where its folder goes): nothing is sent, the
+// operator reads why, and the display goes back to the payment.
+TEST_F(JournalTest, AnIssueTheJournalCannotKeepIsNotSent) {
+    writeFile(QStringLiteral("C/Qarvo/Bin/NFCeJournal"), "x");
+    closeSaleOf50();
+    prompter.expectContaining(PromptKind::Error, U("Não foi possível gravar o diário de emissões"));
+    pay(kCash, "50");
+    prompter.verify();
+    EXPECT_EQ(form->eDisplay->text(), "EM PAGAMENTO");
+    EXPECT_TRUE(form->pPagamento->isVisible());
+    EXPECT_EQ(issuedNumbers(), QList<int>());
+    EXPECT_TRUE(nfce(121).empty());
+}
+
+// The service says 121 is taken without naming the document after this sale's reply was lost:
+// the operator's Yes moves the sale on, and the journal keeps 121, shown at every start, until
+// the backend holds a record of that number.
+TEST_F(JournalTest, ANumberNoDocumentIsNamedForStaysUntilTheBackendRecordsIt) {
+    sandbox::addDfeFault(sb->db(), "CreateNFCe", "drop");
+    closeSaleOf50();
+    prompter.expect(PromptKind::Error, "");
+    pay(kCash, "50");
+    prompter.verify();
+    sandbox::addDfeFault(sb->db(), "CreateNFCe", "stat204");
+    prompter.expect(PromptKind::Warning, warningFor(121)).expectQuestion(questionFor(121), true);
+    form->eValor->setFocus();
+    key(Qt::Key_Return);
+    prompter.verify();
+    EXPECT_EQ(form->eDisplay->text(), "NFC-e 122 AUTORIZADA COM SUCESSO!");
+    ASSERT_EQ(journalFiles().size(), 1);
+
+    for (const bool recorded : {false, true}) {
+        SCOPED_TRACE(recorded);
+        if (recorded)  // another workstation recorded the NFC-e that holds 121
+            query("INSERT INTO nfce (number, date, status, issuer, key, tenant) VALUES (121, '2026-03-10T11:59:00', 1, 1, "
+                  "'35260312345678000195650010000001211999999990', 'lojademo')");
+        restart();
+        prompter.expect(PromptKind::Warning, warningFor(121)).expectQuestion(questionFor(121), true);
+        open();
+        prompter.verify();
+        EXPECT_EQ(journalFiles().size(), recorded ? 0 : 1);
+    }
 }
