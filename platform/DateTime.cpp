@@ -57,8 +57,13 @@ bool trySplit(TDateTime value, int64_t& day, int64_t& ms) {
     return true;
 }
 
+// Only days of the years 1 to 9999 exist; a value that rounds past either edge has no date.
+bool splitInRange(TDateTime value, int64_t& day, int64_t& ms) {
+    return trySplit(value, day, ms) && day >= -kDateDelta && day <= 2958465;
+}
+
 void split(TDateTime value, int64_t& day, int64_t& ms) {
-    if (!trySplit(value, day, ms)) throw EConvertError(QStringLiteral("Data e hora inválida"));
+    if (!splitInRange(value, day, ms)) throw EConvertError(QStringLiteral("Data e hora inválida"));
 }
 
 Clock* gClock = nullptr;
@@ -128,7 +133,7 @@ void DecodeDateTime(TDateTime value, int& year, int& month, int& day, int& hour,
 
 bool IsDateTimeInRange(TDateTime value) {
     int64_t d, ms;
-    return trySplit(value, d, ms) && d >= -kDateDelta && d <= 2958465;
+    return splitInRange(value, d, ms);
 }
 
 int DayOfWeek(TDateTime value) {

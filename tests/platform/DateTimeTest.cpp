@@ -35,7 +35,9 @@ TEST(DateTime, EncodeAndDecode) {
         }
     EXPECT_EQ(DayOfWeek(EncodeDate(2026, 12, 29)), 3);  // a Tuesday
 
-    for (double bad : {1e300, -1e300, 2958466.5, std::numeric_limits<double>::quiet_NaN()}) {
+    // The last millisecond of 9999-12-31 rounds into a year that has no four digits.
+    for (double bad : {1e300, -1e300, 2958466.5, 2958466.0, 2958465.9999999995, -693593.9999999999,
+                       std::numeric_limits<double>::quiet_NaN()}) {
         EXPECT_THROW(DecodeDate(bad, y, m, d), EConvertError) << bad;
         EXPECT_THROW(DateOf(bad), EConvertError) << bad;
     }
