@@ -270,6 +270,7 @@ void TFormClientes::GetCustomer(MemTable& FDataSet, const QString& FCorporateCod
     };
 
     rs.LoadData(SharedDB().Get(FormatRoute(Routes::CustomerNFCe, {Tenant(), FCorporateCode})));
+    MemTableUpdate update(FDataSet);
     FDataSet.emptyDataSet();
     if (!rs.GetValidDataModel(QStringLiteral("customernfce"))) return;
     if (rs.Count() > 0) {
@@ -295,6 +296,7 @@ void TFormClientes::GetCustomer(TCustomer& FCustomer, const QString& FCorporateC
 void TFormClientes::GetCity(MemTable& FDataSet, const QString& FState) {
     TResultSet& rs = SharedResultSet();
     rs.LoadData(SharedDB().Get(FormatRoute(Routes::City, {Tenant(), FState})));
+    MemTableUpdate update(FDataSet);
     FDataSet.emptyDataSet();
     eCidade->clear();
     if (!rs.GetValidDataModel(QStringLiteral("city"))) return;

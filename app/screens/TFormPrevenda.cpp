@@ -250,6 +250,7 @@ void TFormPrevenda::btVendedorClick() {
 void TFormPrevenda::GetPreSale(MemTable& FDataSet, TDateTime FDate1, TDateTime FDate2) {
     TResultSet& rs = SharedResultSet();
     rs.LoadData(SharedDB().Get(FormatRoute(Routes::ViewPreSale, {Tenant(), RouteDate(FDate1), RouteDate(FDate2)})));
+    MemTableUpdate update(FDataSet);
     FDataSet.emptyDataSet();
     rs.First();
     while (!rs.Eof()) {
@@ -271,6 +272,7 @@ void TFormPrevenda::GetPreSaleItens(MemTable& FDataSet, int FID) {
     TResultSet& rs = SharedResultSet();
     rs.LoadData(SharedDB().Get(FormatRoute(Routes::ViewPreSaleItens, {Tenant(), FID})));
     if (&FDataSet == tbPrevendaItens) editedPreSale_ = 0;
+    MemTableUpdate update(FDataSet);
     FDataSet.emptyDataSet();
     rs.First();
     while (!rs.Eof()) {

@@ -354,6 +354,7 @@ void TFormPrincipal::GetNFCe() {
     rs.LoadData(m.db->Get(
         FormatRoute(Routes::ViewNFCe, {m.tenant, eDe->date().toString(format), eAte->date().toString(format)})));
 
+    MemTableUpdate update(*tbNFCe);  // the grid takes the whole list at once
     tbNFCe->emptyDataSet();
     double aut = 0, can = 0, den = 0;
     rs.First();

@@ -56,6 +56,7 @@ TFormVendedores::TFormVendedores(QWidget* parent) : QDialog(parent) {
 void TFormVendedores::GetSalers(MemTable& FDataSet) {
     TResultSet& rs = SharedResultSet();
     rs.LoadData(SharedDB().Get(FormatRoute(Routes::Salers, {Tenant()})));
+    MemTableUpdate update(FDataSet);
     FDataSet.emptyDataSet();
     rs.First();
     while (!rs.Eof()) {
