@@ -1,4 +1,5 @@
 // The DFe service: JSON jobs posted to "/" and the document downloads.
+#include "sandbox/BusySeed.h"
 #include "sandbox/FiscalText.h"
 #include "sandbox/NfceXml.h"
 #include "sandbox/ServerContext.h"
@@ -158,6 +159,7 @@ void handleDfeJob(ServerContext& ctx, const httplib::Request& req, httplib::Resp
     std::lock_guard lock(ctx.work);
     const bool deny = fault && fault->kind == "stat110";
     try {
+        drawBusyDocument(ctx, fiscal::onlyDigits(memberText(param, "key")));
         if (lowerAscii(module) == "nfce" && lowerAscii(proc) == "createnfce") return reply(res, 200, createNFCe(ctx, param, deny));
         if (lowerAscii(module) == "nfce" && lowerAscii(proc) == "cancel") return reply(res, 200, cancel(ctx, param));
         if (lowerAscii(module) == "nfce" && lowerAscii(proc) == "sendmail") return reply(res, 200, sendMail(ctx, param));
@@ -189,6 +191,10 @@ void handleDfeDownload(ServerContext& ctx, const httplib::Request& req, httplib:
         return;
     }
     if (applyFault(ctx, fault, res)) return;
+    {
+        std::lock_guard lock(ctx.work);
+        drawBusyDocument(ctx, file.substr(file.size() - 44 - std::string("-nfe.xml").size(), 44));
+    }
     QFile f(QString::fromStdString(ctx.documentStore() + file));
     if (!f.open(QIODevice::ReadOnly)) {
         res.status = 404;

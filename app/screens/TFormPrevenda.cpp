@@ -249,7 +249,8 @@ void TFormPrevenda::btVendedorClick() {
 
 void TFormPrevenda::GetPreSale(MemTable& FDataSet, TDateTime FDate1, TDateTime FDate2) {
     TResultSet& rs = SharedResultSet();
-    rs.LoadData(SharedDB().Get(FormatRoute(Routes::ViewPreSale, {Tenant(), RouteDate(FDate1), RouteDate(FDate2)})));
+    if (!LoadList(FormatRoute(Routes::ViewPreSale, {Tenant(), RouteDate(FDate1), RouteDate(FDate2)}), ListSize::DateRange))
+        return;
     MemTableUpdate update(FDataSet);
     FDataSet.emptyDataSet();
     rs.First();
@@ -270,7 +271,7 @@ void TFormPrevenda::GetPreSale(MemTable& FDataSet, TDateTime FDate1, TDateTime F
 
 void TFormPrevenda::GetPreSaleItens(MemTable& FDataSet, int FID) {
     TResultSet& rs = SharedResultSet();
-    rs.LoadData(SharedDB().Get(FormatRoute(Routes::ViewPreSaleItens, {Tenant(), FID})));
+    if (!LoadList(FormatRoute(Routes::ViewPreSaleItens, {Tenant(), FID}))) return;
     if (&FDataSet == tbPrevendaItens) editedPreSale_ = 0;
     MemTableUpdate update(FDataSet);
     FDataSet.emptyDataSet();

@@ -11,6 +11,7 @@
 #include "app/screens/DFeJobs.h"
 #include "app/screens/FormSupport.h"
 #include "app/screens/ScreenLinks.h"
+#include "app/screens/SharedBackend.h"
 #include "platform/Exception.h"
 #include "platform/Paths.h"
 #include "platform/memtable/MemTable.h"
@@ -329,7 +330,7 @@ void TFormPrincipal::PopulateIssuer() {
 void TFormPrincipal::GetSalers() {
     ModuleState& m = moduleState();
     TResultSet& rs = *m.resultSet;
-    rs.LoadData(m.db->Get(FormatRoute(Routes::Salers, {m.tenant})));
+    if (!LoadList(FormatRoute(Routes::Salers, {m.tenant}))) return;
     if (!rs.GetValidDataModel(QStringLiteral("salers"))) return;
     eVendedor->clear();
     salers_.clear();
@@ -351,8 +352,9 @@ void TFormPrincipal::GetNFCe() {
     ModuleState& m = moduleState();
     TResultSet& rs = *m.resultSet;
     const QString format = QStringLiteral("yyyy-MM-dd");
-    rs.LoadData(m.db->Get(
-        FormatRoute(Routes::ViewNFCe, {m.tenant, eDe->date().toString(format), eAte->date().toString(format)})));
+    if (!LoadList(FormatRoute(Routes::ViewNFCe, {m.tenant, eDe->date().toString(format), eAte->date().toString(format)}),
+                  ListSize::DateRange))
+        return;
 
     MemTableUpdate update(*tbNFCe);  // the grid takes the whole list at once
     tbNFCe->emptyDataSet();

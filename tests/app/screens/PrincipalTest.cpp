@@ -1,4 +1,5 @@
 #include "EditChecks.h"
+#include "app/backend/BackendSettings.h"
 #include "app/plugin/module/ModuleState.h"
 #include "app/screens/DBGrid.h"
 #include "app/screens/ScreenLinks.h"
@@ -45,14 +46,14 @@ class PrincipalTest : public testsupport::TempDirTest {
 protected:
     void SetUp() override {
         TempDirTest::SetUp();
-        sb = std::make_unique<sandbox::InProcessSandbox>(path("data").toStdString(), true, "2026-05-20T09:30:00");
+        sb = std::make_unique<sandbox::InProcessSandbox>(path("data").toStdString(), seed, sandboxNow);
         const QByteArray ha1 = QCryptographicHash::hash(QByteArray("admin:Korvane:") + sandbox::kDefaultPassword,
                                                         QCryptographicHash::Md5).toHex();
         const QByteArray address = QByteArray::fromStdString(sb->address());
         writeFile("C/Qarvo/Bin/Qarvo.ini", "[General]\r\nHost=" + address + "\r\nHostDFe=" + address +
                                               "\r\nPort=" + QByteArray::number(sb->dfePort()) +
                                               "\r\nNFCePrinter=Caixa1\r\nStoreDefault=LojaDemo\r\nBackendHA1=" + ha1 +
-                                              "\r\n");
+                                              "\r\n" + extraIni);
         qputenv("PDV_DRIVE_C", path("C").toUtf8());
         QDir().mkpath(path("Qarvo/Bin"));
         setProcessImageDirForTests(path("Qarvo/Bin"));
@@ -108,6 +109,10 @@ protected:
         return int(sb->db().query("SELECT id FROM request_log WHERE route LIKE ?", {like}).size());
     }
 
+    // What a fixture of its own may change before SetUp.
+    sandbox::InProcessSandbox::Seed seed = sandbox::InProcessSandbox::Seed::Demo;
+    std::string sandboxNow = "2026-05-20T09:30:00";
+    QByteArray extraIni;
     FakeClock clock{EncodeDateTime(2026, 5, 20, 9, 30, 0, 0)};
     std::unique_ptr<sandbox::InProcessSandbox> sb;
     const SaleScreenOpener saleScreen = OpenSaleScreen;
@@ -520,3 +525,71 @@ TEST_F(PrincipalTest, EveryColumnShowsItsWholeCaptionAfterEachLoad) {
 TEST_F(PrincipalTest, TheCustomerFilterSelectsItsTextOnTheFocus) {
     expectEveryEditSelectsItsText(*form);
 }
+
+namespace {
+
+// A store that issues 1,000 NFC-e a day: the month's list is read whole and totalled.
+class PrincipalBusyTest : public PrincipalTest {
+protected:
+    void SetUp() override {
+        seed = sandbox::InProcessSandbox::Seed::Busy;
+        sandboxNow = "2027-01-31T20:00:00";
+        clock.set(EncodeDateTime(2027, 1, 31, 20, 0, 0, 0));
+        PrincipalTest::SetUp();
+    }
+    void listMonth() {
+        form->eDe->setDate(QDate(2027, 1, 1));
+        form->eAte->setDate(QDate(2027, 1, 31));
+        form->btConsultar->click();
+    }
+};
+
+TEST_F(PrincipalBusyTest, ListsTheMonthAndTotalsItByStatus) {
+    listMonth();
+    const auto counted = sb->db().query(
+        "SELECT COUNT(*) AS n, SUM(CASE status WHEN 1 THEN value ELSE 0 END) AS aut, "
+        "SUM(CASE status WHEN 2 THEN value ELSE 0 END) AS can, SUM(CASE status WHEN 3 THEN value ELSE 0 END) AS den "
+        "FROM nfce WHERE substr(date, 1, 10) BETWEEN '2027-01-01' AND '2027-01-31'")[0];
+    const int rows = int(counted["n"].get<long long>());
+    ASSERT_GE(rows, 30000);
+    EXPECT_EQ(table().recordCount(), rows);
+    EXPECT_EQ(form->gradeModel->rowCount(), rows);
+    EXPECT_EQ(form->eQtd->text(), QString::number(rows));
+    auto money = [](double v) { return "R$ " + QLocale(QLocale::Portuguese, QLocale::Brazil).toString(v, 'f', 2); };
+    EXPECT_EQ(form->lAut->text(), money(counted["aut"].get<double>()));
+    EXPECT_EQ(form->lCan->text(), money(counted["can"].get<double>()));
+    EXPECT_EQ(form->lDen->text(), money(counted["den"].get<double>()));
+    // The list limit holds a 31-day range of 50,000 NFC-e of the same form.
+    const qint64 perRow = moduleState().db->LastMessage().toUtf8().size() / rows + 1;
+    EXPECT_LT(perRow * 50000, ReplyLimits().List);
+}
+
+class PrincipalBusySmallLimitTest : public PrincipalBusyTest {
+protected:
+    void SetUp() override {
+        extraIni = "ReplyLimitMB=1\r\nListReplyLimitMB=1\r\n";
+        PrincipalBusyTest::SetUp();
+    }
+    void TearDown() override {
+        PrincipalBusyTest::TearDown();
+        ReplyLimits() = TReplyLimits();
+    }
+};
+
+// A reply beyond the limit is told to the operator; the list and its totals stay as they were.
+TEST_F(PrincipalBusySmallLimitTest, AListBeyondTheLimitIsToldAndKeepsTheListShown) {
+    form->eDe->setDate(QDate(2027, 1, 31));
+    form->eAte->setDate(QDate(2027, 1, 31));
+    form->btConsultar->click();
+    const int day = table().recordCount();
+    ASSERT_GT(day, 500);
+    const QString aut = form->lAut->text();
+    prompter.expectMessage("A resposta do servidor passou do limite de 1 MB e a lista não foi carregada.");
+    listMonth();
+    EXPECT_EQ(table().recordCount(), day);
+    EXPECT_EQ(form->gradeModel->rowCount(), day);
+    EXPECT_EQ(form->lAut->text(), aut);
+    EXPECT_EQ(moduleState().db->ReplyLimit, ReplyLimits().Reply);  // the list's limit was for that read only
+}
+
+}  // namespace
