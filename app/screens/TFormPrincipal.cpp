@@ -74,7 +74,9 @@ QString quoted(const QString& value) {
 
 }  // namespace
 
-bool (*TFormPrincipal::OpenDocument)(const QString& path) = &process::openDocument;
+process::OpenResult (*TFormPrincipal::OpenDocument)(const QString& path) = [](const QString& path) {
+    return process::openDocumentChecked(path);
+};
 
 TFormPrincipal::TFormPrincipal(QWidget* parent) : QWidget(parent), frxReport1(std::make_unique<Report>()) {
     setObjectName(QStringLiteral("FormPrincipal"));
@@ -461,9 +463,12 @@ void TFormPrincipal::Abrir1Click() {
         if (!QDir().mkpath(mapWindowsPath(processImageDir() + QStringLiteral("..\\NFCe\\PDF")))) return;
         const QString file = processImageDir() + QStringLiteral("..\\NFCe\\PDF\\") + key + QStringLiteral(".pdf");
         if (!DownloadPDF(DfeBaseUrl(), key, file, anoMes, cnpj)) return;
-        if (!QFileInfo::exists(mapWindowsPath(file)))
+        const process::OpenResult opened = QFileInfo::exists(mapWindowsPath(file))
+                                               ? OpenDocument(mapWindowsPath(file))
+                                               : process::OpenResult::FileNotFound;
+        if (opened == process::OpenResult::FileNotFound)
             ui::showMessage(QStringLiteral("O arquivo não foi localizado!\r") + file);
-        else if (!OpenDocument(mapWindowsPath(file)))
+        else if (opened == process::OpenResult::NoProgram)
             ui::showMessage(QStringLiteral("O Acrobat Reader não foi instalado"));
     });
 }

@@ -1,6 +1,7 @@
 #pragma once
 #include "app/backend/DFeClasses.h"
 #include "platform/DateTime.h"
+#include "platform/process/Process.h"
 
 #include <QWidget>
 #include <memory>
@@ -93,9 +94,8 @@ public:
     // The list report.
     std::unique_ptr<Report> frxReport1;
 
-    // Opens a file with the desktop's viewer; tests put their own in. False when no program
-    // takes it.
-    static bool (*OpenDocument)(const QString& path);
+    // Opens a file with the desktop's viewer and tells how it went; tests put their own in.
+    static process::OpenResult (*OpenDocument)(const QString& path);
 
 protected:
     void closeEvent(QCloseEvent* event) override;

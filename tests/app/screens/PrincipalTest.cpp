@@ -118,7 +118,7 @@ protected:
     const SaleScreenOpener saleScreen = OpenSaleScreen;
     const CustomerDialogOpener customerDialog = OpenCustomerDialog;
     const DanfePrinter danfe = PrintDANFE;
-    bool (*const openDocument)(const QString&) = TFormPrincipal::OpenDocument;
+    process::OpenResult (*const openDocument)(const QString&) = TFormPrincipal::OpenDocument;
     ui::TestPrompter prompter;
     QWidget host;
     TFormPrincipal* form = nullptr;
@@ -292,7 +292,7 @@ TEST_F(PrincipalTest, SendMailOnlyForAuthorised) {
     EXPECT_EQ(sb->db().query("SELECT key FROM outbox").size(), 1u);
 }
 
-bool (*const noViewer)(const QString&) = [](const QString&) { return false; };
+process::OpenResult (*const noViewer)(const QString&) = [](const QString&) { return process::OpenResult::NoProgram; };
 QStringList opened;
 
 TEST_F(PrincipalTest, OpenDownloadsThePdfOfTheHeadersIssuer) {
@@ -303,7 +303,7 @@ TEST_F(PrincipalTest, OpenDownloadsThePdfOfTheHeadersIssuer) {
     opened.clear();
     TFormPrincipal::OpenDocument = [](const QString& p) {
         opened << p;
-        return true;
+        return process::OpenResult::Opened;
     };
     form->Abrir1->trigger();
     const QString file = QDir::cleanPath(path("Qarvo/NFCe/PDF/") + key + ".pdf");
@@ -331,7 +331,7 @@ TEST_F(PrincipalTest, OpenOnTheDemoStoreGetsTheDanfeTheServiceDrew) {
     opened.clear();
     TFormPrincipal::OpenDocument = [](const QString& p) {
         opened << p;
-        return true;
+        return process::OpenResult::Opened;
     };
     form->Abrir1->trigger();
     ASSERT_EQ(opened.size(), 1);
@@ -340,6 +340,60 @@ TEST_F(PrincipalTest, OpenOnTheDemoStoreGetsTheDanfeTheServiceDrew) {
     QFile served(path("data/dfe/pdf/12345678000195/NFCe/202605/" + key + "-nfe.pdf"));
     ASSERT_TRUE(served.open(QIODevice::ReadOnly));
     EXPECT_EQ(pdf, served.readAll());
+}
+
+// The real opener's way: xdg-open's exit status tells whether a program took the file.
+TEST_F(PrincipalTest, OpenReadsTheOpenersExitStatus) {
+    selectNumber(118);
+    const QString key = keyOf(118);
+    const QString file = processImageDir() + "..\\NFCe\\PDF\\" + key + ".pdf";
+    TFormPrincipal::OpenDocument = openDocument;  // the module's own, through xdg-open
+    const QByteArray searchPath = qgetenv("PATH");
+    struct Case { const char* opener; const char* message; };  // opener: a script's body, or none on the PATH
+    const Case cases[] = {
+        {"exit 0", nullptr},
+        {"echo 'xdg-open: no method available for opening' >&2; exit 3", "O Acrobat Reader não foi instalado"},
+        {"exit 4", "O Acrobat Reader não foi instalado"},
+        {"exit 2", "file"},
+        {nullptr, "O Acrobat Reader não foi instalado"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.opener ? c.opener : "no opener");
+        const QString bin = path("bin" + QString::number(++n));
+        QDir().mkpath(bin);
+        if (c.opener) {
+            writeFile("bin" + QString::number(n) + "/xdg-open",
+                      QByteArray("#!/bin/sh\n[ -f \"$1\" ] || exit 9\n") + c.opener + "\n");
+            QFile(bin + "/xdg-open").setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        }
+        qputenv("PATH", bin.toUtf8());
+        if (c.message && QByteArray(c.message) == "file")
+            prompter.expectMessage("O arquivo não foi localizado!\r" + file);
+        else if (c.message)
+            prompter.expectMessage(c.message);
+        form->Abrir1->trigger();
+        qputenv("PATH", searchPath);
+        prompter.verify();
+    }
+}
+
+// A body that is no PDF (an error page, a JSON reply) is refused and no file is written.
+TEST_F(PrincipalTest, ADownloadThatIsNoPdfIsRefusedAndNotKept) {
+    selectNumber(119);
+    const QString key = keyOf(119);
+    writeFile("data/dfe/pdf/12345678000195/NFCe/202605/" + key + "-nfe.pdf",
+              "{\"success\":false,\"message\":\"" + QByteArray(200000, 'x') + "\"}");
+    opened.clear();
+    TFormPrincipal::OpenDocument = [](const QString& p) {
+        opened << p;
+        return process::OpenResult::Opened;
+    };
+    prompter.expectContaining(PromptKind::Error, "O arquivo recebido não é um PDF e não foi gravado");
+    form->Abrir1->trigger();
+    EXPECT_TRUE(opened.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(path("Qarvo/NFCe/PDF/") + key + ".pdf"));
+    EXPECT_TRUE(QDir(path("Qarvo/NFCe/PDF")).entryList(QDir::Files | QDir::Hidden).isEmpty());
 }
 
 TEST_F(PrincipalTest, PrintDownloadsTheXmlForAuthorisedOnly) {
