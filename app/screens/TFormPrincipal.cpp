@@ -491,9 +491,11 @@ void TFormPrincipal::Cancelar1Click() {
     ui::guarded([this] {
         if (RowText(QStringLiteral("Status")) != kAutorizado) return;
         QString justify;
+        bool again = false;  // asked again, the box goes on from the text typed so far
         do {
-            if (!ui::inputQuery(QStringLiteral("Cancelamento de NFC-e"), QStringLiteral("Justificativa"), justify))
+            if (!ui::inputQuery(QStringLiteral("Cancelamento de NFC-e"), QStringLiteral("Justificativa"), justify, again))
                 return;
+            again = true;
         } while (justify.size() < 15);
         justify = justify.toUpper();
 

@@ -3,7 +3,9 @@
 #include "platform/ui/AutoSelect.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -22,6 +24,38 @@ QString lines(const QString& text) {
     t.replace(u'\r', u'\n');
     return t;
 }
+
+// The input dialog selects its whole text when it is shown, and its edit again when it takes
+// the focus; this lets both happen, then leaves the text unselected with the cursor after it.
+class TypeOn : public QObject {
+public:
+    explicit TypeOn(QInputDialog& dialog) : dialog_(dialog) {}
+    void install() {
+        dialog_.installEventFilter(this);
+        if (QLineEdit* edit = dialog_.findChild<QLineEdit*>()) edit->installEventFilter(this);
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        QLineEdit* edit = dialog_.findChild<QLineEdit*>();
+        if (!edit || handling_) return false;
+        if (watched == edit && event->type() == QEvent::FocusIn) {
+            handling_ = true;
+            QCoreApplication::sendEvent(edit, event);  // the edit's own handling first
+            handling_ = false;
+            toEnd(*edit);
+            return true;
+        }
+        if (watched == &dialog_ && event->type() == QEvent::Show) toEnd(*edit);
+        return false;
+    }
+
+private:
+    static void toEnd(QLineEdit& edit) {
+        edit.deselect();
+        edit.end(false);
+    }
+    QInputDialog& dialog_;
+    bool handling_ = false;
+};
 
 Reply askBox(const Prompt& p) {
     QMessageBox box(QApplication::activeWindow());
@@ -56,8 +90,11 @@ Reply QtPrompter::ask(const Prompt& p) {
     dlg.setWindowTitle(captionOr(p.caption));
     dlg.setLabelText(lines(p.text));
     dlg.setTextValue(p.value);
-    // The text given is there to be kept or typed over, as in every edit of the screens.
-    autoSelectEdits(&dlg);
+    TypeOn typeOn(dlg);
+    if (p.typeOn)
+        typeOn.install();
+    else
+        autoSelectEdits(&dlg);  // the text given is there to be kept or typed over, as in every edit of the screens
     dlg.setOkButtonText(QStringLiteral("OK"));
     dlg.setCancelButtonText(QStringLiteral("Cancelar"));
     if (dlg.exec() != QDialog::Accepted) return Reply{Answer::Cancel, QString()};

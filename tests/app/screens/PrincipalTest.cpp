@@ -9,10 +9,12 @@
 #include "platform/Paths.h"
 #include "platform/memtable/MemTable.h"
 #include "platform/memtable/MemTableModel.h"
+#include "platform/ui/QtPrompter.h"
 #include "platform/ui/TestPrompter.h"
 #include "printing/report/Report.h"
 #include "printing/report/qt/ReportPreview.h"
 #include "sandbox/TestPeer.h"
+#include "tests/support/ModalWatcher.h"
 #include "tests/support/TempDir.h"
 
 #include <QApplication>
@@ -23,6 +25,7 @@
 #include <QDir>
 #include <QFile>
 #include <QHeaderView>
+#include <QInputDialog>
 #include <QCalendarWidget>
 #include <QLabel>
 #include <QMenu>
@@ -220,6 +223,7 @@ TEST_F(PrincipalTest, CancelAsksUntilFifteenCharactersAndRecordsStat135) {
                     [&](const ui::Prompt& p) {
                         EXPECT_EQ(p.caption, "Cancelamento de NFC-e");
                         EXPECT_EQ(p.value, fourteen);  // the box keeps what was typed
+                        EXPECT_TRUE(p.typeOn);           // and goes on from it
                         return ui::Reply{ui::Answer::Ok, fourteen + "e"};
                     })
         .expectMessage("Código: 135 - Evento registrado e vinculado a NF-e");
@@ -245,6 +249,41 @@ TEST_F(PrincipalTest, CancelAsksUntilFifteenCharactersAndRecordsStat135) {
     // The list was reloaded.
     selectNumber(118);
     EXPECT_EQ(table().field("Status").asString(), "CANCELADO");
+}
+
+// The operator's way through the real input box: the reason asked again goes on from what was
+// typed, with the cursor after it and nothing selected, so the next keys add to it.
+TEST_F(PrincipalTest, TheReasonAskedAgainIsTypedOn) {
+    selectNumber(118);
+    struct InputsByQt : ui::Prompter {
+        ui::QtPrompter qt;
+        QStringList messages;
+        ui::Reply ask(const ui::Prompt& p) override {
+            if (p.kind == PromptKind::Input) return qt.ask(p);
+            messages << p.text;
+            return {};
+        }
+    } boxes;
+    ui::setPrompter(&boxes);
+    testsupport::onNextModal<QInputDialog>([](QInputDialog& first) {
+        testsupport::onNextModalWidget([](QWidget* w) {
+            auto* again = qobject_cast<QInputDialog*>(w);
+            if (!again) return false;
+            auto* edit = again->findChild<QLineEdit*>();
+            EXPECT_EQ(edit->text(), "curto");
+            EXPECT_FALSE(edit->hasSelectedText());
+            EXPECT_EQ(edit->cursorPosition(), 5);
+            QTest::keyClicks(edit, " demais para valer");
+            QTest::keyClick(edit, Qt::Key_Return);
+            return true;
+        });
+        QTest::keyClicks(first.findChild<QLineEdit*>(), "curto");
+        QTest::keyClick(first.findChild<QLineEdit*>(), Qt::Key_Return);
+    });
+    form->Cancelar1->trigger();
+    ui::setPrompter(&prompter);
+    EXPECT_EQ(boxes.messages, QStringList{"Código: 135 - Evento registrado e vinculado a NF-e"});
+    EXPECT_EQ(record(118)["j"].get<std::string>(), "CURTO DEMAIS PARA VALER");
 }
 
 TEST_F(PrincipalTest, AnotherStatLeavesTheRecordAndShowsCodeAndMotive) {
