@@ -459,7 +459,7 @@ void TFormPrincipal::Abrir1Click() {
         const QString key = RowText(QStringLiteral("Chave"));
         TDFeIssuer* issuer = CurrentIssuer();
         const QString cnpj = issuer ? issuer->CorporateCode : QString();
-        const QString anoMes = GetAnoMes(RowDate());
+        const QString anoMes = DocumentYearMonth(key, RowDate());
         if (!QDir().mkpath(mapWindowsPath(processImageDir() + QStringLiteral("..\\NFCe\\PDF")))) return;
         const QString file = processImageDir() + QStringLiteral("..\\NFCe\\PDF\\") + key + QStringLiteral(".pdf");
         if (!DownloadPDF(DfeBaseUrl(), key, file, anoMes, cnpj)) return;
@@ -481,9 +481,9 @@ void TFormPrincipal::Enviar1Click() {
         }
         QString address;
         if (!ui::inputQuery(QStringLiteral("Enviar NFC-e por e-mail"), QStringLiteral("e-Mail"), address)) return;
-        int year = 0, month = 0, day = 0;
-        DecodeDate(RowDate(), year, month, day);
-        ui::showMessage(SendMail(RowText(QStringLiteral("Chave")), address, year, month));
+        const QString key = RowText(QStringLiteral("Chave"));
+        const QString anoMes = DocumentYearMonth(key, RowDate());
+        ui::showMessage(SendMail(key, address, anoMes.left(4).toInt(), anoMes.mid(4).toInt()));
     });
 }
 
@@ -534,7 +534,7 @@ void TFormPrincipal::Imprimir1Click() {
         const QString key = RowText(QStringLiteral("Chave"));
         TDFeIssuer* issuer = CurrentIssuer();
         const QString cnpj = issuer ? issuer->CorporateCode : QString();
-        const QString anoMes = GetAnoMes(RowDate());
+        const QString anoMes = DocumentYearMonth(key, RowDate());
         if (!QDir().mkpath(mapWindowsPath(processImageDir() + QStringLiteral("TempData")))) return;
         const QString file = processImageDir() + QStringLiteral("TempData\\nfce.xml");
         if (!DownloadXML(DfeBaseUrl(), key, file, anoMes, cnpj)) return;
@@ -579,6 +579,16 @@ QString TFormPrincipal::GetAnoMes(TDateTime date) {
     int year = 0, month = 0, day = 0;
     DecodeDate(date, year, month, day);
     return QString::number(year) + QStringLiteral("%1").arg(month, 2, 10, QLatin1Char('0'));
+}
+
+QString TFormPrincipal::DocumentYearMonth(const QString& key, TDateTime date) {
+    bool digits = key.size() == 44;
+    for (QChar c : key) digits = digits && c >= u'0' && c <= u'9';
+    const int month = digits ? key.mid(4, 2).toInt() : 0;
+    // A machine's date is the issuer's only when both keep the same time zone; near midnight
+    // of the last day of a month they may not.
+    if (month < 1 || month > 12) return GetAnoMes(date);
+    return QStringLiteral("20") + key.mid(2, 4);
 }
 
 int TFormPrincipal::DotComma(const QString& text) { return ::DotComma(text); }

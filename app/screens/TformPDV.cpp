@@ -1222,8 +1222,8 @@ void TformPDV::NextNFCeNumber() {
 void TformPDV::OfferMail(const QString& key) {
     QString address = saleCustomer_->EMail;
     if (!ui::inputQuery(QStringLiteral("Enviar NFC-e por e-mail"), QStringLiteral("e-Mail"), address)) return;
-    const QDate today = toQDateTime(Now()).date();
-    ui::showMessage(TFormPrincipal::SendMail(key, address, today.year(), today.month()));
+    const QString yearMonth = TFormPrincipal::DocumentYearMonth(key, Date());
+    ui::showMessage(TFormPrincipal::SendMail(key, address, yearMonth.left(4).toInt(), yearMonth.mid(4).toInt()));
 }
 
 TJournalWrite TformPDV::PreSaleWrite(int preSaleId, int nfceNumber, int salerId) {
@@ -1249,7 +1249,7 @@ void TformPDV::UpdatePreSale(int preSaleId, int nfceNumber, int salerId) {
 
 void TformPDV::PrintNFCe(const QString& key) {
     ModuleState& m = moduleState();
-    const QString yearMonth = TFormPrincipal::GetAnoMes(Date());
+    const QString yearMonth = TFormPrincipal::DocumentYearMonth(key, Date());
     if (!nfceIssued_) return;
     eDisplay->setText(QStringLiteral("IMPRIMINDO NFC-e"));
     if (!QDir().mkpath(processImageDir() + QStringLiteral("TempData"))) return;

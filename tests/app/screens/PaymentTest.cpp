@@ -385,6 +385,21 @@ TEST_F(PaymentTest, AFailedDownloadLeavesTheNFCeAuthorisedAndReprintable) {
     EXPECT_EQ(nfce(122).size(), 0u);
 }
 
+// A sale at 00:30 UTC on the first of April on a machine whose clock is in UTC: in São Paulo
+// it is still 31 March, the month the service files the NFC-e under; the receipt's XML is
+// downloaded from there.
+TEST_F(PaymentTest, TheReceiptIsDownloadedFromTheIssuersMonthAtTheEdgeOfTheDay) {
+    sb->db().setSetting("now", "2026-04-01T00:30:00Z");
+    clock.set(EncodeDateTime(2026, 4, 1, 0, 30, 0, 0));
+    closeSaleOf50();
+    pay(kCash, "50");
+    prompter.verify();  // no download failure
+    ASSERT_TRUE(form->NFCeIssued());
+    EXPECT_EQ(form->LastNFCeKey().mid(2, 4), "2603");
+    EXPECT_TRUE(QFile::exists(path("bin/TempData/nfce.xml")));
+    EXPECT_EQ(sb->db().query("SELECT id FROM request_log WHERE server = 'dfe' AND route LIKE '%/NFCe/202603/%'").size(), 1u);
+}
+
 TEST_F(PaymentTest, TheAuthorisationStaysOnTheDisplayUntilTheNextSale) {
     closeSaleOf50();
     // A receipt printed nowhere.

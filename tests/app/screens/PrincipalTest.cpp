@@ -435,6 +435,46 @@ TEST_F(PrincipalTest, ADownloadThatIsNoPdfIsRefusedAndNotKept) {
     EXPECT_TRUE(QDir(path("Qarvo/NFCe/PDF")).entryList(QDir::Files | QDir::Hidden).isEmpty());
 }
 
+// An NFC-e issued at 00:30 UTC on the first of May by a machine whose clock is in UTC: its
+// record says 1 May, but in São Paulo it was 30 April, and the service filed it under April.
+TEST_F(PrincipalTest, TheDocumentsMonthIsTheIssuersAtTheEdgeOfTheDay) {
+    const std::string key = "35260412345678000195650010000001211100000015";
+    const QString k = QString::fromStdString(key);
+    sb->db().exec("INSERT INTO nfce (number, date, cashier, client, value, key, saler, status, operation, issuer, "
+                  "protocol, cancelJustify) VALUES (121, '2026-05-01T00:30:00.000Z', 1, 1, 9.99, ?, 2, 1, 'S', 1, "
+                  "'135260000000121', '')", {key});
+    sb->db().exec("INSERT INTO dfe_document (key, cnpj, series, number, status, protocol, total, month, enterprise) "
+                  "VALUES (?, '12345678000195', 1, 121, 1, '135260000000121', 9.99, '202604', 'lojademo')", {key});
+    writeFile("data/dfe/pdf/12345678000195/NFCe/202604/" + k + "-nfe.pdf", "%PDF-1.4 abril");
+    writeFile("data/dfe/xml/12345678000195/NFCe/202604/" + k + "-nfe.xml", "<nfeProc/>");
+    form->eDe->setDate(QDate(2026, 5, 1));
+    form->btConsultar->click();
+    selectNumber(121);
+
+    opened.clear();
+    TFormPrincipal::OpenDocument = [](const QString& p) {
+        opened << p;
+        return process::OpenResult::Opened;
+    };
+    form->Abrir1->trigger();
+    EXPECT_EQ(opened.size(), 1);
+    EXPECT_EQ(readFile("Qarvo/NFCe/PDF/" + k + ".pdf"), "%PDF-1.4 abril");
+
+    static int printed;
+    printed = 0;
+    PrintDANFE = [](const QString&, const QString&, const QString&) { ++printed; };
+    form->Imprimir1->trigger();
+    EXPECT_EQ(printed, 1);
+    EXPECT_EQ(readFile("Qarvo/Bin/TempData/nfce.xml"), "<nfeProc/>");
+
+    prompter.expectInput("e-Mail", "maria.silva@example.com").expectMessage("E-mail enviado para maria.silva@example.com");
+    form->Enviar1->trigger();
+    const auto sent = sb->db().query("SELECT month, year FROM outbox");
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0]["month"].get<long long>(), 4);
+    EXPECT_EQ(sent[0]["year"].get<long long>(), 2026);
+}
+
 TEST_F(PrincipalTest, PrintDownloadsTheXmlForAuthorisedOnly) {
     static QStringList printed;
     printed.clear();
@@ -596,6 +636,21 @@ TEST(PrincipalRoutines, GetAnoMesAndDotComma) {
     const std::pair<const char*, int> cases[] = {{"12.7", 12}, {"12,7", 12}, {"-3.9", -3}, {" 5 ", 5}, {"0.99", 0}};
     for (const auto& [text, value] : cases) EXPECT_EQ(TFormPrincipal::DotComma(text), value) << text;
     for (const char* bad : {"1.234,5", "abc", "", "1.2.3"}) EXPECT_THROW(TFormPrincipal::DotComma(bad), EConvertError) << bad;
+}
+
+// The service's month is the key's; a key that carries none falls back to the date's.
+TEST(PrincipalRoutines, DocumentYearMonthIsTheKeys) {
+    const TDateTime may1 = EncodeDateTime(2026, 5, 1, 0, 30, 0, 0);
+    const struct { const char* key; const char* month; } cases[] = {
+        {"35260412345678000195650010000001211100000015", "202604"},
+        {"41261212345678000276650010000000451100000015", "202612"},
+        {"35261312345678000195650010000001211100000015", "202605"},  // no such month
+        {"35260012345678000195650010000001211100000015", "202605"},
+        {"3526041234567800019565001000000121110000001", "202605"},    // 43 digits
+        {"3526041234567800019565001000000121110000001X", "202605"},
+        {"", "202605"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(TFormPrincipal::DocumentYearMonth(c.key, may1), c.month) << c.key;
 }
 
 }  // namespace
