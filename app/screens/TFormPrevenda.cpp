@@ -10,6 +10,7 @@
 #include "app/screens/TFormVendedores.h"
 #include "platform/ui/AutoSelect.h"
 #include "platform/ui/Prompter.h"
+#include "platform/ui/FocusReturn.h"
 
 #include <QDateEdit>
 #include <QFormLayout>
@@ -238,7 +239,7 @@ void TFormPrevenda::ExcluirItemClick() {
 
 void TFormPrevenda::btVendedorClick() {
     TFormVendedores dialog(this);
-    if (dialog.exec() != QDialog::Accepted) return;
+    if (ui::execModal(dialog) != QDialog::Accepted) return;
     const QString name = dialog.tbVendedores->field(QStringLiteral("Nome")).asString();
     tbPrevenda->edit();
     tbPrevenda->field(QStringLiteral("Vendedor")).setString(name);

@@ -28,6 +28,7 @@
 #include "platform/memtable/MemTableModel.h"
 #include "platform/ui/AutoSelect.h"
 #include "platform/ui/Prompter.h"
+#include "platform/ui/FocusReturn.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -115,7 +116,7 @@ void ShowSaleScreen(const TDFeIssuer& issuer, QWidget* parent) {
     form->eDisplay->setAlignment(Qt::AlignCenter);
     form->eTEF->setText(QStringLiteral("TEF ") + moduleState().tef);
     form->setWindowState(Qt::WindowMaximized);
-    form->exec();
+    ui::execModal(*form);
 }
 
 TformPDV::TformPDV(const TDFeIssuer& issuer, QWidget* parent) : QDialog(parent), issuer_(issuer) {
@@ -657,7 +658,7 @@ void TformPDV::ImportPreSale() {
     dialog.eDate1->setDate(today);
     dialog.eDate2->setDate(today);
     dialog.GetPreSale(*dialog.tbPrevenda, Date(), Date());
-    if (dialog.exec() != QDialog::Accepted) return;
+    if (ui::execModal(dialog) != QDialog::Accepted) return;
 
     MemTable& head = *dialog.tbPrevenda;
     MemTable& items = *dialog.tbPrevendaItens;
@@ -709,7 +710,7 @@ void TformPDV::ImportPreSale() {
 
 void TformPDV::IdentifySaler() {
     TFormVendedores dialog(this);
-    if (dialog.exec() != QDialog::Accepted || dialog.tbVendedores->isEmpty()) return;
+    if (ui::execModal(dialog) != QDialog::Accepted || dialog.tbVendedores->isEmpty()) return;
     const int id = (*dialog.tbVendedores)[QStringLiteral("ID")].asInteger();
     if (id > 0) {
         salerId_ = id;
@@ -719,7 +720,7 @@ void TformPDV::IdentifySaler() {
 
 void TformPDV::IdentifyCustomer() {
     TFormClientes dialog(this);
-    if (dialog.exec() != QDialog::Accepted) return;
+    if (ui::execModal(dialog) != QDialog::Accepted) return;
     TCustomer& record = dialog.Customer();
     if (NewCustomer) {
         dialog.ReadFields(record);
@@ -970,7 +971,7 @@ void TformPDV::AddPayment(const QString& autorizacao, const QString& rede, int p
 bool TformPDV::CardPayment(double amount) {
     if (!TefIntegratedAnyCase()) {
         TFormPOS dialog(this);
-        if (dialog.exec() != QDialog::Accepted) return false;
+        if (ui::execModal(dialog) != QDialog::Accepted) return false;
         const TCreditCardIssuer* acquirer = dialog.SelectedIssuer();
         AddPayment(dialog.eAutorizacao->text(), acquirer ? acquirer->SocialCode : QString(),
                    StrToInt(dialog.eParcelas->text()), amount);

@@ -1,6 +1,7 @@
 #include "platform/ui/QtPrompter.h"
 
 #include "platform/ui/AutoSelect.h"
+#include "platform/ui/FocusReturn.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -73,13 +74,13 @@ Reply askBox(const Prompt& p) {
         QPushButton* no = box.addButton(QStringLiteral("Não"), QMessageBox::NoRole);
         box.setDefaultButton(p.defaultNo ? no : yes);
         box.setEscapeButton(no);
-        box.exec();
+        execModal(box);
         return Reply{box.clickedButton() == yes ? Answer::Yes : Answer::No, QString()};
     }
     QPushButton* ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
     box.setDefaultButton(ok);
     box.setEscapeButton(ok);
-    box.exec();
+    execModal(box);
     return Reply{Answer::Ok, QString()};
 }
 }  // namespace
@@ -97,7 +98,7 @@ Reply QtPrompter::ask(const Prompt& p) {
         autoSelectEdits(&dlg);  // the text given is there to be kept or typed over, as in every edit of the screens
     dlg.setOkButtonText(QStringLiteral("OK"));
     dlg.setCancelButtonText(QStringLiteral("Cancelar"));
-    if (dlg.exec() != QDialog::Accepted) return Reply{Answer::Cancel, QString()};
+    if (execModal(dlg) != QDialog::Accepted) return Reply{Answer::Cancel, QString()};
     return Reply{Answer::Ok, dlg.textValue()};
 }
 

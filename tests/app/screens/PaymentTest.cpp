@@ -230,6 +230,29 @@ TEST_F(PaymentTest, ACardAmountAboveTheDueIsRefusedAndTheCardMachineIsSent) {
     EXPECT_EQ(t["Bandeira"].asString(), "MASTERCARD");
 }
 
+// Without a window manager nothing gives the sale screen its focus back when the card-machine
+// dialog closes: the screen takes it back itself, whether the dialog was accepted or cancelled,
+// so the operator's next keys reach the field that opened it (the amount) or the one the
+// payment moves to.
+TEST_F(PaymentTest, TheKeyboardComesBackAfterTheCardMachineDialog) {
+    closeSaleOf50();
+    struct Case { bool accept; const char* amount; };
+    for (const Case& c : {Case{false, "50"}, Case{true, "20"}}) {
+        SCOPED_TRACE(c.accept);
+        onNextModal<TFormPOS>([&](TFormPOS& d) {
+            d.eAutorizacao->setText("123456");
+            d.eParcelas->setText("1");
+            d.eRede->setCurrentIndex(0);
+            (c.accept ? d.btOK : d.btCancelar)->click();
+        });
+        pay(kCredit, c.amount, kMastercard);
+        // The window system hears of the activation as the event loop runs.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == form->windowHandle(); }, 2000));
+        EXPECT_EQ(QApplication::focusWidget(), c.accept ? static_cast<QWidget*>(form->ePagamento) : form->eValor);
+    }
+    EXPECT_EQ(form->tbPagamentos->recordCount(), 1);
+}
+
 TEST_F(PaymentTest, ACardWithoutFlagIsRefused) {
     closeSaleOf50();
     prompter.expectMessage(U("Favor selecionar a bandeira do cartão!"));
