@@ -162,8 +162,9 @@ void TformPDV::BuildLayout() {
     // A long text wraps inside the screen's width instead of widening the screen.
     eDisplay->setWordWrap(true);
     eDisplay->setMinimumWidth(1);
-    // Empty, it keeps its line: the screen below does not jump as texts come and go.
-    eDisplay->setMinimumHeight(QFontMetrics(big).lineSpacing() + 2 * eDisplay->margin());
+    // Room for two lines, always: the screen below keeps its place whether the text is empty,
+    // one line or wraps to a second.
+    eDisplay->setFixedHeight(2 * QFontMetrics(big).lineSpacing() + 2 * eDisplay->margin());
 
     eCupom = new QPlainTextEdit;
     eCupom->setObjectName(QStringLiteral("eCupom"));
