@@ -583,12 +583,12 @@ QString TFormPrincipal::GetAnoMes(TDateTime date) {
     return QString::number(year) + QStringLiteral("%1").arg(month, 2, 10, QLatin1Char('0'));
 }
 
+// Not the date's month: a machine's date is the issuer's only when both keep the same time
+// zone, and near midnight of a month's last day they may not.
 QString TFormPrincipal::DocumentYearMonth(const QString& key, TDateTime date) {
     bool digits = key.size() == 44;
     for (QChar c : key) digits = digits && c >= u'0' && c <= u'9';
     const int month = digits ? key.mid(4, 2).toInt() : 0;
-    // A machine's date is the issuer's only when both keep the same time zone; near midnight
-    // of the last day of a month they may not.
     if (month < 1 || month > 12) return GetAnoMes(date);
     return QStringLiteral("20") + key.mid(2, 4);
 }
