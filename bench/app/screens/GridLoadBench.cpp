@@ -76,27 +76,49 @@ void post(MemTable& t, const Row& r) {
     t.post();
 }
 
+// The main window's table shown by its grid.
+struct ShownGrid {
+    ShownGrid() : grid((makeTable(table), &table)) {
+        grid.setColumns(kFields);
+        grid.resize(1000, 600);
+        grid.show();
+    }
+    void load(const std::vector<Row>& data) {
+        table.emptyDataSet();
+        for (const Row& r : data) post(table, r);
+        table.first();
+    }
+    MemTable table;
+    DBGrid grid;
+};
+
 // The list as the main window loads it: the grid is told once.
 void BM_MemTableDBGrid(benchmark::State& state) {
     const auto& data = rows(int(state.range(0)));
-    MemTable t;
-    makeTable(t);
-    DBGrid grid(&t);
-    grid.setColumns(kFields);
-    grid.resize(1000, 600);
-    grid.show();
+    ShownGrid shown;
     for (auto _ : state) {
         {
-            MemTableUpdate update(t);
-            t.emptyDataSet();
-            for (const Row& r : data) post(t, r);
-            t.first();
+            MemTableUpdate update(shown.table);
+            shown.load(data);
         }
         QApplication::processEvents();
     }
-    if (grid.model()->rowCount() != int(data.size())) state.SkipWithError("rows missing");
+    if (shown.grid.model()->rowCount() != int(data.size())) state.SkipWithError("rows missing");
 }
 BENCHMARK(BM_MemTableDBGrid)->Arg(3000)->Arg(30000)->Unit(benchmark::kMillisecond);
+
+// A loop that does not batch: the grid hears of one inserted row per post, and follows the
+// table's cursor once the loop is over.
+void BM_MemTableDBGridRowByRow(benchmark::State& state) {
+    const auto& data = rows(int(state.range(0)));
+    ShownGrid shown;
+    for (auto _ : state) {
+        shown.load(data);
+        QApplication::processEvents();
+    }
+    if (shown.grid.model()->rowCount() != int(data.size())) state.SkipWithError("rows missing");
+}
+BENCHMARK(BM_MemTableDBGridRowByRow)->Arg(3000)->Arg(30000)->Unit(benchmark::kMillisecond);
 
 // Plain Qt with the same rows and the same display texts.
 void BM_QStandardItemModelQTableView(benchmark::State& state) {
