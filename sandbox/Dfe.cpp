@@ -1,4 +1,5 @@
 // The DFe service: JSON jobs posted to "/" and the document downloads.
+#include "sandbox/BusySeed.h"
 #include "sandbox/FiscalText.h"
 #include "sandbox/NfceXml.h"
 #include "sandbox/ServerContext.h"
@@ -168,6 +169,7 @@ void handleDfeJob(ServerContext& ctx, const httplib::Request& req, httplib::Resp
     std::lock_guard lock(ctx.work);
     const bool deny = fault && fault->kind == "stat110";
     try {
+        drawBusyDocument(ctx, fiscal::onlyDigits(memberText(param, "key")));
         if (lowerAscii(module) == "nfce" && lowerAscii(proc) == "createnfce") {
             if (fault && fault->kind == "stat204") return reply(res, 200, response(204, "Rejeição: Duplicidade de NF-e"));
             return reply(res, 200, createNFCe(ctx, param, deny));
@@ -202,6 +204,10 @@ void handleDfeDownload(ServerContext& ctx, const httplib::Request& req, httplib:
         return;
     }
     if (applyFault(ctx, fault, res)) return;
+    {
+        std::lock_guard lock(ctx.work);
+        drawBusyDocument(ctx, file.substr(file.size() - 44 - std::string("-nfe.xml").size(), 44));
+    }
     QFile f(QString::fromStdString(ctx.documentStore() + file));
     if (!f.open(QIODevice::ReadOnly)) {
         res.status = 404;

@@ -518,4 +518,8 @@ std::string cancelDocument(ServerContext& ctx, const std::string& key, const std
     return protocol;
 }
 
+QDateTime issuerLocalTime(const QDateTime& when, const std::string& uf) {
+    return stateTime(when, fiscal::stateOffset(uf));
+}
+
 }  // namespace sandbox

@@ -73,4 +73,8 @@ IssuedDocument issueDocument(ServerContext& ctx, const IssueRequest& request, co
 std::string cancelDocument(ServerContext& ctx, const std::string& key, const std::string& justify,
                            const QDateTime& when);
 
+// The wall clock of the issuer's state at the moment given (as UTC fields), the clock the
+// document's key, emission time and store month follow.
+QDateTime issuerLocalTime(const QDateTime& when, const std::string& uf);
+
 }  // namespace sandbox

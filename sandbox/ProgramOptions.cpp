@@ -61,8 +61,9 @@ ServerOptions parseProgramOptions(const std::vector<std::string>& args) {
         } else if (arg == "--data") {
             options.dataDir = value;
         } else if (arg == "--seed") {
-            if (value != "demo") throw UsageError("unknown seed " + value);
+            if (value != "demo" && value != "busy") throw UsageError("unknown seed " + value);
             options.seedDemo = true;
+            options.seedBusy = value == "busy";
         } else if (arg == "--user") {
             options.user = value;
         } else if (arg == "--realm") {

@@ -14,7 +14,7 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// --backend ADDRESS:PORT [--dfe ADDRESS:PORT] --data DIR [--seed demo]
+// --backend ADDRESS:PORT [--dfe ADDRESS:PORT] --data DIR [--seed demo|busy]
 // [--user U --realm R] [--password P | --password-file FILE]
 // The password file's first line is the password ("-" reads it from standard input); a file
 // that anyone but its owner may read or change is refused, like a password on the command

@@ -1,3 +1,4 @@
+#include "sandbox/BusySeed.h"
 #include "sandbox/Server.h"
 
 #include "sandbox/ServerContext.h"
@@ -111,7 +112,8 @@ void guarded(const char* what, httplib::Response& res, const std::function<void(
 
 Server::Server(ServerOptions options) : impl_(std::make_unique<Impl>(std::move(options))) {
     if (!impl_->ctx.options.now.empty()) impl_->ctx.db.setSetting("now", impl_->ctx.options.now);
-    if (impl_->ctx.options.seedDemo) seedDemo(impl_->ctx);
+    if (impl_->ctx.options.seedBusy) seedBusy(impl_->ctx);
+    else if (impl_->ctx.options.seedDemo) seedDemo(impl_->ctx);
 }
 
 Server::~Server() { stop(); }

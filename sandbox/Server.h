@@ -18,6 +18,7 @@ struct ServerOptions {
     int dfePort = 0;              // 0 picks a free port
     std::string dataDir;          // SQLite file and document store
     bool seedDemo = false;        // seeds the demo store into an empty database
+    bool seedBusy = false;        // the demo store with a busy month of NFC-e (BusySeed.h)
     std::string user = kDefaultUser;
     std::string realm = kDefaultRealm;
     std::string password = kDefaultPassword;

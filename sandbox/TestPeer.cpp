@@ -106,6 +106,9 @@ std::string backendBaseUrl(const std::string& address) {
 }
 
 InProcessSandbox::InProcessSandbox(const std::string& dataDir, bool seedDemo, const std::string& now)
+    : InProcessSandbox(dataDir, seedDemo ? Seed::Demo : Seed::None, now) {}
+
+InProcessSandbox::InProcessSandbox(const std::string& dataDir, Seed seed, const std::string& now)
     : address_(allocateLoopbackAddress()) {
     ServerOptions options;
     options.backendAddress = address_;
@@ -113,7 +116,8 @@ InProcessSandbox::InProcessSandbox(const std::string& dataDir, bool seedDemo, co
     options.dfeAddress = address_;
     options.dfePort = kDfePort;
     options.dataDir = dataDir;
-    options.seedDemo = seedDemo;
+    options.seedDemo = seed != Seed::None;
+    options.seedBusy = seed == Seed::Busy;
     options.now = now;
     server_ = std::make_unique<Server>(options);
     server_->start();

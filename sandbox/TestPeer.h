@@ -44,6 +44,8 @@ class InProcessSandbox {
 public:
     // now: ISO 8601 time to fix the sandbox's clock at (seeded dates and issue times follow it).
     explicit InProcessSandbox(const std::string& dataDir, bool seedDemo = true, const std::string& now = {});
+    enum class Seed { None, Demo, Busy };
+    InProcessSandbox(const std::string& dataDir, Seed seed, const std::string& now = {});
     ~InProcessSandbox();
 
     const std::string& address() const { return address_; }

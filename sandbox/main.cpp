@@ -1,4 +1,4 @@
-// pdv-sandbox --backend ADDRESS:PORT [--dfe ADDRESS:PORT] --data DIR [--seed demo]
+// pdv-sandbox --backend ADDRESS:PORT [--dfe ADDRESS:PORT] --data DIR [--seed demo|busy]
 //             [--user U --realm R] [--password P | --password-file FILE|-]
 #include "sandbox/ProgramOptions.h"
 #include "sandbox/Server.h"
@@ -15,7 +15,7 @@ int main(int argc, char** argv) {
         options = sandbox::parseProgramOptions(std::vector<std::string>(argv + 1, argv + argc));
     } catch (const sandbox::UsageError& e) {
         std::cerr << "pdv-sandbox: " << e.what() << "\n"
-                  << "usage: pdv-sandbox --backend ADDRESS:PORT [--dfe ADDRESS:PORT] --data DIR [--seed demo]\n"
+                  << "usage: pdv-sandbox --backend ADDRESS:PORT [--dfe ADDRESS:PORT] --data DIR [--seed demo|busy]\n"
                      "                   [--user U --realm R] [--password P | --password-file FILE|-]\n";
         return 2;
     }

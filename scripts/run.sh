@@ -3,10 +3,13 @@
 # is missing, builds, starts the sandbox with a fresh demo store in a temporary folder,
 # writes a configuration pointing at it, and starts the host with the module opened.
 # The sandbox stops and the temporary folder goes when the host exits.
-# Extra arguments go to the host (for example --quit-after 5000).
+# Extra arguments go to the host (for example --quit-after 5000). PDV_SEED=busy seeds the busy
+# store (30,000 NFC-e over the current month) instead of the demo store alone.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="${PDV_BUILD_DIR:-$root/build}"
+seed="${PDV_SEED:-demo}"
+case "$seed" in demo|busy) ;; *) echo "run: PDV_SEED must be demo or busy" >&2; exit 2;; esac
 
 bash "$root/scripts/install-deps.sh"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
@@ -33,7 +36,7 @@ address=""
 for n in $(seq 1 40); do
   candidate="127.0.0.$n"
   "$build/sandbox/pdv-sandbox" --backend "$candidate:8000" --dfe "$candidate:8001" --data "$work/data" \
-    --seed demo --user admin --realm Korvane --password-file "$work/password" >"$work/sandbox.log" 2>&1 &
+    --seed "$seed" --user admin --realm Korvane --password-file "$work/password" >"$work/sandbox.log" 2>&1 &
   sandbox_pid=$!
   for _ in $(seq 1 50); do
     if grep -q "backend on" "$work/sandbox.log" 2>/dev/null; then address=$candidate; break; fi

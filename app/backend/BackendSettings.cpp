@@ -29,6 +29,7 @@ qint64 readMiB(const IniFile& ini, const QString& key, qint64 def) {
 TReplyLimits ReadReplyLimits(const IniFile& ini) {
     TReplyLimits l;
     l.Reply = readMiB(ini, QStringLiteral("ReplyLimitMB"), l.Reply);
+    l.List = readMiB(ini, QStringLiteral("ListReplyLimitMB"), l.List);
     l.Download = readMiB(ini, QStringLiteral("DownloadLimitMB"), l.Download);
     return l;
 }

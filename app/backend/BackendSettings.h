@@ -19,11 +19,13 @@ struct TBackendCredentials {
 TBackendCredentials ReadBackendCredentials(const IniFile& ini);
 
 // The most bytes a reply may carry, as the installation sets them in the host's ini, section
-// "General": "ReplyLimitMB" for the backend and the DFe service (default 4) and
-// "DownloadLimitMB" for the XML and PDF files downloaded (default 64). A value that is not a
-// whole number from 1 to 4096 keeps its default.
+// "General": "ReplyLimitMB" for the backend and the DFe service (default 4),
+// "ListReplyLimitMB" for the lists of a date range (default 64: a 31-day range of a store that
+// issues 1,600 NFC-e a day) and "DownloadLimitMB" for the XML and PDF files downloaded
+// (default 64). A value that is not a whole number from 1 to 4096 keeps its default.
 struct TReplyLimits {
     qint64 Reply = http::kReplyLimit;
+    qint64 List = qint64(64) << 20;
     qint64 Download = http::kDownloadLimit;
 };
 

@@ -83,6 +83,8 @@ QString TDB::GetAuthentication(const QString& uri, const QString& method) {
 }
 
 http::Response TDB::Send(const char* method, const QString& route, const QByteArray& body) {
+    lastErrorClass_.clear();
+    lastErrorMessage_.clear();
     http::Request r;
     r.method = method;
     r.url = URLBase + u'/' + route;
@@ -97,10 +99,17 @@ http::Response TDB::Send(const char* method, const QString& route, const QByteAr
 }
 
 void TDB::Fail(const std::exception& e) {
-    if (!OnError) return;
-    if (const auto* ex = dynamic_cast<const Exception*>(&e)) OnError(*this, QString::fromLatin1(ex->className()), ex->message());
-    else OnError(*this, QStringLiteral("Exception"), QString::fromUtf8(e.what()));
+    if (const auto* ex = dynamic_cast<const Exception*>(&e)) {
+        lastErrorClass_ = QString::fromLatin1(ex->className());
+        lastErrorMessage_ = ex->message();
+    } else {
+        lastErrorClass_ = QStringLiteral("Exception");
+        lastErrorMessage_ = QString::fromUtf8(e.what());
+    }
+    if (OnError) OnError(*this, lastErrorClass_, lastErrorMessage_);
 }
+
+bool TDB::LastReplyTooLarge() const { return lastErrorClass_ == QLatin1String("EHttpReplyTooLarge"); }
 
 JsonPtr TDB::ParseResponse(const QString& body) {
     lastMessage_ = body;

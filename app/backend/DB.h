@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -60,6 +61,11 @@ public:
     TNotifyEvent OnCancelled;
 
     const QString& LastMessage() const { return lastMessage_; }
+    // The class name and message of the failure of the last request; empty when it did not fail.
+    const QString& LastErrorClass() const { return lastErrorClass_; }
+    const QString& LastErrorMessage() const { return lastErrorMessage_; }
+    // True when the last request failed because its reply was beyond ReplyLimit.
+    bool LastReplyTooLarge() const;
 
     QString GetAuthentication(const QString& uri, const QString& method);
 
@@ -116,6 +122,21 @@ private:
 
     TDigestAuthentication digest_;
     QString lastMessage_;
+    QString lastErrorClass_;
+    QString lastErrorMessage_;
+};
+
+// A larger reply limit for the reads of one list (never a smaller one), until it ends.
+class TListReplyLimit {
+public:
+    TListReplyLimit(TDB& db, qint64 limit) : db_(db), old_(db.ReplyLimit) { db.ReplyLimit = std::max(old_, limit); }
+    ~TListReplyLimit() { db_.ReplyLimit = old_; }
+    TListReplyLimit(const TListReplyLimit&) = delete;
+    TListReplyLimit& operator=(const TListReplyLimit&) = delete;
+
+private:
+    TDB& db_;
+    qint64 old_;
 };
 
 // One field of the current record, read once.

@@ -4,6 +4,7 @@
 #include "platform/http/HttpClient.h"
 
 #include <QSaveFile>
+#include <algorithm>
 
 namespace {
 
@@ -20,16 +21,36 @@ void checkForm(const QString& key, const QString& yearMonth, const QString& cnpj
     if (!allDigits(yearMonth, 6)) throw EDownloadError(QStringLiteral("Ano e mês inválidos: %1").arg(yearMonth));
 }
 
+// Passes the body on to the file and keeps its first bytes, so that its kind can be told.
+class HeadKeepingSink : public QIODevice {
+public:
+    explicit HeadKeepingSink(QIODevice& target) : target_(target) { open(QIODevice::WriteOnly); }
+    const QByteArray& head() const { return head_; }
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char* data, qint64 size) override {
+        if (head_.size() < kHead) head_.append(data, qsizetype(std::min<qint64>(size, kHead - head_.size())));
+        return target_.write(data, size);
+    }
+
+private:
+    static constexpr qsizetype kHead = 16;
+    QIODevice& target_;
+    QByteArray head_;
+};
+
 // The body streams into the file's temporary copy, which replaces the file only once the
-// whole reply has arrived with a good status.
-bool download(const QString& url, const QString& fileName, qint64 replyLimit) {
+// whole reply has arrived with a good status and, when a signature is given, starts with it.
+bool download(const QString& url, const QString& fileName, qint64 replyLimit, const QByteArray& signature = {}) {
     const auto cannotWrite = [&] { return Exception(QStringLiteral("Não foi possível gravar o arquivo %1").arg(fileName)); };
     QSaveFile out(mapWindowsPath(fileName));
     if (!out.open(QIODevice::WriteOnly)) throw cannotWrite();
+    HeadKeepingSink sink(out);
     http::Request r;
     r.url = url;
     r.replyLimit = replyLimit;
-    r.bodySink = &out;
+    r.bodySink = &sink;
     http::Response resp;
     try {
         resp = http::send(r);
@@ -40,6 +61,10 @@ bool download(const QString& url, const QString& fileName, qint64 replyLimit) {
     if (resp.status >= 300) {
         out.cancelWriting();
         throw EHttpProtocolError(resp);
+    }
+    if (!sink.head().startsWith(signature)) {
+        out.cancelWriting();
+        throw EDownloadError(QStringLiteral("O arquivo recebido não é um PDF e não foi gravado: %1").arg(fileName));
     }
     if (!out.commit()) throw cannotWrite();
     return true;
@@ -60,5 +85,5 @@ bool DownloadPDF(const QString& baseUrl, const QString& key, const QString& file
     checkForm(key, yearMonth, cnpj);
     return download(baseUrl + QStringLiteral("/?path=dfe&file=/pdf/") + cnpj + QStringLiteral("/NFCe/") + yearMonth +
                         u'/' + key + QStringLiteral("-nfe.pdf&type=pdf"),
-                    fileName, replyLimit);
+                    fileName, replyLimit, QByteArrayLiteral("%PDF-"));
 }

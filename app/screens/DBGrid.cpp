@@ -34,8 +34,12 @@ DBGrid::DBGrid(MemTable* table, QWidget* parent) : QTableView(parent), table_(ta
         model_->setCurrentRow(current.row());
         syncing_ = false;
     });
-    connect(table, &MemTable::currentChanged, this, &DBGrid::followTable);
-    connect(model_, &QAbstractItemModel::modelReset, this, &DBGrid::followTable);
+    connect(table, &MemTable::currentChanged, this, &DBGrid::tableMoved);
+    connect(model_, &QAbstractItemModel::rowsInserted, this, [this] { rowsArrived_ = true; });
+    connect(model_, &QAbstractItemModel::modelReset, this, [this] {
+        rowsArrived_ = false;
+        followTable();
+    });
     // After the header's own reset, which gives every column the default width again.
     connect(model_, &QAbstractItemModel::modelReset, this, &DBGrid::fitColumnsToTitles);
 }
@@ -58,6 +62,24 @@ void DBGrid::fitColumnsToTitles() {
     for (int column = 0; column < model_->columnCount(); ++column)
         header->resizeSection(column, std::max(widths_.value(column, header->defaultSectionSize()),
                                                header->sectionSizeHint(column)));
+}
+
+void DBGrid::tableMoved() {
+    if (!rowsArrived_) {
+        followTable();
+        return;
+    }
+    // Rows posted one by one move the cursor each time, and each move would lay the whole grid
+    // out again: follow the table once they are all in.
+    if (followQueued_) return;
+    followQueued_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            followQueued_ = rowsArrived_ = false;
+            followTable();
+        },
+        Qt::QueuedConnection);
 }
 
 void DBGrid::followTable() {

@@ -22,6 +22,7 @@ public:
     MemTableModel* gridModel() const { return model_; }
 
 private:
+    void tableMoved();
     void followTable();
     void fitColumnsToTitles();
 
@@ -30,6 +31,8 @@ private:
     QStringList fields_;
     QHash<int, int> widths_;  // the widths asked for, by column
     bool syncing_ = false;
+    bool rowsArrived_ = false;   // rows inserted since the grid last followed the table
+    bool followQueued_ = false;
 };
 
 // The display text of a value of a field, as the grids show it.

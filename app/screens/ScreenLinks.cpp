@@ -4,6 +4,7 @@
 #include "app/print/PrintDANFE.h"
 #include "app/screens/TFormClientes.h"
 #include "app/screens/TformPDV.h"
+#include "platform/ui/FocusReturn.h"
 
 #include <QLineEdit>
 
@@ -11,7 +12,7 @@ namespace {
 
 bool ShowCustomerDialog(QWidget* mainWindow, QString& cpfCnpj) {
     TFormClientes dialog(mainWindow);
-    if (dialog.exec() != QDialog::Accepted) return false;
+    if (ui::execModal(dialog) != QDialog::Accepted) return false;
     cpfCnpj = dialog.eCPFCNPJ->text();
     return true;
 }

@@ -11,3 +11,10 @@ TDB& SharedDB();
 TResultSet& SharedResultSet();
 QString Tenant();
 
+// Reads a list's route into the shared result set; a list of a date range may be as large as
+// the list limit (ListReplyLimitMB). When the reply was beyond the limit in force, the operator
+// is told, the result set is left as it was and the result is false: the caller then keeps its
+// list as it was rather than showing it empty.
+enum class ListSize { Lookup, DateRange };
+bool LoadList(const QString& route, ListSize size = ListSize::Lookup);
+

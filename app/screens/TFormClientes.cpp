@@ -269,7 +269,8 @@ void TFormClientes::GetCustomer(MemTable& FDataSet, const QString& FCorporateCod
         }
     };
 
-    rs.LoadData(SharedDB().Get(FormatRoute(Routes::CustomerNFCe, {Tenant(), FCorporateCode})));
+    if (!LoadList(FormatRoute(Routes::CustomerNFCe, {Tenant(), FCorporateCode}))) return;
+    MemTableUpdate update(FDataSet);
     FDataSet.emptyDataSet();
     if (!rs.GetValidDataModel(QStringLiteral("customernfce"))) return;
     if (rs.Count() > 0) {
@@ -277,7 +278,7 @@ void TFormClientes::GetCustomer(MemTable& FDataSet, const QString& FCorporateCod
         NewCustomer = false;
         return;
     }
-    rs.LoadData(SharedDB().Get(FormatRoute(Routes::Customer, {Tenant(), FCorporateCode})));
+    if (!LoadList(FormatRoute(Routes::Customer, {Tenant(), FCorporateCode}))) return;
     FDataSet.emptyDataSet();
     if (!rs.GetValidDataModel(QStringLiteral("customer"))) return;
     copyRows(false);
@@ -294,7 +295,8 @@ void TFormClientes::GetCustomer(TCustomer& FCustomer, const QString& FCorporateC
 
 void TFormClientes::GetCity(MemTable& FDataSet, const QString& FState) {
     TResultSet& rs = SharedResultSet();
-    rs.LoadData(SharedDB().Get(FormatRoute(Routes::City, {Tenant(), FState})));
+    if (!LoadList(FormatRoute(Routes::City, {Tenant(), FState}))) return;
+    MemTableUpdate update(FDataSet);
     FDataSet.emptyDataSet();
     eCidade->clear();
     if (!rs.GetValidDataModel(QStringLiteral("city"))) return;

@@ -10,6 +10,7 @@
 #include "app/screens/TFormVendedores.h"
 #include "platform/ui/AutoSelect.h"
 #include "platform/ui/Prompter.h"
+#include "platform/ui/FocusReturn.h"
 
 #include <QDateEdit>
 #include <QFormLayout>
@@ -238,7 +239,7 @@ void TFormPrevenda::ExcluirItemClick() {
 
 void TFormPrevenda::btVendedorClick() {
     TFormVendedores dialog(this);
-    if (dialog.exec() != QDialog::Accepted) return;
+    if (ui::execModal(dialog) != QDialog::Accepted) return;
     const QString name = dialog.tbVendedores->field(QStringLiteral("Nome")).asString();
     tbPrevenda->edit();
     tbPrevenda->field(QStringLiteral("Vendedor")).setString(name);
@@ -249,7 +250,9 @@ void TFormPrevenda::btVendedorClick() {
 
 void TFormPrevenda::GetPreSale(MemTable& FDataSet, TDateTime FDate1, TDateTime FDate2) {
     TResultSet& rs = SharedResultSet();
-    rs.LoadData(SharedDB().Get(FormatRoute(Routes::ViewPreSale, {Tenant(), RouteDate(FDate1), RouteDate(FDate2)})));
+    if (!LoadList(FormatRoute(Routes::ViewPreSale, {Tenant(), RouteDate(FDate1), RouteDate(FDate2)}), ListSize::DateRange))
+        return;
+    MemTableUpdate update(FDataSet);
     FDataSet.emptyDataSet();
     rs.First();
     while (!rs.Eof()) {
@@ -269,8 +272,9 @@ void TFormPrevenda::GetPreSale(MemTable& FDataSet, TDateTime FDate1, TDateTime F
 
 void TFormPrevenda::GetPreSaleItens(MemTable& FDataSet, int FID) {
     TResultSet& rs = SharedResultSet();
-    rs.LoadData(SharedDB().Get(FormatRoute(Routes::ViewPreSaleItens, {Tenant(), FID})));
+    if (!LoadList(FormatRoute(Routes::ViewPreSaleItens, {Tenant(), FID}))) return;
     if (&FDataSet == tbPrevendaItens) editedPreSale_ = 0;
+    MemTableUpdate update(FDataSet);
     FDataSet.emptyDataSet();
     rs.First();
     while (!rs.Eof()) {

@@ -12,12 +12,14 @@
 #include "app/screens/IssueJournal.h"
 #include "app/screens/FormSupport.h"
 #include "app/screens/ScreenLinks.h"
+#include "app/screens/SharedBackend.h"
 #include "platform/Exception.h"
 #include "platform/Paths.h"
 #include "platform/memtable/MemTable.h"
 #include "platform/memtable/MemTableModel.h"
 #include "platform/process/Process.h"
 #include "platform/ui/AutoSelect.h"
+#include "platform/ui/FocusReturn.h"
 #include "platform/ui/Prompter.h"
 #include "printing/report/Report.h"
 #include "printing/report/qt/ReportPreview.h"
@@ -74,7 +76,9 @@ QString quoted(const QString& value) {
 
 }  // namespace
 
-bool (*TFormPrincipal::OpenDocument)(const QString& path) = &process::openDocument;
+process::OpenResult (*TFormPrincipal::OpenDocument)(const QString& path) = [](const QString& path) {
+    return process::openDocumentChecked(path);
+};
 
 TFormPrincipal::TFormPrincipal(QWidget* parent) : QWidget(parent), frxReport1(std::make_unique<Report>()) {
     setObjectName(QStringLiteral("FormPrincipal"));
@@ -330,7 +334,7 @@ void TFormPrincipal::PopulateIssuer() {
 void TFormPrincipal::GetSalers() {
     ModuleState& m = moduleState();
     TResultSet& rs = *m.resultSet;
-    rs.LoadData(m.db->Get(FormatRoute(Routes::Salers, {m.tenant})));
+    if (!LoadList(FormatRoute(Routes::Salers, {m.tenant}))) return;
     if (!rs.GetValidDataModel(QStringLiteral("salers"))) return;
     eVendedor->clear();
     salers_.clear();
@@ -352,9 +356,11 @@ void TFormPrincipal::GetNFCe() {
     ModuleState& m = moduleState();
     TResultSet& rs = *m.resultSet;
     const QString format = QStringLiteral("yyyy-MM-dd");
-    rs.LoadData(m.db->Get(
-        FormatRoute(Routes::ViewNFCe, {m.tenant, eDe->date().toString(format), eAte->date().toString(format)})));
+    if (!LoadList(FormatRoute(Routes::ViewNFCe, {m.tenant, eDe->date().toString(format), eAte->date().toString(format)}),
+                  ListSize::DateRange))
+        return;
 
+    MemTableUpdate update(*tbNFCe);  // the grid takes the whole list at once
     tbNFCe->emptyDataSet();
     double aut = 0, can = 0, den = 0;
     rs.First();
@@ -455,13 +461,16 @@ void TFormPrincipal::Abrir1Click() {
         const QString key = RowText(QStringLiteral("Chave"));
         TDFeIssuer* issuer = CurrentIssuer();
         const QString cnpj = issuer ? issuer->CorporateCode : QString();
-        const QString anoMes = GetAnoMes(RowDate());
+        const QString anoMes = DocumentYearMonth(key, RowDate());
         if (!QDir().mkpath(mapWindowsPath(processImageDir() + QStringLiteral("..\\NFCe\\PDF")))) return;
         const QString file = processImageDir() + QStringLiteral("..\\NFCe\\PDF\\") + key + QStringLiteral(".pdf");
         if (!DownloadPDF(DfeBaseUrl(), key, file, anoMes, cnpj)) return;
-        if (!QFileInfo::exists(mapWindowsPath(file)))
+        const process::OpenResult opened = QFileInfo::exists(mapWindowsPath(file))
+                                               ? OpenDocument(mapWindowsPath(file))
+                                               : process::OpenResult::FileNotFound;
+        if (opened == process::OpenResult::FileNotFound)
             ui::showMessage(QStringLiteral("O arquivo não foi localizado!\r") + file);
-        else if (!OpenDocument(mapWindowsPath(file)))
+        else if (opened == process::OpenResult::NoProgram)
             ui::showMessage(QStringLiteral("O Acrobat Reader não foi instalado"));
     });
 }
@@ -474,9 +483,9 @@ void TFormPrincipal::Enviar1Click() {
         }
         QString address;
         if (!ui::inputQuery(QStringLiteral("Enviar NFC-e por e-mail"), QStringLiteral("e-Mail"), address)) return;
-        int year = 0, month = 0, day = 0;
-        DecodeDate(RowDate(), year, month, day);
-        ui::showMessage(SendMail(RowText(QStringLiteral("Chave")), address, year, month));
+        const QString key = RowText(QStringLiteral("Chave"));
+        const QString anoMes = DocumentYearMonth(key, RowDate());
+        ui::showMessage(SendMail(key, address, anoMes.left(4).toInt(), anoMes.mid(4).toInt()));
     });
 }
 
@@ -484,9 +493,11 @@ void TFormPrincipal::Cancelar1Click() {
     ui::guarded([this] {
         if (RowText(QStringLiteral("Status")) != kAutorizado) return;
         QString justify;
+        bool again = false;  // asked again, the box goes on from the text typed so far
         do {
-            if (!ui::inputQuery(QStringLiteral("Cancelamento de NFC-e"), QStringLiteral("Justificativa"), justify))
+            if (!ui::inputQuery(QStringLiteral("Cancelamento de NFC-e"), QStringLiteral("Justificativa"), justify, again))
                 return;
+            again = true;
         } while (justify.size() < 15);
         justify = justify.toUpper();
 
@@ -536,7 +547,7 @@ void TFormPrincipal::Imprimir1Click() {
         const QString key = RowText(QStringLiteral("Chave"));
         TDFeIssuer* issuer = CurrentIssuer();
         const QString cnpj = issuer ? issuer->CorporateCode : QString();
-        const QString anoMes = GetAnoMes(RowDate());
+        const QString anoMes = DocumentYearMonth(key, RowDate());
         if (!QDir().mkpath(mapWindowsPath(processImageDir() + QStringLiteral("TempData")))) return;
         const QString file = processImageDir() + QStringLiteral("TempData\\nfce.xml");
         if (!DownloadXML(DfeBaseUrl(), key, file, anoMes, cnpj)) return;
@@ -563,6 +574,7 @@ void TFormPrincipal::Relatorio1Click() {
             ~Restore() { t->setIndexName(QStringLiteral("Sequencia")); }
         } restore{tbNFCe};
         frxReport1->prepare();
+        ui::FocusReturn back;
         showReportPreview(*frxReport1, this);
     });
 }
@@ -581,6 +593,16 @@ QString TFormPrincipal::GetAnoMes(TDateTime date) {
     int year = 0, month = 0, day = 0;
     DecodeDate(date, year, month, day);
     return QString::number(year) + QStringLiteral("%1").arg(month, 2, 10, QLatin1Char('0'));
+}
+
+// Not the date's month: a machine's date is the issuer's only when both keep the same time
+// zone, and near midnight of a month's last day they may not.
+QString TFormPrincipal::DocumentYearMonth(const QString& key, TDateTime date) {
+    bool digits = key.size() == 44;
+    for (QChar c : key) digits = digits && c >= u'0' && c <= u'9';
+    const int month = digits ? key.mid(4, 2).toInt() : 0;
+    if (month < 1 || month > 12) return GetAnoMes(date);
+    return QStringLiteral("20") + key.mid(2, 4);
 }
 
 int TFormPrincipal::DotComma(const QString& text) { return ::DotComma(text); }

@@ -1,6 +1,7 @@
 #pragma once
 #include "app/backend/DFeClasses.h"
 #include "platform/DateTime.h"
+#include "platform/process/Process.h"
 
 #include <QWidget>
 #include <memory>
@@ -54,6 +55,10 @@ public:
     static QString SendMail(const QString& key, const QString& address, int year, int month);
     // "yyyymm".
     static QString GetAnoMes(TDateTime date);
+    // The "yyyymm" under which the DFe service files an NFC-e: its month of emission in the
+    // issuer's time zone, as its access key carries it (digits 3 to 6, "yymm"). The date's own
+    // month (GetAnoMes) only for a key that carries none.
+    static QString DocumentYearMonth(const QString& key, TDateTime date);
     // The first "." becomes ",", the text is read with the regional decimal separator and
     // truncated toward zero; a text that is no number raises EConvertError (FormSupport's).
     static int DotComma(const QString& text);
@@ -93,9 +98,8 @@ public:
     // The list report.
     std::unique_ptr<Report> frxReport1;
 
-    // Opens a file with the desktop's viewer; tests put their own in. False when no program
-    // takes it.
-    static bool (*OpenDocument)(const QString& path);
+    // Opens a file with the desktop's viewer and tells how it went; tests put their own in.
+    static process::OpenResult (*OpenDocument)(const QString& path);
 
 protected:
     void closeEvent(QCloseEvent* event) override;

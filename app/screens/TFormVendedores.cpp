@@ -55,7 +55,8 @@ TFormVendedores::TFormVendedores(QWidget* parent) : QDialog(parent) {
 
 void TFormVendedores::GetSalers(MemTable& FDataSet) {
     TResultSet& rs = SharedResultSet();
-    rs.LoadData(SharedDB().Get(FormatRoute(Routes::Salers, {Tenant()})));
+    if (!LoadList(FormatRoute(Routes::Salers, {Tenant()}))) return;
+    MemTableUpdate update(FDataSet);
     FDataSet.emptyDataSet();
     rs.First();
     while (!rs.Eof()) {

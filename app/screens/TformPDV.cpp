@@ -29,6 +29,7 @@
 #include "platform/memtable/MemTableModel.h"
 #include "platform/ui/AutoSelect.h"
 #include "platform/ui/Prompter.h"
+#include "platform/ui/FocusReturn.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -150,7 +151,7 @@ void ShowSaleScreen(const TDFeIssuer& issuer, QWidget* parent) {
     form->eDisplay->setAlignment(Qt::AlignCenter);
     form->eTEF->setText(QStringLiteral("TEF ") + moduleState().tef);
     form->setWindowState(Qt::WindowMaximized);
-    form->exec();
+    ui::execModal(*form);
 }
 
 TformPDV::TformPDV(const TDFeIssuer& issuer, QWidget* parent) : QDialog(parent), issuer_(issuer) {
@@ -196,8 +197,9 @@ void TformPDV::BuildLayout() {
     // A long text wraps inside the screen's width instead of widening the screen.
     eDisplay->setWordWrap(true);
     eDisplay->setMinimumWidth(1);
-    // Empty, it keeps its line: the screen below does not jump as texts come and go.
-    eDisplay->setMinimumHeight(QFontMetrics(big).lineSpacing() + 2 * eDisplay->margin());
+    // Room for two lines, always: the screen below keeps its place whether the text is empty,
+    // one line or wraps to a second.
+    eDisplay->setFixedHeight(2 * QFontMetrics(big).lineSpacing() + 2 * eDisplay->margin());
 
     eCupom = new QPlainTextEdit;
     eCupom->setObjectName(QStringLiteral("eCupom"));
@@ -693,7 +695,7 @@ void TformPDV::ImportPreSale() {
     dialog.eDate1->setDate(today);
     dialog.eDate2->setDate(today);
     dialog.GetPreSale(*dialog.tbPrevenda, Date(), Date());
-    if (dialog.exec() != QDialog::Accepted) return;
+    if (ui::execModal(dialog) != QDialog::Accepted) return;
 
     MemTable& head = *dialog.tbPrevenda;
     MemTable& items = *dialog.tbPrevendaItens;
@@ -745,7 +747,7 @@ void TformPDV::ImportPreSale() {
 
 void TformPDV::IdentifySaler() {
     TFormVendedores dialog(this);
-    if (dialog.exec() != QDialog::Accepted || dialog.tbVendedores->isEmpty()) return;
+    if (ui::execModal(dialog) != QDialog::Accepted || dialog.tbVendedores->isEmpty()) return;
     const int id = (*dialog.tbVendedores)[QStringLiteral("ID")].asInteger();
     if (id > 0) {
         salerId_ = id;
@@ -755,7 +757,7 @@ void TformPDV::IdentifySaler() {
 
 void TformPDV::IdentifyCustomer() {
     TFormClientes dialog(this);
-    if (dialog.exec() != QDialog::Accepted) return;
+    if (ui::execModal(dialog) != QDialog::Accepted) return;
     TCustomer& record = dialog.Customer();
     if (NewCustomer) {
         dialog.ReadFields(record);
@@ -1006,7 +1008,7 @@ void TformPDV::AddPayment(const QString& autorizacao, const QString& rede, int p
 bool TformPDV::CardPayment(double amount) {
     if (!TefIntegratedAnyCase()) {
         TFormPOS dialog(this);
-        if (dialog.exec() != QDialog::Accepted) return false;
+        if (ui::execModal(dialog) != QDialog::Accepted) return false;
         const TCreditCardIssuer* acquirer = dialog.SelectedIssuer();
         AddPayment(dialog.eAutorizacao->text(), acquirer ? acquirer->SocialCode : QString(),
                    StrToInt(dialog.eParcelas->text()), amount);
@@ -1340,8 +1342,8 @@ void TformPDV::NextNFCeNumber() {
 void TformPDV::OfferMail(const QString& key) {
     QString address = saleCustomer_->EMail;
     if (!ui::inputQuery(QStringLiteral("Enviar NFC-e por e-mail"), QStringLiteral("e-Mail"), address)) return;
-    const QDate today = toQDateTime(Now()).date();
-    ui::showMessage(TFormPrincipal::SendMail(key, address, today.year(), today.month()));
+    const QString yearMonth = TFormPrincipal::DocumentYearMonth(key, Date());
+    ui::showMessage(TFormPrincipal::SendMail(key, address, yearMonth.left(4).toInt(), yearMonth.mid(4).toInt()));
 }
 
 TJournalWrite TformPDV::PreSaleWrite(int preSaleId, int nfceNumber, int salerId) {
@@ -1367,7 +1369,7 @@ void TformPDV::UpdatePreSale(int preSaleId, int nfceNumber, int salerId) {
 
 void TformPDV::PrintNFCe(const QString& key) {
     ModuleState& m = moduleState();
-    const QString yearMonth = TFormPrincipal::GetAnoMes(Date());
+    const QString yearMonth = TFormPrincipal::DocumentYearMonth(key, Date());
     if (!nfceIssued_) return;
     eDisplay->setText(QStringLiteral("IMPRIMINDO NFC-e"));
     if (!QDir().mkpath(processImageDir() + QStringLiteral("TempData"))) return;

@@ -424,7 +424,7 @@ void MemTable::close() {
     buffer_.clear();
     editRow_ = -1;
     eof_ = bof_ = true;
-    emit layoutChanged();
+    notifyLayout();
 }
 
 void MemTable::emptyDataSet() {
@@ -449,7 +449,7 @@ void MemTable::append() {
     buffer_.assign(defs_.size(), QVariant());
     editRow_ = -1;
     state_ = State::Insert;
-    emit currentChanged();
+    notifyCurrent();
 }
 
 void MemTable::edit() {
@@ -465,11 +465,11 @@ void MemTable::edit() {
 void MemTable::post() {
     requireActive();
     if (state_ == State::Insert) {
-        rows_.push_back(buffer_);
+        rows_.push_back(std::move(buffer_));
         endEdit();
         placeAppendedRow();
     } else if (state_ == State::Edit) {
-        rows_[size_t(editRow_)] = buffer_;
+        rows_[size_t(editRow_)] = std::move(buffer_);
         const int stored = editRow_;
         endEdit();
         rebuildView(stored);
@@ -479,7 +479,7 @@ void MemTable::post() {
 void MemTable::cancel() {
     if (state_ != State::Insert && state_ != State::Edit) return;
     endEdit();
-    emit currentChanged();
+    notifyCurrent();
 }
 
 void MemTable::endEdit() {
@@ -501,7 +501,7 @@ void MemTable::deleteRecord() {
         cursor_ = std::min(keepCursor, int(view_.size()) - 1);
         eof_ = bof_ = false;
     }
-    emit currentChanged();
+    notifyCurrent();
 }
 
 int MemTable::storedRow() const {
@@ -515,7 +515,7 @@ void MemTable::first() {
     cursor_ = 0;
     bof_ = true;
     eof_ = view_.empty();
-    emit currentChanged();
+    notifyCurrent();
 }
 
 void MemTable::last() {
@@ -524,7 +524,7 @@ void MemTable::last() {
     cursor_ = std::max(0, int(view_.size()) - 1);
     eof_ = true;
     bof_ = view_.empty();
-    emit currentChanged();
+    notifyCurrent();
 }
 
 void MemTable::next() {
@@ -533,7 +533,7 @@ void MemTable::next() {
     bof_ = false;
     if (cursor_ + 1 < int(view_.size())) ++cursor_;
     else eof_ = true;
-    emit currentChanged();
+    notifyCurrent();
 }
 
 void MemTable::prior() {
@@ -542,7 +542,7 @@ void MemTable::prior() {
     eof_ = false;
     if (cursor_ > 0) --cursor_;
     else bof_ = true;
-    emit currentChanged();
+    notifyCurrent();
 }
 
 void MemTable::setRecNo(int recNo) {
@@ -551,7 +551,7 @@ void MemTable::setRecNo(int recNo) {
     if (state_ != State::Browse) post();
     cursor_ = recNo - 1;
     eof_ = bof_ = false;
-    emit currentChanged();
+    notifyCurrent();
 }
 
 bool MemTable::locate(const QString& fieldName, const QVariant& value) {
@@ -566,7 +566,7 @@ bool MemTable::locate(const QString& fieldName, const QVariant& value) {
         if (compareValues(have, defs_[size_t(col)].type, want, defs_[size_t(col)].type, false, comparable) == 0 && comparable) {
             cursor_ = int(i);
             eof_ = bof_ = false;
-            emit currentChanged();
+            notifyCurrent();
             return true;
         }
     }
@@ -768,8 +768,8 @@ void MemTable::rebuildView(int keepStoredRow) {
         if (it != view_.end()) cursor_ = int(it - view_.begin());
     }
     eof_ = bof_ = view_.empty();
-    emit layoutChanged();
-    emit currentChanged();
+    notifyLayout();
+    notifyCurrent();
 }
 
 bool MemTable::indexLess(int x, int y) const {
@@ -791,15 +791,42 @@ bool MemTable::indexLess(int x, int y) const {
 void MemTable::placeAppendedRow() {
     // The view is already filtered and ordered: a row that comes last in the stored order goes
     // after its equals, as the stable sort would put it, without filtering and sorting again.
+    // Views hear of the one new row, not of a new layout: a loop of appends stays linear.
     const int row = int(rows_.size()) - 1;
     cursor_ = 0;
     if (matches(rows_[size_t(row)])) {
         const auto at = std::upper_bound(view_.begin(), view_.end(), row,
                                          [this](int x, int y) { return indexLess(x, y); });
-        const auto placed = view_.insert(at, row);
-        cursor_ = int(placed - view_.begin());
+        const int visible = int(at - view_.begin());
+        if (disabled_ == 0) emit rowAboutToBeInserted(visible);
+        else layoutPending_ = true;
+        view_.insert(at, row);
+        cursor_ = visible;
+        if (disabled_ == 0) emit rowInserted(visible);
     }
     eof_ = bof_ = view_.empty();
-    emit layoutChanged();
-    emit currentChanged();
+    notifyCurrent();
+}
+
+void MemTable::notifyLayout() {
+    if (disabled_ > 0) layoutPending_ = true;
+    else emit layoutChanged();
+}
+
+void MemTable::notifyCurrent() {
+    if (disabled_ > 0) currentPending_ = true;
+    else emit currentChanged();
+}
+
+void MemTable::disableControls() {
+    // Rows posted while views are not told change the layout once the views are told again.
+    if (disabled_++ == 0) layoutPending_ = currentPending_ = false;
+}
+
+void MemTable::enableControls() {
+    if (disabled_ == 0 || --disabled_ > 0) return;
+    const bool layout = layoutPending_, current = layoutPending_ || currentPending_;
+    layoutPending_ = currentPending_ = false;
+    if (layout) emit layoutChanged();
+    if (current) emit currentChanged();
 }

@@ -135,9 +135,18 @@ public:
     // Normalises a value to the field's type (texts cut to the field's size).
     QVariant coerce(int fieldIndex, const QVariant& value) const;
 
+    // Views are not told of changes until the last enableControls, which tells them once:
+    // for loading many rows. Calls nest.
+    void disableControls();
+    void enableControls();
+    bool controlsDisabled() const { return disabled_ > 0; }
+
 signals:
     // Rows, order or filter changed: a view must read everything again.
     void layoutChanged();
+    // One posted row comes into the visible rows at this place (0-based), the others move down.
+    void rowAboutToBeInserted(int visibleRow);
+    void rowInserted(int visibleRow);
     // The cursor moved or the current row's values changed.
     void currentChanged();
 
@@ -156,6 +165,8 @@ private:
     bool matches(const Row& row) const;
     int storedRow() const;  // -1 without a current row
     void endEdit();
+    void notifyLayout();
+    void notifyCurrent();
 
     std::vector<FieldDef> defs_;
     std::vector<Row> rows_;
@@ -176,4 +187,20 @@ private:
     std::vector<int> indexColumns_;
     QString indexName_;
     std::vector<std::pair<QString, QString>> indexes_;
+
+    int disabled_ = 0;
+    bool layoutPending_ = false;
+    bool currentPending_ = false;
+};
+
+// Views of the table are told of its changes once, when this ends.
+class MemTableUpdate {
+public:
+    explicit MemTableUpdate(MemTable& table) : table_(table) { table_.disableControls(); }
+    ~MemTableUpdate() { table_.enableControls(); }
+    MemTableUpdate(const MemTableUpdate&) = delete;
+    MemTableUpdate& operator=(const MemTableUpdate&) = delete;
+
+private:
+    MemTable& table_;
 };

@@ -2,6 +2,12 @@
 
 MemTableModel::MemTableModel(MemTable* table, QObject* parent) : QAbstractTableModel(parent), table_(table) {
     connect(table, &MemTable::layoutChanged, this, &MemTableModel::reset);
+    connect(table, &MemTable::rowAboutToBeInserted, this,
+            [this](int row) { beginInsertRows(QModelIndex(), row, row); });
+    connect(table, &MemTable::rowInserted, this, [this] {
+        ++rows_;
+        endInsertRows();
+    });
     reset();
 }
 
@@ -37,12 +43,13 @@ void MemTableModel::reset() {
             titles_ << table_->fieldDef(i).name;
         }
     }
+    rows_ = table_ && table_->active() ? table_->recordCount() : 0;
     endResetModel();
 }
 
 int MemTableModel::rowCount(const QModelIndex& parent) const {
-    if (parent.isValid() || !table_ || !table_->active()) return 0;
-    return table_->recordCount();
+    // The rows the views were told of: the table may be half-way through a batch of changes.
+    return parent.isValid() || !table_ ? 0 : rows_;
 }
 
 int MemTableModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(fields_.size()); }

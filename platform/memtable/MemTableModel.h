@@ -37,5 +37,6 @@ private:
     std::vector<int> fields_;
     QStringList titles_;
     bool defaultColumns_ = true;
+    int rows_ = 0;
     Formatter formatter_;
 };

@@ -1,6 +1,7 @@
 #include "platform/process/Process.h"
 
 #include <QProcess>
+#include <memory>
 
 namespace process {
 
@@ -27,6 +28,31 @@ bool startDetached(const QString& program, const QStringList& arguments, const Q
 
 bool openDocument(const QString& path) {
     return QProcess::startDetached(QStringLiteral("xdg-open"), {path});
+}
+
+OpenResult openDocumentChecked(const QString& path, int waitMs) {
+    auto* opener = new QProcess;
+    opener->setProgram(QStringLiteral("xdg-open"));
+    opener->setArguments({path});
+    opener->setStandardInputFile(QProcess::nullDevice());
+    opener->setProcessChannelMode(QProcess::ForwardedChannels);  // what it says reaches the host's log
+    opener->start();
+    if (!opener->waitForStarted(waitMs)) {
+        delete opener;
+        return OpenResult::NoProgram;
+    }
+    if (!opener->waitForFinished(waitMs)) {
+        // Freed when it ends: freeing it now would stop the program showing the file.
+        QObject::connect(opener, &QProcess::finished, opener, &QObject::deleteLater);
+        return OpenResult::Opened;
+    }
+    const std::unique_ptr<QProcess> ended(opener);
+    if (ended->exitStatus() != QProcess::NormalExit) return OpenResult::NoProgram;
+    switch (ended->exitCode()) {
+    case 0: return OpenResult::Opened;
+    case 2: return OpenResult::FileNotFound;
+    default: return OpenResult::NoProgram;
+    }
 }
 
 }  // namespace process

@@ -20,4 +20,11 @@ bool startDetached(const QString& program, const QStringList& arguments, const Q
 // Opens a document with the desktop's handler for its type (xdg-open), without waiting.
 bool openDocument(const QString& path);
 
+// Opens a document with the desktop's handler (xdg-open) and reads how the opener ended: its
+// exit status 2 means the file is missing, any other failure (no opener, no program for the
+// type) that nothing opened it. An opener still running after waitMs has handed the file to a
+// program it waits for: that counts as opened, and it is left running.
+enum class OpenResult { Opened, FileNotFound, NoProgram };
+OpenResult openDocumentChecked(const QString& path, int waitMs = 10000);
+
 }  // namespace process

@@ -53,12 +53,13 @@ bool confirmDefaultNo(const QString& text, const QString& caption) {
     return askKind(PromptKind::Question, text, caption, true).answer == Answer::Yes;
 }
 
-bool inputQuery(const QString& caption, const QString& prompt, QString& value) {
+bool inputQuery(const QString& caption, const QString& prompt, QString& value, bool typeOn) {
     Prompt p;
     p.kind = PromptKind::Input;
     p.caption = caption;
     p.text = prompt;
     p.value = value;
+    p.typeOn = typeOn;
     Reply r = prompter().ask(p);
     if (r.answer != Answer::Ok) return false;
     value = r.value;

@@ -17,6 +17,9 @@ struct Prompt {
     QString caption;
     QString text;   // the message, or the input box's prompt
     QString value;  // the input box's text at start
+    // The text at start is to be typed on (a text asked again): the cursor after it and
+    // nothing selected, rather than the whole text selected to be typed over.
+    bool typeOn = false;
     bool defaultNo = false;  // a question whose default button (Enter) is No
 };
 
@@ -50,7 +53,8 @@ bool confirm(const QString& text, const QString& caption = QString());
 // The same for a question where Yes does something that cannot be undone: No is the default.
 bool confirmDefaultNo(const QString& text, const QString& caption = QString());
 // Like InputQuery: `value` holds the text at start and, when accepted, the text typed.
-bool inputQuery(const QString& caption, const QString& prompt, QString& value);
+// With typeOn, what is typed goes after the text at start instead of replacing it.
+bool inputQuery(const QString& caption, const QString& prompt, QString& value, bool typeOn = false);
 // Like InputBox: the text typed, or `def` when cancelled.
 QString inputBox(const QString& caption, const QString& prompt, const QString& def);
 

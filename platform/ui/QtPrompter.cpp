@@ -1,9 +1,12 @@
 #include "platform/ui/QtPrompter.h"
 
 #include "platform/ui/AutoSelect.h"
+#include "platform/ui/FocusReturn.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -23,6 +26,38 @@ QString lines(const QString& text) {
     return t;
 }
 
+// The input dialog selects its whole text when it is shown, and its edit again when it takes
+// the focus; this lets both happen, then leaves the text unselected with the cursor after it.
+class TypeOn : public QObject {
+public:
+    explicit TypeOn(QInputDialog& dialog) : dialog_(dialog) {}
+    void install() {
+        dialog_.installEventFilter(this);
+        if (QLineEdit* edit = dialog_.findChild<QLineEdit*>()) edit->installEventFilter(this);
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        QLineEdit* edit = dialog_.findChild<QLineEdit*>();
+        if (!edit || handling_) return false;
+        if (watched == edit && event->type() == QEvent::FocusIn) {
+            handling_ = true;
+            QCoreApplication::sendEvent(edit, event);  // the edit's own handling first
+            handling_ = false;
+            toEnd(*edit);
+            return true;
+        }
+        if (watched == &dialog_ && event->type() == QEvent::Show) toEnd(*edit);
+        return false;
+    }
+
+private:
+    static void toEnd(QLineEdit& edit) {
+        edit.deselect();
+        edit.end(false);
+    }
+    QInputDialog& dialog_;
+    bool handling_ = false;
+};
+
 Reply askBox(const Prompt& p) {
     QMessageBox box(QApplication::activeWindow());
     box.setWindowTitle(captionOr(p.caption));
@@ -39,13 +74,13 @@ Reply askBox(const Prompt& p) {
         QPushButton* no = box.addButton(QStringLiteral("Não"), QMessageBox::NoRole);
         box.setDefaultButton(p.defaultNo ? no : yes);
         box.setEscapeButton(no);
-        box.exec();
+        execModal(box);
         return Reply{box.clickedButton() == yes ? Answer::Yes : Answer::No, QString()};
     }
     QPushButton* ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
     box.setDefaultButton(ok);
     box.setEscapeButton(ok);
-    box.exec();
+    execModal(box);
     return Reply{Answer::Ok, QString()};
 }
 }  // namespace
@@ -56,11 +91,14 @@ Reply QtPrompter::ask(const Prompt& p) {
     dlg.setWindowTitle(captionOr(p.caption));
     dlg.setLabelText(lines(p.text));
     dlg.setTextValue(p.value);
-    // The text given is there to be kept or typed over, as in every edit of the screens.
-    autoSelectEdits(&dlg);
+    TypeOn typeOn(dlg);
+    if (p.typeOn)
+        typeOn.install();
+    else
+        autoSelectEdits(&dlg);  // the text given is there to be kept or typed over, as in every edit of the screens
     dlg.setOkButtonText(QStringLiteral("OK"));
     dlg.setCancelButtonText(QStringLiteral("Cancelar"));
-    if (dlg.exec() != QDialog::Accepted) return Reply{Answer::Cancel, QString()};
+    if (execModal(dlg) != QDialog::Accepted) return Reply{Answer::Cancel, QString()};
     return Reply{Answer::Ok, dlg.textValue()};
 }
 

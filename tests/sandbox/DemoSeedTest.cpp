@@ -2,7 +2,10 @@
 // before the clock, at any hour; yesterday's on yesterday's.
 #include "sandbox/Server.h"
 #include "sandbox/TestPeer.h"
+#include "sandbox/BusySeed.h"
 #include "tests/support/TempDir.h"
+
+#include <httplib.h>
 
 using sandbox::Json;
 
@@ -53,6 +56,44 @@ TEST_F(DemoSeedTest, TodaysRecordsAreOnTheClocksDateAtAnyHour) {
         EXPECT_TRUE(std::is_sorted(today.begin(), today.end()));  // in the order of their numbers
         expectDay(dated("SELECT date FROM nfce WHERE number IN (116, 117) ORDER BY number"), c.yesterday, 2);
     }
+}
+
+// The busy seed: a month of NFC-e as records only; a document is drawn the first time the DFe
+// service is asked for it, with the key and month the list shows.
+TEST_F(DemoSeedTest, TheBusyMonthIsSeededAsRecordsAndDrawnOnDemand) {
+    sandbox::ServerOptions o;
+    o.backendAddress = sandbox::allocateLoopbackAddress();
+    o.backendPort = 0;
+    o.dfeAddress = o.backendAddress;
+    o.dfePort = 0;
+    o.dataDir = path("busy").toStdString();
+    o.seedDemo = o.seedBusy = true;
+    o.now = "2027-02-01T00:30:00Z";  // 21:30 of 31/01 in São Paulo, the tests' time zone
+    sandbox::Server server(o);
+    server.start();
+    const Json month = server.db().query(
+        "SELECT COUNT(*) AS n, MIN(number) AS first, MAX(number) AS last, MIN(date) AS since, MAX(date) AS until "
+        "FROM nfce WHERE number > 120")[0];
+    EXPECT_EQ(month["n"], sandbox::kBusyMonthNfce);
+    EXPECT_EQ(month["last"].get<long long>() - month["first"].get<long long>() + 1, sandbox::kBusyMonthNfce);
+    EXPECT_GE(month["since"].get<std::string>(), "2027-01-01T00:00:00");
+    EXPECT_LE(month["until"].get<std::string>(), "2027-01-31T21:30:00");
+    EXPECT_EQ(server.db().query("SELECT nfce FROM dfeconfig WHERE id = 1")[0]["nfce"], month["last"]);
+    EXPECT_TRUE(server.db().query("SELECT 1 FROM dfe_document WHERE number > 120").empty());  // nothing drawn yet
+
+    const Json last = server.db().query("SELECT key FROM nfce WHERE number = ?", {month["last"]})[0];
+    const std::string key = last["key"];
+    EXPECT_EQ(key.substr(2, 4), "2701");
+    httplib::Client dfe(o.dfeAddress, server.dfePort());
+    const auto pdf = dfe.Get("/?path=dfe&file=/pdf/12345678000195/NFCe/202701/" + key + "-nfe.pdf&type=pdf");
+    ASSERT_TRUE(pdf);
+    EXPECT_EQ(pdf->status, 200) << pdf->body;
+    EXPECT_EQ(pdf->body.substr(0, 5), "%PDF-");
+    const auto drawn = server.db().query("SELECT n.protocol AS listed, d.protocol AS served, d.total, n.value FROM nfce n "
+                                         "JOIN dfe_document d ON d.key = n.key WHERE n.key = ?", {key});
+    ASSERT_EQ(drawn.size(), 1u);
+    EXPECT_EQ(drawn[0]["listed"], drawn[0]["served"]);
+    EXPECT_DOUBLE_EQ(drawn[0]["total"].get<double>(), drawn[0]["value"].get<double>());
 }
 
 }  // namespace

@@ -28,9 +28,15 @@ TEST_F(ProgramOptionsTest, ThePasswordComesFromTheCommandLineOrAnOwnersOnlyFile)
     EXPECT_EQ(o.backendPort, 8000);
     EXPECT_EQ(o.dfePort, 8001);
     EXPECT_TRUE(o.seedDemo);
+    EXPECT_FALSE(o.seedBusy);
     EXPECT_EQ(o.user, "caixa");
     EXPECT_EQ(o.realm, "Loja");
     EXPECT_EQ(o.password, sandbox::kDefaultPassword);
+
+    args = base();
+    args.insert(args.end(), {"--seed", "busy"});
+    EXPECT_TRUE(sandbox::parseProgramOptions(args).seedDemo);
+    EXPECT_TRUE(sandbox::parseProgramOptions(args).seedBusy);
 
     args = base();
     args.insert(args.end(), {"--password", "segredo-da-linha"});

@@ -7,6 +7,7 @@
 #include "platform/Exception.h"
 #include "platform/IniFile.h"
 #include "platform/Paths.h"
+#include "platform/ui/FocusReturn.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -89,7 +90,7 @@ void ShowConfigDialog() {
     form.ePrinter->setText(m.nfcePrinter);
     form.eClientePadrao->setText(m.clientePadrao);
     form.eTEF->setCurrentIndex(form.eTEF->findText(m.tef, Qt::MatchExactly | Qt::MatchCaseSensitive));
-    if (form.exec() != QDialog::Accepted) return;
+    if (ui::execModal(form) != QDialog::Accepted) return;
 
     m.host = form.eHost->text();
     m.hostDFe = form.eHostDFe->text();

@@ -281,8 +281,11 @@ TEST_F(DBTest, AReplyBeyondTheLimitIsAFailure) {
     EXPECT_FALSE(db->Post(kRoute, TRequest()));
     ASSERT_EQ(errors.size(), 2u);
     for (const QString& e : errors) EXPECT_TRUE(e.startsWith(QLatin1String("EHttpReplyTooLarge|"))) << e.toStdString();
+    EXPECT_TRUE(db->LastReplyTooLarge());  // the screens tell the operator rather than show an empty list
     db->ReplyLimit = reply.size();
     EXPECT_EQ(TResultSet(db->Get(kRoute, true)).Count(), 2);
+    EXPECT_FALSE(db->LastReplyTooLarge());
+    EXPECT_TRUE(db->LastErrorClass().isEmpty());
 }
 
 TEST_F(DBTest, WritesSendTheEnvelopeWithoutTheIgnoredMembers) {

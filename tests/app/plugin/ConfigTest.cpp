@@ -82,12 +82,12 @@ TEST_F(ConfigTest, BackendIsMadeOnceWithTheFirstHost) {
 // and the backend client made before it, takes them; a value out of its range keeps the default.
 TEST_F(ConfigTest, ReplyLimitsComeFromTheSettings) {
     const qint64 MiB = qint64(1) << 20;
-    struct Case { const char* ini; qint64 reply, download; };
+    struct Case { const char* ini; qint64 reply, download, list = 64 << 20; };
     const Case cases[] = {
         {"", 4 * MiB, 64 * MiB},
         {"ReplyLimitMB=1\r\nDownloadLimitMB=128\r\n", 1 * MiB, 128 * MiB},
-        {"ReplyLimitMB=0\r\nDownloadLimitMB=-3\r\n", 4 * MiB, 64 * MiB},
-        {"ReplyLimitMB=4097\r\nDownloadLimitMB=muito\r\n", 4 * MiB, 64 * MiB},
+        {"ReplyLimitMB=0\r\nDownloadLimitMB=-3\r\nListReplyLimitMB=0\r\n", 4 * MiB, 64 * MiB},
+        {"ReplyLimitMB=4097\r\nDownloadLimitMB=muito\r\nListReplyLimitMB=200\r\n", 4 * MiB, 64 * MiB, 200 * MiB},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.ini);
@@ -95,6 +95,7 @@ TEST_F(ConfigTest, ReplyLimitsComeFromTheSettings) {
         GetConfig();
         EXPECT_EQ(ReplyLimits().Reply, c.reply);
         EXPECT_EQ(ReplyLimits().Download, c.download);
+        EXPECT_EQ(ReplyLimits().List, c.list);
         EXPECT_EQ(TJobRequest().ReplyLimit, c.reply);
         ASSERT_TRUE(moduleState().db);
         EXPECT_EQ(moduleState().db->ReplyLimit, c.reply);

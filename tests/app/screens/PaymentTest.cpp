@@ -237,6 +237,29 @@ TEST_F(PaymentTest, ACardAmountAboveTheDueIsRefusedAndTheCardMachineIsSent) {
     EXPECT_EQ(t["Bandeira"].asString(), "MASTERCARD");
 }
 
+// Without a window manager nothing gives the sale screen its focus back when the card-machine
+// dialog closes: the screen takes it back itself, whether the dialog was accepted or cancelled,
+// so the operator's next keys reach the field that opened it (the amount) or the one the
+// payment moves to.
+TEST_F(PaymentTest, TheKeyboardComesBackAfterTheCardMachineDialog) {
+    closeSaleOf50();
+    struct Case { bool accept; const char* amount; };
+    for (const Case& c : {Case{false, "50"}, Case{true, "20"}}) {
+        SCOPED_TRACE(c.accept);
+        onNextModal<TFormPOS>([&](TFormPOS& d) {
+            d.eAutorizacao->setText("123456");
+            d.eParcelas->setText("1");
+            d.eRede->setCurrentIndex(0);
+            (c.accept ? d.btOK : d.btCancelar)->click();
+        });
+        pay(kCredit, c.amount, kMastercard);
+        // The window system hears of the activation as the event loop runs.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == form->windowHandle(); }, 2000));
+        EXPECT_EQ(QApplication::focusWidget(), c.accept ? static_cast<QWidget*>(form->ePagamento) : form->eValor);
+    }
+    EXPECT_EQ(form->tbPagamentos->recordCount(), 1);
+}
+
 TEST_F(PaymentTest, ACardWithoutFlagIsRefused) {
     closeSaleOf50();
     prompter.expectMessage(U("Favor selecionar a bandeira do cartão!"));
@@ -392,6 +415,21 @@ TEST_F(PaymentTest, AFailedDownloadLeavesTheNFCeAuthorisedAndReprintable) {
     form->btPrint->click();
     EXPECT_TRUE(QFile::exists(path("bin/TempData/nfce.xml")));
     EXPECT_EQ(nfce(122).size(), 0u);
+}
+
+// A sale at 00:30 UTC on the first of April on a machine whose clock is in UTC: in São Paulo
+// it is still 31 March, the month the service files the NFC-e under; the receipt's XML is
+// downloaded from there.
+TEST_F(PaymentTest, TheReceiptIsDownloadedFromTheIssuersMonthAtTheEdgeOfTheDay) {
+    sb->db().setSetting("now", "2026-04-01T00:30:00Z");
+    clock.set(EncodeDateTime(2026, 4, 1, 0, 30, 0, 0));
+    closeSaleOf50();
+    pay(kCash, "50");
+    prompter.verify();  // no download failure
+    ASSERT_TRUE(form->NFCeIssued());
+    EXPECT_EQ(form->LastNFCeKey().mid(2, 4), "2603");
+    EXPECT_TRUE(QFile::exists(path("bin/TempData/nfce.xml")));
+    EXPECT_EQ(sb->db().query("SELECT id FROM request_log WHERE server = 'dfe' AND route LIKE '%/NFCe/202603/%'").size(), 1u);
 }
 
 TEST_F(PaymentTest, TheAuthorisationStaysOnTheDisplayUntilTheNextSale) {

@@ -1,4 +1,5 @@
 #include "EditChecks.h"
+#include "app/backend/BackendSettings.h"
 #include "app/plugin/module/ModuleState.h"
 #include "app/screens/DBGrid.h"
 #include "app/screens/ScreenLinks.h"
@@ -8,10 +9,12 @@
 #include "platform/Paths.h"
 #include "platform/memtable/MemTable.h"
 #include "platform/memtable/MemTableModel.h"
+#include "platform/ui/QtPrompter.h"
 #include "platform/ui/TestPrompter.h"
 #include "printing/report/Report.h"
 #include "printing/report/qt/ReportPreview.h"
 #include "sandbox/TestPeer.h"
+#include "tests/support/ModalWatcher.h"
 #include "tests/support/TempDir.h"
 
 #include <QApplication>
@@ -22,6 +25,7 @@
 #include <QDir>
 #include <QFile>
 #include <QHeaderView>
+#include <QInputDialog>
 #include <QCalendarWidget>
 #include <QLabel>
 #include <QMenu>
@@ -45,14 +49,14 @@ class PrincipalTest : public testsupport::TempDirTest {
 protected:
     void SetUp() override {
         TempDirTest::SetUp();
-        sb = std::make_unique<sandbox::InProcessSandbox>(path("data").toStdString(), true, "2026-05-20T09:30:00");
+        sb = std::make_unique<sandbox::InProcessSandbox>(path("data").toStdString(), seed, sandboxNow);
         const QByteArray ha1 = QCryptographicHash::hash(QByteArray("admin:Korvane:") + sandbox::kDefaultPassword,
                                                         QCryptographicHash::Md5).toHex();
         const QByteArray address = QByteArray::fromStdString(sb->address());
         writeFile("C/Qarvo/Bin/Qarvo.ini", "[General]\r\nHost=" + address + "\r\nHostDFe=" + address +
                                               "\r\nPort=" + QByteArray::number(sb->dfePort()) +
                                               "\r\nNFCePrinter=Caixa1\r\nStoreDefault=LojaDemo\r\nBackendHA1=" + ha1 +
-                                              "\r\n");
+                                              "\r\n" + extraIni);
         qputenv("PDV_DRIVE_C", path("C").toUtf8());
         QDir().mkpath(path("Qarvo/Bin"));
         setProcessImageDirForTests(path("Qarvo/Bin"));
@@ -108,12 +112,16 @@ protected:
         return int(sb->db().query("SELECT id FROM request_log WHERE route LIKE ?", {like}).size());
     }
 
+    // What a fixture of its own may change before SetUp.
+    sandbox::InProcessSandbox::Seed seed = sandbox::InProcessSandbox::Seed::Demo;
+    std::string sandboxNow = "2026-05-20T09:30:00";
+    QByteArray extraIni;
     FakeClock clock{EncodeDateTime(2026, 5, 20, 9, 30, 0, 0)};
     std::unique_ptr<sandbox::InProcessSandbox> sb;
     const SaleScreenOpener saleScreen = OpenSaleScreen;
     const CustomerDialogOpener customerDialog = OpenCustomerDialog;
     const DanfePrinter danfe = PrintDANFE;
-    bool (*const openDocument)(const QString&) = TFormPrincipal::OpenDocument;
+    process::OpenResult (*const openDocument)(const QString&) = TFormPrincipal::OpenDocument;
     ui::TestPrompter prompter;
     QWidget host;
     TFormPrincipal* form = nullptr;
@@ -215,6 +223,7 @@ TEST_F(PrincipalTest, CancelAsksUntilFifteenCharactersAndRecordsStat135) {
                     [&](const ui::Prompt& p) {
                         EXPECT_EQ(p.caption, "Cancelamento de NFC-e");
                         EXPECT_EQ(p.value, fourteen);  // the box keeps what was typed
+                        EXPECT_TRUE(p.typeOn);           // and goes on from it
                         return ui::Reply{ui::Answer::Ok, fourteen + "e"};
                     })
         .expectMessage("Código: 135 - Evento registrado e vinculado a NF-e");
@@ -240,6 +249,41 @@ TEST_F(PrincipalTest, CancelAsksUntilFifteenCharactersAndRecordsStat135) {
     // The list was reloaded.
     selectNumber(118);
     EXPECT_EQ(table().field("Status").asString(), "CANCELADO");
+}
+
+// The operator's way through the real input box: the reason asked again goes on from what was
+// typed, with the cursor after it and nothing selected, so the next keys add to it.
+TEST_F(PrincipalTest, TheReasonAskedAgainIsTypedOn) {
+    selectNumber(118);
+    struct InputsByQt : ui::Prompter {
+        ui::QtPrompter qt;
+        QStringList messages;
+        ui::Reply ask(const ui::Prompt& p) override {
+            if (p.kind == PromptKind::Input) return qt.ask(p);
+            messages << p.text;
+            return {};
+        }
+    } boxes;
+    ui::setPrompter(&boxes);
+    testsupport::onNextModal<QInputDialog>([](QInputDialog& first) {
+        testsupport::onNextModalWidget([](QWidget* w) {
+            auto* again = qobject_cast<QInputDialog*>(w);
+            if (!again) return false;
+            auto* edit = again->findChild<QLineEdit*>();
+            EXPECT_EQ(edit->text(), "curto");
+            EXPECT_FALSE(edit->hasSelectedText());
+            EXPECT_EQ(edit->cursorPosition(), 5);
+            QTest::keyClicks(edit, " demais para valer");
+            QTest::keyClick(edit, Qt::Key_Return);
+            return true;
+        });
+        QTest::keyClicks(first.findChild<QLineEdit*>(), "curto");
+        QTest::keyClick(first.findChild<QLineEdit*>(), Qt::Key_Return);
+    });
+    form->Cancelar1->trigger();
+    ui::setPrompter(&prompter);
+    EXPECT_EQ(boxes.messages, QStringList{"Código: 135 - Evento registrado e vinculado a NF-e"});
+    EXPECT_EQ(record(118)["j"].get<std::string>(), "CURTO DEMAIS PARA VALER");
 }
 
 TEST_F(PrincipalTest, AnotherStatLeavesTheRecordAndShowsCodeAndMotive) {
@@ -287,7 +331,7 @@ TEST_F(PrincipalTest, SendMailOnlyForAuthorised) {
     EXPECT_EQ(sb->db().query("SELECT key FROM outbox").size(), 1u);
 }
 
-bool (*const noViewer)(const QString&) = [](const QString&) { return false; };
+process::OpenResult (*const noViewer)(const QString&) = [](const QString&) { return process::OpenResult::NoProgram; };
 QStringList opened;
 
 TEST_F(PrincipalTest, OpenDownloadsThePdfOfTheHeadersIssuer) {
@@ -298,7 +342,7 @@ TEST_F(PrincipalTest, OpenDownloadsThePdfOfTheHeadersIssuer) {
     opened.clear();
     TFormPrincipal::OpenDocument = [](const QString& p) {
         opened << p;
-        return true;
+        return process::OpenResult::Opened;
     };
     form->Abrir1->trigger();
     const QString file = QDir::cleanPath(path("Qarvo/NFCe/PDF/") + key + ".pdf");
@@ -326,7 +370,7 @@ TEST_F(PrincipalTest, OpenOnTheDemoStoreGetsTheDanfeTheServiceDrew) {
     opened.clear();
     TFormPrincipal::OpenDocument = [](const QString& p) {
         opened << p;
-        return true;
+        return process::OpenResult::Opened;
     };
     form->Abrir1->trigger();
     ASSERT_EQ(opened.size(), 1);
@@ -335,6 +379,100 @@ TEST_F(PrincipalTest, OpenOnTheDemoStoreGetsTheDanfeTheServiceDrew) {
     QFile served(path("data/dfe/pdf/12345678000195/NFCe/202605/" + key + "-nfe.pdf"));
     ASSERT_TRUE(served.open(QIODevice::ReadOnly));
     EXPECT_EQ(pdf, served.readAll());
+}
+
+// The real opener's way: xdg-open's exit status tells whether a program took the file.
+TEST_F(PrincipalTest, OpenReadsTheOpenersExitStatus) {
+    selectNumber(118);
+    const QString key = keyOf(118);
+    const QString file = processImageDir() + "..\\NFCe\\PDF\\" + key + ".pdf";
+    TFormPrincipal::OpenDocument = openDocument;  // the module's own, through xdg-open
+    const QByteArray searchPath = qgetenv("PATH");
+    struct Case { const char* opener; const char* message; };  // opener: a script's body, or none on the PATH
+    const Case cases[] = {
+        {"exit 0", nullptr},
+        {"echo 'xdg-open: no method available for opening' >&2; exit 3", "O Acrobat Reader não foi instalado"},
+        {"exit 4", "O Acrobat Reader não foi instalado"},
+        {"exit 2", "file"},
+        {nullptr, "O Acrobat Reader não foi instalado"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.opener ? c.opener : "no opener");
+        const QString bin = path("bin" + QString::number(++n));
+        QDir().mkpath(bin);
+        if (c.opener) {
+            writeFile("bin" + QString::number(n) + "/xdg-open",
+                      QByteArray("#!/bin/sh\n[ -f \"$1\" ] || exit 9\n") + c.opener + "\n");
+            QFile(bin + "/xdg-open").setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        }
+        qputenv("PATH", bin.toUtf8());
+        if (c.message && QByteArray(c.message) == "file")
+            prompter.expectMessage("O arquivo não foi localizado!\r" + file);
+        else if (c.message)
+            prompter.expectMessage(c.message);
+        form->Abrir1->trigger();
+        qputenv("PATH", searchPath);
+        prompter.verify();
+    }
+}
+
+// A body that is no PDF (an error page, a JSON reply) is refused and no file is written.
+TEST_F(PrincipalTest, ADownloadThatIsNoPdfIsRefusedAndNotKept) {
+    selectNumber(119);
+    const QString key = keyOf(119);
+    writeFile("data/dfe/pdf/12345678000195/NFCe/202605/" + key + "-nfe.pdf",
+              "{\"success\":false,\"message\":\"" + QByteArray(200000, 'x') + "\"}");
+    opened.clear();
+    TFormPrincipal::OpenDocument = [](const QString& p) {
+        opened << p;
+        return process::OpenResult::Opened;
+    };
+    prompter.expectContaining(PromptKind::Error, "O arquivo recebido não é um PDF e não foi gravado");
+    form->Abrir1->trigger();
+    EXPECT_TRUE(opened.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(path("Qarvo/NFCe/PDF/") + key + ".pdf"));
+    EXPECT_TRUE(QDir(path("Qarvo/NFCe/PDF")).entryList(QDir::Files | QDir::Hidden).isEmpty());
+}
+
+// An NFC-e issued at 00:30 UTC on the first of May by a machine whose clock is in UTC: its
+// record says 1 May, but in São Paulo it was 30 April, and the service filed it under April.
+TEST_F(PrincipalTest, TheDocumentsMonthIsTheIssuersAtTheEdgeOfTheDay) {
+    const std::string key = "35260412345678000195650010000001211100000015";
+    const QString k = QString::fromStdString(key);
+    sb->db().exec("INSERT INTO nfce (number, date, cashier, client, value, key, saler, status, operation, issuer, "
+                  "protocol, cancelJustify) VALUES (121, '2026-05-01T00:30:00.000Z', 1, 1, 9.99, ?, 2, 1, 'S', 1, "
+                  "'135260000000121', '')", {key});
+    sb->db().exec("INSERT INTO dfe_document (key, cnpj, series, number, status, protocol, total, month, enterprise) "
+                  "VALUES (?, '12345678000195', 1, 121, 1, '135260000000121', 9.99, '202604', 'lojademo')", {key});
+    writeFile("data/dfe/pdf/12345678000195/NFCe/202604/" + k + "-nfe.pdf", "%PDF-1.4 abril");
+    writeFile("data/dfe/xml/12345678000195/NFCe/202604/" + k + "-nfe.xml", "<nfeProc/>");
+    form->eDe->setDate(QDate(2026, 5, 1));
+    form->btConsultar->click();
+    selectNumber(121);
+
+    opened.clear();
+    TFormPrincipal::OpenDocument = [](const QString& p) {
+        opened << p;
+        return process::OpenResult::Opened;
+    };
+    form->Abrir1->trigger();
+    EXPECT_EQ(opened.size(), 1);
+    EXPECT_EQ(readFile("Qarvo/NFCe/PDF/" + k + ".pdf"), "%PDF-1.4 abril");
+
+    static int printed;
+    printed = 0;
+    PrintDANFE = [](const QString&, const QString&, const QString&) { ++printed; };
+    form->Imprimir1->trigger();
+    EXPECT_EQ(printed, 1);
+    EXPECT_EQ(readFile("Qarvo/Bin/TempData/nfce.xml"), "<nfeProc/>");
+
+    prompter.expectInput("e-Mail", "maria.silva@example.com").expectMessage("E-mail enviado para maria.silva@example.com");
+    form->Enviar1->trigger();
+    const auto sent = sb->db().query("SELECT month, year FROM outbox");
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0]["month"].get<long long>(), 4);
+    EXPECT_EQ(sent[0]["year"].get<long long>(), 2026);
 }
 
 TEST_F(PrincipalTest, PrintDownloadsTheXmlForAuthorisedOnly) {
@@ -500,6 +638,21 @@ TEST(PrincipalRoutines, GetAnoMesAndDotComma) {
     for (const char* bad : {"1.234,5", "abc", "", "1.2.3"}) EXPECT_THROW(TFormPrincipal::DotComma(bad), EConvertError) << bad;
 }
 
+// The service's month is the key's; a key that carries none falls back to the date's.
+TEST(PrincipalRoutines, DocumentYearMonthIsTheKeys) {
+    const TDateTime may1 = EncodeDateTime(2026, 5, 1, 0, 30, 0, 0);
+    const struct { const char* key; const char* month; } cases[] = {
+        {"35260412345678000195650010000001211100000015", "202604"},
+        {"41261212345678000276650010000000451100000015", "202612"},
+        {"35261312345678000195650010000001211100000015", "202605"},  // no such month
+        {"35260012345678000195650010000001211100000015", "202605"},
+        {"3526041234567800019565001000000121110000001", "202605"},    // 43 digits
+        {"3526041234567800019565001000000121110000001X", "202605"},
+        {"", "202605"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(TFormPrincipal::DocumentYearMonth(c.key, may1), c.month) << c.key;
+}
+
 }  // namespace
 
 TEST_F(PrincipalTest, EveryColumnShowsItsWholeCaptionAfterEachLoad) {
@@ -520,3 +673,71 @@ TEST_F(PrincipalTest, EveryColumnShowsItsWholeCaptionAfterEachLoad) {
 TEST_F(PrincipalTest, TheCustomerFilterSelectsItsTextOnTheFocus) {
     expectEveryEditSelectsItsText(*form);
 }
+
+namespace {
+
+// A store that issues 1,000 NFC-e a day: the month's list is read whole and totalled.
+class PrincipalBusyTest : public PrincipalTest {
+protected:
+    void SetUp() override {
+        seed = sandbox::InProcessSandbox::Seed::Busy;
+        sandboxNow = "2027-01-31T20:00:00";
+        clock.set(EncodeDateTime(2027, 1, 31, 20, 0, 0, 0));
+        PrincipalTest::SetUp();
+    }
+    void listMonth() {
+        form->eDe->setDate(QDate(2027, 1, 1));
+        form->eAte->setDate(QDate(2027, 1, 31));
+        form->btConsultar->click();
+    }
+};
+
+TEST_F(PrincipalBusyTest, ListsTheMonthAndTotalsItByStatus) {
+    listMonth();
+    const auto counted = sb->db().query(
+        "SELECT COUNT(*) AS n, SUM(CASE status WHEN 1 THEN value ELSE 0 END) AS aut, "
+        "SUM(CASE status WHEN 2 THEN value ELSE 0 END) AS can, SUM(CASE status WHEN 3 THEN value ELSE 0 END) AS den "
+        "FROM nfce WHERE substr(date, 1, 10) BETWEEN '2027-01-01' AND '2027-01-31'")[0];
+    const int rows = int(counted["n"].get<long long>());
+    ASSERT_GE(rows, 30000);
+    EXPECT_EQ(table().recordCount(), rows);
+    EXPECT_EQ(form->gradeModel->rowCount(), rows);
+    EXPECT_EQ(form->eQtd->text(), QString::number(rows));
+    auto money = [](double v) { return "R$ " + QLocale(QLocale::Portuguese, QLocale::Brazil).toString(v, 'f', 2); };
+    EXPECT_EQ(form->lAut->text(), money(counted["aut"].get<double>()));
+    EXPECT_EQ(form->lCan->text(), money(counted["can"].get<double>()));
+    EXPECT_EQ(form->lDen->text(), money(counted["den"].get<double>()));
+    // The list limit holds a 31-day range of 50,000 NFC-e of the same form.
+    const qint64 perRow = moduleState().db->LastMessage().toUtf8().size() / rows + 1;
+    EXPECT_LT(perRow * 50000, ReplyLimits().List);
+}
+
+class PrincipalBusySmallLimitTest : public PrincipalBusyTest {
+protected:
+    void SetUp() override {
+        extraIni = "ReplyLimitMB=1\r\nListReplyLimitMB=1\r\n";
+        PrincipalBusyTest::SetUp();
+    }
+    void TearDown() override {
+        PrincipalBusyTest::TearDown();
+        ReplyLimits() = TReplyLimits();
+    }
+};
+
+// A reply beyond the limit is told to the operator; the list and its totals stay as they were.
+TEST_F(PrincipalBusySmallLimitTest, AListBeyondTheLimitIsToldAndKeepsTheListShown) {
+    form->eDe->setDate(QDate(2027, 1, 31));
+    form->eAte->setDate(QDate(2027, 1, 31));
+    form->btConsultar->click();
+    const int day = table().recordCount();
+    ASSERT_GT(day, 500);
+    const QString aut = form->lAut->text();
+    prompter.expectMessage("A resposta do servidor passou do limite de 1 MB e a lista não foi carregada.");
+    listMonth();
+    EXPECT_EQ(table().recordCount(), day);
+    EXPECT_EQ(form->gradeModel->rowCount(), day);
+    EXPECT_EQ(form->lAut->text(), aut);
+    EXPECT_EQ(moduleState().db->ReplyLimit, ReplyLimits().Reply);  // the list's limit was for that read only
+}
+
+}  // namespace

@@ -125,3 +125,34 @@ TEST_F(SaleLayoutTest, LongTextsStayInsideTheScreen) {
     form->eDisplay->setText(QString::fromUtf8(texts[0]));
     expectInFront(form->pMensagem);
 }
+
+// The display wraps to a second line within its own room: nothing below it moves.
+TEST_F(SaleLayoutTest, TheDisplaysWrapMovesNothingBelowIt) {
+    openWide();
+    auto places = [&] {
+        settle();
+        std::vector<QRect> r;
+        for (QWidget* w : form->findChildren<QWidget*>())
+            if (w->isVisible() && !w->isWindow() && w != form->eDisplay) r.push_back(placeOf(w));
+        r.push_back(placeOf(form->eDisplay));
+        return r;
+    };
+    form->eDisplay->setText("CAIXA LIVRE");
+    const auto oneLine = places();
+    auto textHeight = [&] {
+        const QLabel* d = form->eDisplay;
+        return d->fontMetrics().boundingRect(d->contentsRect(), Qt::TextWordWrap | Qt::AlignCenter, d->text()).height();
+    };
+    const int lineHeight = textHeight();
+    const char* const texts[] = {"", "REFRIGERANTE COLA 2L",
+                                 "A NFC-e Nº 121 PODE JÁ TER SIDO EMITIDA. VERIFIQUE ANTES DE EMITIR NOVAMENTE."};
+    for (const char* text : texts) {
+        SCOPED_TRACE(text);
+        form->eDisplay->setText(QString::fromUtf8(text));
+        EXPECT_EQ(places(), oneLine);
+    }
+    EXPECT_GT(textHeight(), lineHeight);  // it did wrap
+    EXPECT_LE(textHeight(), form->eDisplay->contentsRect().height());  // and is not cut
+    expectInsideTheScreen();
+}
+

@@ -210,4 +210,48 @@ TEST_F(NfceTable, ModelFollowsTheTable) {
     EXPECT_GE(resets, 2);
 }
 
+// A grid over a long list must not be reset for every posted row: each row is one insertion
+// at its place, and a batch of rows is one reset at its end.
+TEST_F(NfceTable, ModelHearsOfEachPostedRowAtItsPlaceAndOfABatchOnce) {
+    struct Case { const char* index; const char* filter; };
+    for (const Case& c : {Case{"", ""}, Case{"Valor", ""}, Case{"Vendedor;ID", "status<>'DENEGADO'"}}) {
+        SCOPED_TRACE(std::string(c.index) + " / " + c.filter);
+        t.emptyDataSet();
+        t.setIndexFieldNames(c.index);
+        t.setFilter(c.filter);
+        t.setFiltered(true);
+        MemTableModel m(&t);
+        std::vector<int> mirror;  // the ids as the model's signals place them
+        int resets = 0;
+        QObject::connect(&m, &QAbstractItemModel::modelReset, [&] { ++resets; });
+        QObject::connect(&m, &QAbstractItemModel::rowsInserted, [&](const QModelIndex&, int first, int last) {
+            ASSERT_EQ(first, last);
+            mirror.insert(mirror.begin() + first, m.data(m.index(first, 0)).toInt());
+        });
+        const char* statuses[] = {"AUTORIZADO", "DENEGADO", "CANCELADO"};
+        for (int i = 0; i < 30; ++i)
+            add(100 + i, statuses[i % 3], i % 2 ? "ANA" : "BIA", "", double((i * 7) % 11), EncodeDate(2026, 3, 1));
+        EXPECT_EQ(resets, 0);
+        std::vector<int> shown;
+        for (int i = 0; i < t.recordCount(); ++i) shown.push_back(t.valueAt(i, 0).toInt());
+        EXPECT_EQ(mirror, shown);
+        EXPECT_EQ(m.rowCount(), t.recordCount());
+
+        const int before = m.rowCount();
+        {
+            MemTableUpdate outer(t);
+            {
+                MemTableUpdate inner(t);
+                for (int i = 0; i < 300; ++i) add(200 + i, "AUTORIZADO", "ANA", "", i, EncodeDate(2026, 3, 2));
+            }
+            EXPECT_EQ(resets, 0);  // the outer batch is still open
+            EXPECT_EQ(m.rowCount(), before);
+        }
+        EXPECT_EQ(resets, 1);
+        EXPECT_EQ(m.rowCount(), t.recordCount());
+        EXPECT_EQ(m.rowCount(), before + 300);
+        EXPECT_EQ(int(mirror.size()), before);  // no row-by-row insertions inside the batch
+    }
+}
+
 }  // namespace

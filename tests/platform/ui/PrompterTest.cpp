@@ -158,6 +158,30 @@ TEST(QtPrompter, InputBoxTakesTypedTextOrCancels) {
     setPrompter(nullptr);
 }
 
+// A text asked again is typed on: the cursor after it, nothing selected. Otherwise the text is
+// selected, to be kept or typed over.
+TEST(QtPrompter, AnInputBoxTypedOnKeepsItsTextWithTheCursorAtTheEnd) {
+    QtPrompter qt;
+    setPrompter(&qt);
+    for (bool typeOn : {true, false}) {
+        SCOPED_TRACE(typeOn);
+        whenBoxOpens([typeOn](QWidget* box) {
+            auto* edit = box->findChild<QLineEdit*>();
+            ASSERT_NE(edit, nullptr);
+            EXPECT_EQ(edit->hasSelectedText(), !typeOn);
+            if (typeOn) {
+                EXPECT_EQ(edit->cursorPosition(), 5);
+            }
+            QTest::keyClicks(edit, " demais");
+            QTest::keyClick(edit, Qt::Key_Return);
+        });
+        QString v = "curto";
+        EXPECT_TRUE(inputQuery("Cancelamento de NFC-e", "Justificativa", v, typeOn));
+        EXPECT_EQ(v, typeOn ? "curto demais" : " demais");
+    }
+    setPrompter(nullptr);
+}
+
 TEST(QtPrompter, ACarriageReturnBreaksTheLine) {
     QtPrompter qt;
     setPrompter(&qt);
