@@ -252,7 +252,7 @@ TEST_F(Pendentes, AConfirmationGivenUpIsToldAtOnceAndConfirmedAtTheNextStart) {
     sim->ativo = false;
     tef->ConfirmarTransacoesPendentes();
     ASSERT_FALSE(mensagens.isEmpty());
-    EXPECT_EQ(mensagens.last(), std::make_pair(opmOK, QStringLiteral("A confirmação da Transação TEF não chegou ao "
+    EXPECT_EQ(mensagens.last(), std::make_pair(opmOK, QStringLiteral("A confirmação da Transação TEF pode não ter chegado ao "
                                                                      "Gerenciador Padrão.\r\n\r\nRede: REDECARD\r\n"
                                                                      "NSU: 1\r\nValor: 50,00")));
     EXPECT_EQ(backups(), QStringList{"Tulk_TEF_DIAL_001.tef"});
@@ -276,7 +276,7 @@ TEST_F(Pendentes, TheReprintNoticeListsOnlyTheConfirmationsThatGotThrough) {
     tef->Inicializar(gpTefDial);
     for (const auto& m : mensagens) EXPECT_FALSE(m.second.startsWith(QStringLiteral("Transação TEF efetuada"))) << m.second.toStdString();
     ASSERT_FALSE(mensagens.isEmpty());
-    EXPECT_TRUE(mensagens.last().second.startsWith(QStringLiteral("A confirmação da Transação TEF não chegou")));
+    EXPECT_TRUE(mensagens.last().second.startsWith(QStringLiteral("A confirmação da Transação TEF pode não ter chegado")));
     EXPECT_TRUE(mensagens.last().second.contains(QStringLiteral("NSU: N1")));
     EXPECT_EQ(backups(), QStringList{"Tulk_TEF_DIAL_001.tef"});
 }
