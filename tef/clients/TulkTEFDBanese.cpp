@@ -129,8 +129,9 @@ bool TTulkTEFDBanese::enviarComando(int opcao, double valor) {
     bool resultado = false;
     try {
         gravarRequisicao(comando(opcao, valor) + "\r\n");
-        esperarArquivo(fArqSTS, tefd.ArqSTS(), true, [this] { tef::fileSystem().remove(fArqSTS); });
-        esperarArquivo(fArqResp, tefd.ArqResp(), false);
+        // A stopped wait for the status stops the whole wait: the missing answer fails below.
+        if (esperarArquivo(fArqSTS, tefd.ArqSTS(), true, [this] { tef::fileSystem().remove(fArqSTS); }))
+            esperarArquivo(fArqResp, tefd.ArqResp(), false);
         const QList<QByteArray> linhas = lerLinhas(fArqResp);
         // An empty answer has no code to read: the manager's file is broken, not a refusal.
         if (linhas.isEmpty())

@@ -93,16 +93,19 @@ void TTulkTEFDClienteComando::CancelarTransacoesPendentesClass() {
     fCancelando = false;
 }
 
-void TTulkTEFDClienteComando::esperarArquivo(const QString& arquivo, const QString& nomeComponente, bool marcar,
+bool TTulkTEFDClienteComando::esperarArquivo(const QString& arquivo, const QString& nomeComponente, bool marcar,
                                              const std::function<void()>& aoChegar) {
     TTulkTEFD& tefd = TEFD();
     const TDateTime inicio = Now();
+    // A manager that never answers ends the wait as the operator's stop would.
+    const TDateTime limite = inicio + tefd.EsperaMaximaResposta / 86400.0;
     bool interromper = false;
     if (marcar) setAguardandoResposta(true);
     try {
         do {
             Sleep(tefd.EsperaSleep());
             if (tefd.OnAguardaResp) tefd.OnAguardaResp(nomeComponente, segundosDesde(inicio), interromper);
+            if (Now() > limite) interromper = true;
         } while (!tef::fileSystem().exists(arquivo) && !interromper);
     } catch (...) {
         setAguardandoResposta(false);
@@ -112,6 +115,7 @@ void TTulkTEFDClienteComando::esperarArquivo(const QString& arquivo, const QStri
     if (aoChegar) aoChegar();
     setAguardandoResposta(false);
     if (tefd.OnAguardaResp) tefd.OnAguardaResp(nomeComponente, -1, interromper);
+    return !interromper;
 }
 
 void TTulkTEFDClienteComando::gravarRequisicao(const QByteArray& bytes) {

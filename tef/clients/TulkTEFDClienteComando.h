@@ -45,9 +45,10 @@ protected:
     virtual std::unique_ptr<TTulkTEFDResp> novaResposta() const = 0;
     // Deletes the exchange files and refuses a second transaction while one waits.
     void iniciarTransacao();
-    // Sleeps and polls the application until the file exists or it interrupts; with marcar the
-    // waiting flag is set meanwhile, and aoChegar runs before it is cleared.
-    void esperarArquivo(const QString& arquivo, const QString& nomeComponente, bool marcar,
+    // Sleeps and polls the application until the file exists, it interrupts, or the component's
+    // longest wait for a response has passed; with marcar the waiting flag is set meanwhile,
+    // and aoChegar runs before it is cleared. False when the wait was stopped.
+    bool esperarArquivo(const QString& arquivo, const QString& nomeComponente, bool marcar,
                         const std::function<void()>& aoChegar = {});
     // Writes the bytes to ArqTemp and moves them to ArqReq, both on the disk before the manager
     // can read them.
