@@ -932,6 +932,7 @@ bool TTulkTEFDClass::respostaConhecida(const TTulkTEFDResp& r) {
 }
 
 void TTulkTEFDClass::guardarRespostaTardia() {
+    const QString emAcerto = std::exchange(fEmAcerto, QString());
     if (fArqResp.isEmpty() || !tef::fileSystem().exists(fArqResp)) return;
     const std::unique_ptr<TTulkTEFDResp> r = CriarResposta(fTipo);
     try {
@@ -939,7 +940,6 @@ void TTulkTEFDClass::guardarRespostaTardia() {
     } catch (...) {
         return;  // gone meanwhile
     }
-    const QString emAcerto = std::exchange(fEmAcerto, QString());
     if (PrecisaAcerto(*r) && chaveAcerto(r->Rede, r->NSU, r->Finalizacao) != emAcerto && !respostaConhecida(*r)) {
         r->setRespostaTardia();
         const QString nome = novoNomeBackup();
