@@ -37,20 +37,29 @@ void TTulkTEFDClienteComando::iniciarTransacao() {
     if (AguardandoResposta()) throw ETulkTEFDErro(QStringLiteral("Requisição anterior não concluida"));
 }
 
-void TTulkTEFDClienteComando::avisarCancelamentoNoGerenciador(const QString& NSU, double Valor) {
+bool TTulkTEFDClienteComando::avisarCancelamentoNoGerenciador(const QString& NSU, double Valor) {
     const QString nsu = trimBlanksAndControls(NSU);
     const QString valor = FormatarNumeroBR(Valor, QStringLiteral("0.00"));
     GravaLog(Name() + QStringLiteral(" Cancelamento não aceito pelo gerenciador. NSU: ") + nsu +
              QStringLiteral(" Valor: ") + valor);
-    // A cancellation run tries a backup again when it fails: the operator is told once.
+    // A cancellation run tries a backup again when it fails: the operator is told, and asked, once.
     const QString chave = nsu + QLatin1Char('|') + valor;
-    if (fCancelando && chave == fAvisado) return;
+    if (fCancelando && chave == fAvisado) return false;
     fAvisado = chave;
     QString msg = QStringLiteral("Transação TEF não cancelada.") + CRLF + QStringLiteral("Cancele-a no gerenciador ") +
                   Name() + QLatin1Char('.');
     const QString detalhe = DetalheTransacao(QString(), nsu, Valor);
     if (!detalhe.isEmpty()) msg += CRLF + CRLF + detalhe;
-    TEFD().DoExibeMsg(opmOK, msg);
+    if (!fCancelando) {
+        TEFD().DoExibeMsg(opmOK, msg);
+        return false;
+    }
+    // Only the operator can settle it: once he says it was cancelled there, its backup goes.
+    msg += CRLF + CRLF + QStringLiteral("A transação já foi cancelada no gerenciador ") + Name() + QStringLiteral("?");
+    if (TEFD().DoExibeMsg(opmYesNo, msg) != mrYes) return false;
+    GravaLog(Name() + QStringLiteral(" Cancelamento no gerenciador informado pelo operador. NSU: ") + nsu +
+             QStringLiteral(" Valor: ") + valor);
+    return true;
 }
 
 std::unique_ptr<TTulkTEFDResp> TTulkTEFDClienteComando::respostaAtual() {
@@ -65,7 +74,7 @@ void TTulkTEFDClienteComando::NCN() {
 }
 
 void TTulkTEFDClienteComando::NCN(const QString&, const QString& NSU, const QString&, double Valor, const QString&) {
-    avisarCancelamentoNoGerenciador(NSU, Valor);
+    if (avisarCancelamentoNoGerenciador(NSU, Valor)) return;
     throw ETulkTEFDErro(QStringLiteral("Transação TEF não cancelada: cancele-a no gerenciador ") + Name());
 }
 
@@ -77,8 +86,7 @@ bool TTulkTEFDClienteComando::CNC() {
 }
 
 bool TTulkTEFDClienteComando::CNC(const QString&, const QString& NSU, TDateTime, double Valor) {
-    avisarCancelamentoNoGerenciador(NSU, Valor);
-    return false;
+    return avisarCancelamentoNoGerenciador(NSU, Valor);
 }
 
 void TTulkTEFDClienteComando::CancelarTransacoesPendentesClass() {

@@ -31,7 +31,7 @@ public:
     }
     // Neither manager takes an undo or a cancellation from the automation: the operator is told
     // to cancel the payment at the manager, and it is not reported as cancelled (NCN raises, CNC
-    // answers false), so its backup stays.
+    // answers false), so its backup stays, until the operator says it was cancelled there.
     void NCN() override;
     void NCN(const QString& Rede, const QString& NSU, const QString& Finalizacao, double Valor = 0,
              const QString& DocumentoVinculado = QString()) override;
@@ -64,7 +64,9 @@ protected:
     QString fArqReq, fArqTemp, fArqSTS, fArqResp;
 
 private:
-    void avisarCancelamentoNoGerenciador(const QString& NSU, double Valor);
+    // Tells the operator to cancel the payment at the manager; in a cancellation run he is
+    // asked whether he did, and true means he said so.
+    bool avisarCancelamentoNoGerenciador(const QString& NSU, double Valor);
     // The current response (a backup being recovered) read by this manager's decoder.
     std::unique_ptr<TTulkTEFDResp> respostaAtual();
 

@@ -328,12 +328,12 @@ TEST_F(Banese, PaymentsTheAutomationCannotUndoAreLeftToTheOperator) {
             conteudo.GravarArquivo(backup);
         }
         const qsizetype comandos = sim.comandos.size();
+        respostaSimNao = 0;  // not cancelled at the manager yet
         for (int inicio = 1; inicio <= 2; ++inicio) {
             SCOPED_TRACE(inicio);
             EXPECT_EQ(reiniciar(), 0);
             EXPECT_EQ(mensagens, (QList<std::pair<TTulkTEFDOperacaoMensagem, QString>>{
-                                     {opmOK, "Transação TEF não cancelada.\r\nCancele-a no gerenciador Banese.\r\n\r\n"
-                                             "NSU: " + nsu + "\r\nValor: 10,50"}}));
+                                     {opmYesNo, perguntaCancelada("Banese", nsu, "10,50")}}));
             EXPECT_TRUE(QFile::exists(backup));
             EXPECT_EQ(sim.comandos.size(), comandos);
         }
@@ -343,7 +343,11 @@ TEST_F(Banese, PaymentsTheAutomationCannotUndoAreLeftToTheOperator) {
         ASSERT_EQ(mensagens.size(), 1);
         EXPECT_TRUE(mensagens.at(0).second.contains("NSU: " + nsu));
         EXPECT_THROW(tef->NCN(QString(), nsu, QString(), 10.50), ETulkTEFDErro);
-        QFile::remove(backup);
+        // At a start the operator says it was cancelled there: the backup goes.
+        respostaSimNao = mrYes;
+        EXPECT_EQ(reiniciar(), 1);
+        EXPECT_FALSE(QFile::exists(backup));
+        EXPECT_EQ(sim.comandos.size(), comandos);
     }
 }
 

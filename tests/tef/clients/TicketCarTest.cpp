@@ -228,9 +228,14 @@ TEST_F(TicketCar, PaymentTheAutomationCannotUndoIsLeftToTheOperator) {
     ASSERT_TRUE(tef->CRT(25.00, "04"));
     EXPECT_EQ(reiniciar(gpTicketCar), 0);
     EXPECT_EQ(mensagens, (QList<std::pair<TTulkTEFDOperacaoMensagem, QString>>{
-                             {opmOK, "Transação TEF não cancelada.\r\nCancele-a no gerenciador TicketCar.\r\n\r\n"
-                                     "NSU: 100005\r\nValor: 25,00"}}));
+                             {opmYesNo, perguntaCancelada("TicketCar", "100005", "25,00")}}));
     EXPECT_EQ(QDir(path("TEF")).entryList(QDir::Files), QStringList({"Tulk_TicketCar_001.tef"}));
+    // Once the operator says it was cancelled at the manager, the backup goes, and the log says so.
+    arqLog = path("tef.log");
+    respostaSimNao = mrYes;
+    EXPECT_EQ(reiniciar(gpTicketCar), 1);
+    EXPECT_TRUE(QDir(path("TEF")).entryList(QDir::Files).isEmpty());
+    EXPECT_TRUE(readFile("tef.log").contains("Cancelamento no gerenciador informado pelo operador. NSU: 100005"));
 }
 
 // TicketCar writes no linked document into its responses, so nothing but the backup tells one
