@@ -4,6 +4,7 @@
 #include "tef/core/TefFiles.h"
 
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -33,6 +34,7 @@ void TTulkTEFDClienteComando::setArqResp(const QString& v) { fArqResp = trimBlan
 void TTulkTEFDClienteComando::AtivarGP() { throw ETulkTEFDErro(fMensagemAtivarGP); }
 
 void TTulkTEFDClienteComando::iniciarTransacao() {
+    if (!AguardandoResposta()) acertarRespostaTardia();
     for (const QString& nome : {fArqTemp, fArqReq, fArqSTS, fArqResp}) apagarArquivo(nome);
     if (AguardandoResposta()) throw ETulkTEFDErro(QStringLiteral("Requisição anterior não concluida"));
 }
@@ -60,6 +62,26 @@ bool TTulkTEFDClienteComando::avisarCancelamentoNoGerenciador(const QString& NSU
     GravaLog(Name() + QStringLiteral(" Cancelamento no gerenciador informado pelo operador. NSU: ") + nsu +
              QStringLiteral(" Valor: ") + valor);
     return true;
+}
+
+void TTulkTEFDClienteComando::acertarRespostaTardia() {
+    const double valor = std::exchange(fValorEmEspera, 0.0);
+    Resp().Clear();
+    if (!montarRespostaTardia(valor)) return;
+    Resp().setRespostaTardia();
+    Resp().ConteudoToProperty();
+    GravaLog(Name() + QStringLiteral(" Resposta fora da espera guardada para desfazer. NSU: ") + Resp().NSU);
+    CopiarResposta();
+    const QString nsu = Resp().NSU;
+    Resp().Clear();
+    for (const QString& nome : {fArqSTS, fArqResp}) tef::fileSystem().remove(nome);
+    avisarCancelamentoNoGerenciador(nsu, valor);
+}
+
+void TTulkTEFDClienteComando::Inicializar() {
+    // What a stopped wait or a crash left in the exchange files is settled with the backups.
+    if (!Inicializado()) acertarRespostaTardia();
+    TTulkTEFDClass::Inicializar();
 }
 
 std::unique_ptr<TTulkTEFDResp> TTulkTEFDClienteComando::respostaAtual() {

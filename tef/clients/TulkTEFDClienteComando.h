@@ -39,12 +39,19 @@ public:
     bool CNC() override;
     bool CNC(const QString& Rede, const QString& NSU, TDateTime DataHoraTransacao, double Valor) override;
     void CancelarTransacoesPendentesClass() override;
+    void Inicializar() override;
 
 protected:
     // A new, empty response of this manager's decoder, for the pending copy.
     virtual std::unique_ptr<TTulkTEFDResp> novaResposta() const = 0;
-    // Deletes the exchange files and refuses a second transaction while one waits.
+    // Deletes the exchange files and refuses a second transaction while one waits; an answer
+    // left in them after its wait ended is settled first.
     void iniciarTransacao();
+    // Builds in Resp the payment that an answer left in the exchange files approves, when it
+    // approves one; the amount is the one whose wait was stopped (0 when unknown).
+    virtual bool montarRespostaTardia(double valor) = 0;
+    // The amount of the payment sent, until its answer has been read.
+    double fValorEmEspera = 0;
     // Sleeps and polls the application until the file exists, it interrupts, or the component's
     // longest wait for a response has passed; with marcar the waiting flag is set meanwhile,
     // and aoChegar runs before it is cleared. False when the wait was stopped.
@@ -69,6 +76,8 @@ private:
     bool avisarCancelamentoNoGerenciador(const QString& NSU, double Valor);
     // The current response (a backup being recovered) read by this manager's decoder.
     std::unique_ptr<TTulkTEFDResp> respostaAtual();
+    // A late approval is kept as a backup to undo, and the operator is told to cancel it.
+    void acertarRespostaTardia();
 
     QString fMensagemAtivarGP;
     // The transaction last told about in a cancellation run, whose retries are not told again.

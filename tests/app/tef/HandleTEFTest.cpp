@@ -566,8 +566,11 @@ TEST_F(HandleTEFComandoTest, ASilentManagersWaitEndsOnEscAndAtTheLimit) {
             TAutorization a;
             EXPECT_THROW(tef->Payment(kTenant, "03", a, "1", 20), ETulkTEFDErro);
             const double took = (Now() - start) * 86400.0;
-            if (esc) EXPECT_LT(took, 7.0);
-            else EXPECT_GE(took, 60.0);
+            if (esc) {
+                EXPECT_LT(took, 7.0);
+            } else {
+                EXPECT_GE(took, 60.0);
+            }
             EXPECT_LT(took, 62.0);
             EXPECT_FALSE(a.Success);
             EXPECT_FALSE(tef->CompTEF().AguardandoResposta());

@@ -397,3 +397,40 @@ TEST_F(Banese, CommandsAndKeptAnswersReachTheDiskWhole) {
     EXPECT_FALSE(existe("bcard/resposta.txt.tmp"));
     EXPECT_FALSE(existe("bcard/req/pergunta.tmp"));
 }
+
+// An approval that comes after the wait was stopped, found by the next transaction or by the
+// next start, is kept as a backup and left to the operator, never deleted unsettled.
+TEST_F(Banese, AnApprovalThatComesAfterTheWaitIsLeftToTheOperator) {
+    for (const bool reinicio : {false, true}) {
+        SCOPED_TRACE(reinicio);
+        interromperEspera = true;
+        sim.resposta = resposta("00", "COMPROVANTE");
+        EXPECT_THROW(tef->CRT(10.50, "03"), ETulkTEFDArquivo);
+        // The manager answers late.
+        writeFile("bcard/resp/status.txt", "0\r\n");
+        writeFile("bcard/resp/resposta.txt", resposta("00", "TARDIO"));
+        interromperEspera = false;
+        sim.pendente = false;
+        mensagens.clear();
+        respostaSimNao = 0;
+        if (reinicio) {
+            EXPECT_EQ(reiniciar(), 0);
+        } else {
+            ASSERT_TRUE(tef->CRT(10.50, "03"));
+        }
+        ASSERT_FALSE(mensagens.isEmpty());
+        EXPECT_TRUE(mensagens.first().second.startsWith("Transação TEF não cancelada.\r\nCancele-a no gerenciador Banese."));
+        if (!reinicio) {
+            EXPECT_TRUE(mensagens.first().second.contains("Valor: 10,50"));
+        }
+        const QStringList b = backups();
+        ASSERT_FALSE(b.isEmpty());
+        TTulkTEFDRespBanese tardia;
+        tardia.LeArquivo(path("TEF/") + b.first());
+        EXPECT_TRUE(tardia.RespostaTardia());
+        EXPECT_TRUE(tardia.ImagemComprovante1aVia.join("|").contains("TARDIO"));
+        for (const QString& f : backups()) QFile::remove(path("TEF/") + f);
+        criarComponente();
+        tef->Inicializar(gpBanese);
+    }
+}

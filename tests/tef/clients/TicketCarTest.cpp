@@ -270,3 +270,25 @@ TEST_F(TicketCar, RequestReachesTheDiskWhole) {
                                         "folder INTTCS.001"}))
         << files.log.join(" / ").toStdString();
 }
+
+// An approval that comes after the wait was stopped is kept as a backup and left to the
+// operator, never deleted unsettled by the next transaction.
+TEST_F(TicketCar, AnApprovalThatComesAfterTheWaitIsLeftToTheOperator) {
+    interromperEspera = true;
+    EXPECT_THROW(tef->CRT(25.00, "04"), ETulkTEFDArquivo);
+    writeFile("TCS/RX/INTTCS.RET", "517-000 = 0\r\n");
+    writeFile("TCS/RX/INTTCS.001", "514-000 = 1\r\n515-001 = \"TARDIO\"\r\n");
+    interromperEspera = false;
+    mensagens.clear();
+    sim.resposta = "514-000 = 1\r\n515-001 = \"OK\"\r\n";
+    ASSERT_TRUE(tef->CRT(25.00, "04"));
+    ASSERT_FALSE(mensagens.isEmpty());
+    EXPECT_TRUE(mensagens.first().second.startsWith("Transação TEF não cancelada.\r\nCancele-a no gerenciador TicketCar."));
+    EXPECT_TRUE(mensagens.first().second.contains("Valor: 25,00"));
+    const QStringList b = backups("TicketCar");
+    ASSERT_EQ(b.size(), 2);
+    TTulkTEFDRespTicketCar tardia;
+    tardia.LeArquivo(path("TEF/") + b.first());
+    EXPECT_TRUE(tardia.RespostaTardia());
+    EXPECT_TRUE(tardia.ImagemComprovante1aVia.join("|").contains("TARDIO"));
+}
