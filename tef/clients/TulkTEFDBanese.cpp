@@ -149,7 +149,7 @@ bool TTulkTEFDBanese::enviarComando(int opcao, double valor) {
             tef::fileSystem().save(opcao == 3 ? fArqRespMovBkp : fArqRespBkp, copia);
             tef::fileSystem().remove(fArqSTS);
             tef::fileSystem().remove(fArqResp);
-            if (opcao == 0 || opcao == 2) CNF(QString(), QString(), QString());
+            if (opcao == 2) CNF(QString(), QString(), QString());
             resultado = true;
         }
     } catch (...) {

@@ -35,6 +35,9 @@ public:
 protected:
     std::unique_ptr<TTulkTEFDResp> novaResposta() const override { return std::make_unique<TTulkTEFDRespBanese>(); }
     bool montarRespostaTardia(double valor) override;
+    // A payment's confirmation goes out only once its backup is on the disk: a crash right
+    // after it then still finds the payment.
+    void depoisDoBackup() override { CNF(QString(), QString(), QString()); }
 
 private:
     QByteArray comando(int opcao, double valor) const;

@@ -219,6 +219,7 @@ bool TTulkTEFDClienteComando::ProcessarRespostaPagamento(const QString& IndiceFP
     TTulkTEFD& tefd = TEFD();
     Resp().setIndiceFPG_ECF(IndiceFPG_ECF);
     CopiarResposta();
+    depoisDoBackup();
     std::unique_ptr<TTulkTEFDResp> copia = novaResposta();
     copia->Assign(Resp());
     TTulkTEFDResp* pendente = copia.get();

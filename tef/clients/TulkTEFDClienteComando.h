@@ -50,6 +50,8 @@ protected:
     // Builds in Resp the payment that an answer left in the exchange files approves, when it
     // approves one; the amount is the one whose wait was stopped (0 when unknown).
     virtual bool montarRespostaTardia(double valor) = 0;
+    // What the manager takes once a payment's backup is on the disk (Banese: its confirmation).
+    virtual void depoisDoBackup() {}
     // The amount of the payment sent, until its answer has been read.
     double fValorEmEspera = 0;
     // Sleeps and polls the application until the file exists, it interrupts, or the component's

@@ -22,6 +22,7 @@ public:
             QByteArray bytes;
             tef::FileSystem::read(to, bytes);
             comandos << bytes;
+            if (bytes.startsWith("CF")) backupsAoConfirmar << QDir(pastaBackup).entryList({"*.tef"}, QDir::Files);
             tef::FileSystem::remove(to);
             if (!bytes.startsWith("CF")) pendente = true;
         }
@@ -42,6 +43,8 @@ public:
     }
     QByteArray resposta;
     QList<QByteArray> comandos;
+    QString pastaBackup;
+    QStringList backupsAoConfirmar;  // what the backup folder held at each confirmation
     QString falhaAoApagar;
     bool pendente = false;
     int polls = 0;
@@ -73,6 +76,7 @@ protected:
         QDir().mkpath(path("bcard/req"));
         QDir().mkpath(path("bcard/resp"));
         tef::setFileSystem(&sim);
+        sim.pastaBackup = path("TEF");
         tef->Inicializar(gpBanese);
     }
     void TearDown() override {
@@ -118,6 +122,8 @@ TEST_F(Banese, ApprovedPaymentConfirmsAndKeepsTheVoucher) {
     ASSERT_EQ(sim.comandos.size(), 2);
     EXPECT_EQ(sim.comandos.at(0), "SP0001TTTTC000000001050\r\n");
     EXPECT_EQ(sim.comandos.at(1), "CF0000TTTT00\r\n");
+    // The payment's backup is on the disk before its confirmation goes out.
+    EXPECT_EQ(sim.backupsAoConfirmar, QStringList{"Tulk_Banese_001.tef"});
     EXPECT_EQ(readFile("bcard/resposta.txt"), sim.resposta);
     EXPECT_FALSE(existe("bcard/req/pergunta.txt"));
     EXPECT_FALSE(existe("bcard/resp/status.txt"));
