@@ -29,11 +29,12 @@ QString floatToStr(double value) {
 }
 
 // Takes the operator's Esc while the TEF component waits, so the screen under it does not act on it.
+// Some clients name no file for their waits: the wait itself is what counts.
 class EscFilter : public QObject {
 public:
-    EscFilter(const QString& waitFor, bool& pressed) : waitFor_(waitFor), pressed_(pressed) {}
+    EscFilter(const bool& waiting, bool& pressed) : waiting_(waiting), pressed_(pressed) {}
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (!waitFor_.isEmpty() && event->type() == QEvent::KeyPress &&
+        if (waiting_ && event->type() == QEvent::KeyPress &&
             static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
             pressed_ = true;
             return true;
@@ -42,7 +43,7 @@ public:
     }
 
 private:
-    const QString& waitFor_;
+    const bool& waiting_;
     bool& pressed_;
 };
 
@@ -118,7 +119,7 @@ void THandleTEF::PrepareTEFConp(const QString& enterprise) {
     if (!FInputLock && qobject_cast<QApplication*>(QCoreApplication::instance()))
         FInputLock = std::make_unique<ui::WidgetInputLock>();
     if (!FEscFilter && QCoreApplication::instance()) {
-        FEscFilter = std::make_unique<EscFilter>(FWaitFor, FEscPressed);
+        FEscFilter = std::make_unique<EscFilter>(FWaiting, FEscPressed);
         QCoreApplication::instance()->installEventFilter(FEscFilter.get());
     }
 
@@ -174,7 +175,18 @@ void THandleTEF::Payment(const QString& enterprise, const QString& band, TAutori
 
     QString nsu, rede;
     int parcelas = 0;
-    const bool success = FCompTEF->CRT(value, band, cupom, 0);
+    // Each card is final at once: with none pending the printer is free again, so an
+    // administrative function straight after prints its voucher instead of cancelling a receipt.
+    auto freeWhenNothingPending = [this] {
+        if (FCompTEF->RespostasPendentes().isEmpty()) sEStadoECF = QStringLiteral("L");
+    };
+    bool success = false;
+    try {
+        success = FCompTEF->CRT(value, band, cupom, 0);
+    } catch (...) {
+        freeWhenNothingPending();
+        throw;
+    }
     if (success) {
         ++FIndiceTransacaoTef;
         TTulkTEFDRespostasPendentes& pendentes = FCompTEF->RespostasPendentes();
@@ -194,6 +206,7 @@ void THandleTEF::Payment(const QString& enterprise, const QString& band, TAutori
     autorization.Rede = rede;
     autorization.Parcela = parcelas;
     if (success) ConfirmTransation();
+    freeWhenNothingPending();
 }
 
 void THandleTEF::ConfirmTransation() { FCompTEF->ConfirmarTransacoesPendentes(true); }
@@ -300,14 +313,22 @@ void THandleTEF::DoObtemCampo(const QString&, int, int, int, TTulkTEFDCliSiTefOp
                               bool&) {}
 
 void THandleTEF::DoAguardaResp(const QString& arquivo, int segundosTimeOut, bool& interromper) {
-    Response(QStringLiteral("Aguardar Resposta"));
+    // The minimum display of a message is a wait the component does not let the operator stop.
+    const bool stoppable = arquivo != QLatin1String("TempoMinimoMensagemFinal");
+    Response(stoppable ? WaitText() : QStringLiteral("Aguardar Resposta"));
     if (segundosTimeOut < 0) {  // the wait ended
         FWaitFor.clear();
+        FWaiting = false;
         processMessages();
         return;
     }
-    if (arquivo != FWaitFor || FWaitStart == 0) {
+    if (!stoppable) {
+        processMessages();
+        return;
+    }
+    if (!FWaiting || arquivo != FWaitFor) {
         FWaitFor = arquivo;
+        FWaiting = true;
         FWaitStart = Now();
         FEscPressed = false;
     }

@@ -51,6 +51,9 @@ public:
     // Keeps the screen alive; after a few seconds of one wait, Esc interrupts it.
     void DoAguardaResp(const QString& arquivo, int segundosTimeOut, bool& interromper);
     static constexpr int kSecondsBeforeEsc = 3;
+    // What a wait shows: the operator learns that Esc stops it, except in the one wait the
+    // component does not let him stop (a message's minimum display time).
+    static QString WaitText() { return QStringLiteral("Aguardar Resposta - Esc interrompe a espera"); }
     // The library client's menu and field requests go unanswered: a menu is cancelled, a field
     // keeps the answer the client prepared (empty when none).
     void DoExibeMenu(const QString& titulo, const QStringList& opcoes, int& itemSelecionado, bool& voltarMenu);
@@ -76,6 +79,7 @@ private:
     // The wait under way (what is awaited and since when), and the operator's Esc during it,
     // which the application-wide filter takes.
     QString FWaitFor;
+    bool FWaiting = false;
     TDateTime FWaitStart = 0;
     bool FEscPressed = false;
     std::unique_ptr<QObject> FEscFilter;

@@ -129,9 +129,12 @@ bool TTulkTEFDBanese::enviarComando(int opcao, double valor) {
     bool resultado = false;
     try {
         gravarRequisicao(comando(opcao, valor) + "\r\n");
-        esperarArquivo(fArqSTS, tefd.ArqSTS(), true, [this] { tef::fileSystem().remove(fArqSTS); });
-        esperarArquivo(fArqResp, tefd.ArqResp(), false);
+        if (opcao == 0) fValorEmEspera = valor;
+        // A stopped wait for the status stops the whole wait: the missing answer fails below.
+        if (esperarArquivo(fArqSTS, tefd.ArqSTS(), true, [this] { tef::fileSystem().remove(fArqSTS); }))
+            esperarArquivo(fArqResp, tefd.ArqResp(), false);
         const QList<QByteArray> linhas = lerLinhas(fArqResp);
+        fValorEmEspera = 0;
         // An empty answer has no code to read: the manager's file is broken, not a refusal.
         if (linhas.isEmpty())
             throw ETulkTEFDArquivo(QStringLiteral("Arquivo de resposta vazio:") + CRLF + fArqResp);
@@ -146,7 +149,7 @@ bool TTulkTEFDBanese::enviarComando(int opcao, double valor) {
             tef::fileSystem().save(opcao == 3 ? fArqRespMovBkp : fArqRespBkp, copia);
             tef::fileSystem().remove(fArqSTS);
             tef::fileSystem().remove(fArqResp);
-            if (opcao == 0 || opcao == 2) CNF(QString(), QString(), QString());
+            if (opcao == 2) CNF(QString(), QString(), QString());
             resultado = true;
         }
     } catch (...) {
@@ -196,10 +199,15 @@ bool TTulkTEFDBanese::transacao(const QString& header, double valor) {
         imprimirGerencial(comprovante(fArqRespMovBkp), true);
         return resultado;
     }
+    montarResposta(header, valor, nsu, fArqRespBkp);
+    return resultado;
+}
+
+void TTulkTEFDBanese::montarResposta(const QString& header, double valor, const QString& nsu, const QString& arquivo) {
     TTulkTEFDArquivo& c = Resp().Conteudo();
     c.GravaInformacao(134, 0, nsu);
     c.GravaInformacao(102, 0, QStringLiteral("T.E.F."));
-    c.GravaInformacao(121, 0, codec::fromAnsi(EscaparBinario(codec::toAnsi(comprovante(fArqRespBkp).join(CRLF)))));
+    c.GravaInformacao(121, 0, codec::fromAnsi(EscaparBinario(codec::toAnsi(comprovante(arquivo).join(CRLF)))));
     c.GravaInformacao(899, 100, header);
     c.GravaInformacao(899, 101, QString::number(Req().ID()));
     c.GravaInformacao(899, 102, Resp().IndiceFPG_ECF());
@@ -207,7 +215,15 @@ bool TTulkTEFDBanese::transacao(const QString& header, double valor) {
     c.GravaInformacao(899, 104, header);
     c.GravaInformacao(899, 130, QStringLiteral("IMPRIMINDO..."));
     Resp().TipoGP = gpBanese;
-    return resultado;
+}
+
+// An approval ("00") that came after its wait ended; the manager was not sent its confirmation.
+bool TTulkTEFDBanese::montarRespostaTardia(double valor) {
+    if (!tef::fileSystem().exists(fArqResp)) return false;
+    const QList<QByteArray> linhas = lerLinhas(fArqResp);
+    if (linhas.isEmpty() || linhas.first().mid(18, 2) != "00") return false;
+    montarResposta(QStringLiteral("CRT"), valor, horaNSU(), fArqResp);
+    return true;
 }
 
 bool TTulkTEFDBanese::CRT(double Valor, const QString& IndiceFPG_ECF, const QString&, int) {

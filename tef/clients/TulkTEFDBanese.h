@@ -34,12 +34,18 @@ public:
 
 protected:
     std::unique_ptr<TTulkTEFDResp> novaResposta() const override { return std::make_unique<TTulkTEFDRespBanese>(); }
+    bool montarRespostaTardia(double valor) override;
+    // A payment's confirmation goes out only once its backup is on the disk: a crash right
+    // after it then still finds the payment.
+    void depoisDoBackup() override { CNF(QString(), QString(), QString()); }
 
 private:
     QByteArray comando(int opcao, double valor) const;
     bool enviarComando(int opcao, double valor);
     bool transacao(const QString& header, double valor);
     QStringList comprovante(const QString& arquivo) const;
+    // The payment's response, from the voucher of the answer kept in `arquivo`.
+    void montarResposta(const QString& header, double valor, const QString& nsu, const QString& arquivo);
 
     QString fArqRespBkp, fArqRespMovBkp;
 };

@@ -405,6 +405,15 @@ int TTulkTEFDCliSiTef::ContinuarFuncaoSiTef() {
     QByteArray buffer(kTamBuffer, '\0');
     TTulkTEFD& tefd = TEFD();
     tefd.BloquearMouseTeclado(true);
+    // The library's waits (command 23) are reported ended, as every other wait of the component,
+    // once it asks for anything else or the function ends.
+    bool esperando = false;
+    auto fimDaEspera = [&] {
+        if (!esperando) return;
+        esperando = false;
+        bool ignorado = false;
+        if (tefd.OnAguardaResp) tefd.OnAguardaResp(QStringLiteral("23"), -1, ignorado);
+    };
     auto desbloqueado = [&](auto&& f) {
         tefd.BloquearMouseTeclado(false);
         try {
@@ -433,6 +442,7 @@ int TTulkTEFDCliSiTef::ContinuarFuncaoSiTef() {
                      QString::number(tipoCampo) + QStringLiteral(" Buffer = ") + mensagem +
                      QStringLiteral(" Tam.Min = ") + QString::number(tamMin) + QStringLiteral(" Tam.Max = ") +
                      QString::number(tamMax));
+            if (sts != kContinua || comando != 23) fimDaEspera();
             if (sts != kContinua) {
                 GravaLog(QStringLiteral("*** ContinuaFuncaoSiTefInterativo, Finalizando: STS = ") +
                          QString::number(sts));
@@ -504,6 +514,7 @@ int TTulkTEFDCliSiTef::ContinuarFuncaoSiTef() {
                     break;
                 case 23:
                     interromper = false;
+                    esperando = true;
                     if (tefd.OnAguardaResp) tefd.OnAguardaResp(QStringLiteral("23"), 0, interromper);
                     break;
                 case 30:
@@ -532,6 +543,10 @@ int TTulkTEFDCliSiTef::ContinuarFuncaoSiTef() {
             std::copy(bytes.begin(), bytes.end(), buffer.begin());
         } while (sts == kContinua);
     } catch (...) {
+        try {
+            fimDaEspera();
+        } catch (...) {
+        }
         if (!fArqBackUp.isEmpty() && tef::fileSystem().exists(fArqBackUp)) tef::fileSystem().remove(fArqBackUp);
         tefd.BloquearMouseTeclado(false);
         Resp().ConteudoToProperty();

@@ -4,6 +4,7 @@
 #include "tef/core/TefFiles.h"
 
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -33,24 +34,54 @@ void TTulkTEFDClienteComando::setArqResp(const QString& v) { fArqResp = trimBlan
 void TTulkTEFDClienteComando::AtivarGP() { throw ETulkTEFDErro(fMensagemAtivarGP); }
 
 void TTulkTEFDClienteComando::iniciarTransacao() {
+    if (!AguardandoResposta()) acertarRespostaTardia();
     for (const QString& nome : {fArqTemp, fArqReq, fArqSTS, fArqResp}) apagarArquivo(nome);
     if (AguardandoResposta()) throw ETulkTEFDErro(QStringLiteral("Requisição anterior não concluida"));
 }
 
-void TTulkTEFDClienteComando::avisarCancelamentoNoGerenciador(const QString& NSU, double Valor) {
+bool TTulkTEFDClienteComando::avisarCancelamentoNoGerenciador(const QString& NSU, double Valor) {
     const QString nsu = trimBlanksAndControls(NSU);
     const QString valor = FormatarNumeroBR(Valor, QStringLiteral("0.00"));
     GravaLog(Name() + QStringLiteral(" Cancelamento não aceito pelo gerenciador. NSU: ") + nsu +
              QStringLiteral(" Valor: ") + valor);
-    // A cancellation run tries a backup again when it fails: the operator is told once.
+    // A cancellation run tries a backup again when it fails: the operator is told, and asked, once.
     const QString chave = nsu + QLatin1Char('|') + valor;
-    if (fCancelando && chave == fAvisado) return;
+    if (fCancelando && chave == fAvisado) return false;
     fAvisado = chave;
     QString msg = QStringLiteral("Transação TEF não cancelada.") + CRLF + QStringLiteral("Cancele-a no gerenciador ") +
                   Name() + QLatin1Char('.');
     const QString detalhe = DetalheTransacao(QString(), nsu, Valor);
     if (!detalhe.isEmpty()) msg += CRLF + CRLF + detalhe;
-    TEFD().DoExibeMsg(opmOK, msg);
+    if (!fCancelando) {
+        TEFD().DoExibeMsg(opmOK, msg);
+        return false;
+    }
+    // Only the operator can settle it: once he says it was cancelled there, its backup goes.
+    msg += CRLF + CRLF + QStringLiteral("A transação já foi cancelada no gerenciador ") + Name() + QStringLiteral("?");
+    if (TEFD().DoExibeMsg(opmYesNo, msg) != mrYes) return false;
+    GravaLog(Name() + QStringLiteral(" Cancelamento no gerenciador informado pelo operador. NSU: ") + nsu +
+             QStringLiteral(" Valor: ") + valor);
+    return true;
+}
+
+void TTulkTEFDClienteComando::acertarRespostaTardia() {
+    const double valor = std::exchange(fValorEmEspera, 0.0);
+    Resp().Clear();
+    if (!montarRespostaTardia(valor)) return;
+    Resp().setRespostaTardia();
+    Resp().ConteudoToProperty();
+    GravaLog(Name() + QStringLiteral(" Resposta fora da espera guardada para desfazer. NSU: ") + Resp().NSU);
+    CopiarResposta();
+    const QString nsu = Resp().NSU;
+    Resp().Clear();
+    for (const QString& nome : {fArqSTS, fArqResp}) tef::fileSystem().remove(nome);
+    avisarCancelamentoNoGerenciador(nsu, valor);
+}
+
+void TTulkTEFDClienteComando::Inicializar() {
+    // What a stopped wait or a crash left in the exchange files is settled with the backups.
+    if (!Inicializado()) acertarRespostaTardia();
+    TTulkTEFDClass::Inicializar();
 }
 
 std::unique_ptr<TTulkTEFDResp> TTulkTEFDClienteComando::respostaAtual() {
@@ -65,7 +96,7 @@ void TTulkTEFDClienteComando::NCN() {
 }
 
 void TTulkTEFDClienteComando::NCN(const QString&, const QString& NSU, const QString&, double Valor, const QString&) {
-    avisarCancelamentoNoGerenciador(NSU, Valor);
+    if (avisarCancelamentoNoGerenciador(NSU, Valor)) return;
     throw ETulkTEFDErro(QStringLiteral("Transação TEF não cancelada: cancele-a no gerenciador ") + Name());
 }
 
@@ -77,8 +108,7 @@ bool TTulkTEFDClienteComando::CNC() {
 }
 
 bool TTulkTEFDClienteComando::CNC(const QString&, const QString& NSU, TDateTime, double Valor) {
-    avisarCancelamentoNoGerenciador(NSU, Valor);
-    return false;
+    return avisarCancelamentoNoGerenciador(NSU, Valor);
 }
 
 void TTulkTEFDClienteComando::CancelarTransacoesPendentesClass() {
@@ -93,16 +123,19 @@ void TTulkTEFDClienteComando::CancelarTransacoesPendentesClass() {
     fCancelando = false;
 }
 
-void TTulkTEFDClienteComando::esperarArquivo(const QString& arquivo, const QString& nomeComponente, bool marcar,
+bool TTulkTEFDClienteComando::esperarArquivo(const QString& arquivo, const QString& nomeComponente, bool marcar,
                                              const std::function<void()>& aoChegar) {
     TTulkTEFD& tefd = TEFD();
     const TDateTime inicio = Now();
+    // A manager that never answers ends the wait as the operator's stop would.
+    const TDateTime limite = inicio + tefd.EsperaMaximaResposta / 86400.0;
     bool interromper = false;
     if (marcar) setAguardandoResposta(true);
     try {
         do {
             Sleep(tefd.EsperaSleep());
             if (tefd.OnAguardaResp) tefd.OnAguardaResp(nomeComponente, segundosDesde(inicio), interromper);
+            if (Now() > limite) interromper = true;
         } while (!tef::fileSystem().exists(arquivo) && !interromper);
     } catch (...) {
         setAguardandoResposta(false);
@@ -112,6 +145,7 @@ void TTulkTEFDClienteComando::esperarArquivo(const QString& arquivo, const QStri
     if (aoChegar) aoChegar();
     setAguardandoResposta(false);
     if (tefd.OnAguardaResp) tefd.OnAguardaResp(nomeComponente, -1, interromper);
+    return !interromper;
 }
 
 void TTulkTEFDClienteComando::gravarRequisicao(const QByteArray& bytes) {
@@ -185,6 +219,7 @@ bool TTulkTEFDClienteComando::ProcessarRespostaPagamento(const QString& IndiceFP
     TTulkTEFD& tefd = TEFD();
     Resp().setIndiceFPG_ECF(IndiceFPG_ECF);
     CopiarResposta();
+    depoisDoBackup();
     std::unique_ptr<TTulkTEFDResp> copia = novaResposta();
     copia->Assign(Resp());
     TTulkTEFDResp* pendente = copia.get();

@@ -31,7 +31,7 @@ public:
     }
     // Neither manager takes an undo or a cancellation from the automation: the operator is told
     // to cancel the payment at the manager, and it is not reported as cancelled (NCN raises, CNC
-    // answers false), so its backup stays.
+    // answers false), so its backup stays, until the operator says it was cancelled there.
     void NCN() override;
     void NCN(const QString& Rede, const QString& NSU, const QString& Finalizacao, double Valor = 0,
              const QString& DocumentoVinculado = QString()) override;
@@ -39,15 +39,25 @@ public:
     bool CNC() override;
     bool CNC(const QString& Rede, const QString& NSU, TDateTime DataHoraTransacao, double Valor) override;
     void CancelarTransacoesPendentesClass() override;
+    void Inicializar() override;
 
 protected:
     // A new, empty response of this manager's decoder, for the pending copy.
     virtual std::unique_ptr<TTulkTEFDResp> novaResposta() const = 0;
-    // Deletes the exchange files and refuses a second transaction while one waits.
+    // Deletes the exchange files and refuses a second transaction while one waits; an answer
+    // left in them after its wait ended is settled first.
     void iniciarTransacao();
-    // Sleeps and polls the application until the file exists or it interrupts; with marcar the
-    // waiting flag is set meanwhile, and aoChegar runs before it is cleared.
-    void esperarArquivo(const QString& arquivo, const QString& nomeComponente, bool marcar,
+    // Builds in Resp the payment that an answer left in the exchange files approves, when it
+    // approves one; the amount is the one whose wait was stopped (0 when unknown).
+    virtual bool montarRespostaTardia(double valor) = 0;
+    // What the manager takes once a payment's backup is on the disk (Banese: its confirmation).
+    virtual void depoisDoBackup() {}
+    // The amount of the payment sent, until its answer has been read.
+    double fValorEmEspera = 0;
+    // Sleeps and polls the application until the file exists, it interrupts, or the component's
+    // longest wait for a response has passed; with marcar the waiting flag is set meanwhile,
+    // and aoChegar runs before it is cleared. False when the wait was stopped.
+    bool esperarArquivo(const QString& arquivo, const QString& nomeComponente, bool marcar,
                         const std::function<void()>& aoChegar = {});
     // Writes the bytes to ArqTemp and moves them to ArqReq, both on the disk before the manager
     // can read them.
@@ -63,9 +73,13 @@ protected:
     QString fArqReq, fArqTemp, fArqSTS, fArqResp;
 
 private:
-    void avisarCancelamentoNoGerenciador(const QString& NSU, double Valor);
+    // Tells the operator to cancel the payment at the manager; in a cancellation run he is
+    // asked whether he did, and true means he said so.
+    bool avisarCancelamentoNoGerenciador(const QString& NSU, double Valor);
     // The current response (a backup being recovered) read by this manager's decoder.
     std::unique_ptr<TTulkTEFDResp> respostaAtual();
+    // A late approval is kept as a backup to undo, and the operator is told to cancel it.
+    void acertarRespostaTardia();
 
     QString fMensagemAtivarGP;
     // The transaction last told about in a cancellation run, whose retries are not told again.

@@ -18,6 +18,17 @@ int segundosDoDia() {
 
 QString inteiro(double v) { return QString::number(static_cast<long long>(std::nearbyint(v))); }
 
+// The voucher lines of a response: field 514 counts them, 515-001 on hold each between quotes.
+QStringList linhasComprovante(TTulkTEFDArquivo& resposta) {
+    QStringList linhas;
+    const int quantidade = resposta.LeInformacao(514, 0).AsInteger();
+    for (int i = 1; i <= quantidade; ++i) {
+        const QString l = resposta.LeInformacao(515, i).AsString();
+        linhas << (l.size() >= 2 ? l.mid(1, l.size() - 2) : QString());
+    }
+    return linhas;
+}
+
 }  // namespace
 
 TTulkTEFDTicketCar::TTulkTEFDTicketCar(QObject* AOwner)
@@ -77,6 +88,7 @@ bool TTulkTEFDTicketCar::enviarRequisicao(const QString& header, double valor) {
     bool resultado = false;
     try {
         gravarRequisicao(requisicao(header, valor));
+        if (header == QLatin1String("CRT")) fValorEmEspera = valor;
         const QString parametros = AtualizaPrecos ? QStringLiteral("/A") : QString();
         GravaLog(Name() + QStringLiteral(" Executando: ") + fGPExeName + QLatin1Char(' ') + parametros);
         // Without the program nothing will ever answer: waiting would only hang the till.
@@ -84,6 +96,7 @@ bool TTulkTEFDTicketCar::enviarRequisicao(const QString& header, double valor) {
             throw ETulkTEFDErro(QStringLiteral("Erro ao executar o programa:") + CRLF + fGPExeName);
         esperarArquivo(fArqSTS, tefd.ArqSTS(), true);
         fStatus.LeArquivo(fArqSTS);
+        fValorEmEspera = 0;
         if (fStatus.LeInformacao(517, 0).AsInteger() != 0) {
             tef::fileSystem().remove(fArqSTS);
             tefd.DoExibeMsg(opmOK, fStatus.LeInformacao(517, 1).AsString());
@@ -111,16 +124,17 @@ bool TTulkTEFDTicketCar::transacao(const QString& header, double valor) {
     const bool resultado = (crt || header == QLatin1String("ADM")) && enviarRequisicao(header, valor);
     if (!resultado) throw ETulkTEFDErro(QString());
     Resp().Clear();
-    QStringList linhas;
-    const int quantidade = fResposta.LeInformacao(514, 0).AsInteger();
-    for (int i = 1; i <= quantidade; ++i) {
-        const QString l = fResposta.LeInformacao(515, i).AsString();
-        linhas << (l.size() >= 2 ? l.mid(1, l.size() - 2) : QString());
-    }
     if (!crt) {
-        imprimirGerencial(linhas, false);
+        imprimirGerencial(linhasComprovante(fResposta), false);
         return true;
     }
+    montarResposta(valor, nsu);
+    return true;
+}
+
+void TTulkTEFDTicketCar::montarResposta(double valor, const QString& nsu) {
+    const QString header = QStringLiteral("CRT");
+    const QStringList linhas = linhasComprovante(fResposta);
     fResposta.GravaInformacao(134, 0, nsu);
     fResposta.GravaInformacao(102, 0, QStringLiteral("T.E.F."));
     fResposta.GravaInformacao(121, 0, codec::fromAnsi(EscaparBinario(codec::toAnsi(linhas.join(CRLF)))));
@@ -132,6 +146,16 @@ bool TTulkTEFDTicketCar::transacao(const QString& header, double valor) {
     c.GravaInformacao(899, 103, centavos(valor));
     c.GravaInformacao(899, 104, header);
     Resp().TipoGP = gpTicketCar;
+}
+
+// A status of success and its response that came after the wait for them ended.
+bool TTulkTEFDTicketCar::montarRespostaTardia(double valor) {
+    if (!tef::fileSystem().exists(fArqSTS) || !tef::fileSystem().exists(fArqResp)) return false;
+    TTulkTEFDArquivo status;
+    status.LeArquivo(fArqSTS);
+    if (status.LeInformacao(517, 0).AsInteger() != 0) return false;
+    fResposta.LeArquivo(fArqResp);
+    montarResposta(valor, horaNSU());
     return true;
 }
 

@@ -36,11 +36,14 @@ protected:
     std::unique_ptr<TTulkTEFDResp> novaResposta() const override {
         return std::make_unique<TTulkTEFDRespTicketCar>();
     }
+    bool montarRespostaTardia(double valor) override;
 
 private:
     QByteArray requisicao(const QString& header, double valor);
     bool enviarRequisicao(const QString& header, double valor);
     bool transacao(const QString& header, double valor);
+    // The payment's response, from the answer read into the response content.
+    void montarResposta(double valor, const QString& nsu);
 
     QString fGPExeName;
     TTulkTEFDArquivo fStatus, fResposta;

@@ -1,6 +1,7 @@
 #include "tef/core/TulkTEFD.h"
 
 #include "fiscal/util/TulkUtil.h"
+#include "platform/Codec.h"
 #include "platform/input/InputLock.h"
 #include "tef/core/TefFiles.h"
 #include "tef/core/TulkTEFDPresets.h"
@@ -258,11 +259,89 @@ bool TTulkTEFD::PRE(double Valor, const QString& DocumentoVinculado, int Moeda) 
     return fTEF->PRE(Valor, DocumentoVinculado, Moeda);
 }
 
+namespace {
+
+// One line of the final-confirmation record: the backup and what identifies its transaction.
+QString linhaRegistro(const QString& backup, const TTulkTEFDResp& r) {
+    return backup + QLatin1Char('|') + r.Rede + QLatin1Char('|') + r.NSU + QLatin1Char('|') + r.Finalizacao;
+}
+
+QStringList lerRegistro(const QString& arquivo) {
+    QByteArray bytes;
+    if (!tef::fileSystem().exists(arquivo) || !tef::fileSystem().read(arquivo, bytes)) return {};
+    QStringList linhas;
+    for (const QByteArray& l : bytes.split('\n')) {
+        const QString t = codec::fromAnsi(l).trimmed();
+        if (!t.isEmpty()) linhas << t;
+    }
+    return linhas;
+}
+
+QByteArray textoRegistro(const QStringList& linhas) {
+    QByteArray bytes;
+    for (const QString& l : linhas) bytes += codec::toAnsi(ValorEmUmaLinha(l)) + "\r\n";
+    return bytes;
+}
+
+}  // namespace
+
+void TTulkTEFD::RegistrarConfirmacaoFinal() {
+    QStringList linhas = lerRegistro(ArqRegistroConfirmacao());
+    bool novo = false;
+    for (int i = 0; i < fRespostasPendentes.Count(); ++i) {
+        const TTulkTEFDResp* r = fRespostasPendentes.Objects(i);
+        if (r->ArqBackup().isEmpty() || !tef::fileSystem().exists(r->ArqBackup())) continue;
+        const QString l = linhaRegistro(r->ArqBackup(), *r);
+        if (linhas.contains(l)) continue;
+        linhas << l;
+        novo = true;
+    }
+    if (novo) tef::fileSystem().save(ArqRegistroConfirmacao(), textoRegistro(linhas));
+}
+
+bool TTulkTEFD::ConfirmacaoFinalRegistrada(const QString& backup, const TTulkTEFDResp& r) {
+    return lerRegistro(ArqRegistroConfirmacao()).contains(linhaRegistro(backup, r));
+}
+
+void TTulkTEFD::LimparRegistroConfirmacao() {
+    const QString arquivo = ArqRegistroConfirmacao();
+    const QStringList linhas = lerRegistro(arquivo);
+    if (linhas.isEmpty()) {
+        tef::fileSystem().remove(arquivo);
+        return;
+    }
+    QStringList vivas;
+    for (const QString& l : linhas) {
+        const QString backup = l.section(QLatin1Char('|'), 0, 0);
+        if (!tef::fileSystem().exists(backup)) continue;
+        TTulkTEFDRespTXT r;
+        try {
+            r.LeArquivo(backup);
+        } catch (...) {
+            vivas << l;  // unreadable now: kept, it may still be the sale's card
+            continue;
+        }
+        // A name taken again by a later backup no longer belongs to the entry.
+        if (linhaRegistro(backup, r) == l) vivas << l;
+    }
+    try {
+        if (vivas.isEmpty()) tef::fileSystem().remove(arquivo);
+        else if (vivas != linhas) tef::fileSystem().save(arquivo, textoRegistro(vivas));
+    } catch (...) {
+    }
+}
+
 void TTulkTEFD::ConfirmarTransacoesPendentes(bool ApagarRespostasPendentes) {
     log(QStringLiteral("ConfirmarTransacoesPendentes"));
-    // Every backup of the sale first says that the sale is being confirmed, so that a crash
-    // from here on confirms the whole sale again instead of undoing part of it. A mark that
-    // cannot be saved now is tried again before its own confirmation.
+    // The sale is decided in one step: the record of its cards, saved whole before any mark
+    // or confirmation, makes a crash from here on confirm every card again, never only part.
+    try {
+        RegistrarConfirmacaoFinal();
+    } catch (const std::exception& e) {
+        log(QStringLiteral("ConfirmarTransacoesPendentes: registro não gravado: ") + QString::fromUtf8(e.what()));
+    }
+    // Every backup also says that the sale is being confirmed. A mark that cannot be saved now
+    // is tried again before its own confirmation.
     for (int i = 0; i < fRespostasPendentes.Count(); ++i) {
         try {
             TTulkTEFDClass::MarcarConfirmacaoEmCurso(*fRespostasPendentes.Objects(i), QStringLiteral("F"));
@@ -297,6 +376,7 @@ void TTulkTEFD::ConfirmarTransacoesPendentes(bool ApagarRespostasPendentes) {
             }
         }
     }
+    LimparRegistroConfirmacao();
     if (enviado && OnDepoisConfirmarTransacoes) {
         try {
             OnDepoisConfirmarTransacoes(fRespostasPendentes);

@@ -100,6 +100,9 @@ public:
     // the printer's answers while the receipt is being closed.
     int EsperaMaximaResposta = 900;
     int EsperaMaximaECF = 120;
+    // Seconds a response file that is still being written (no trailer yet) is read again
+    // before it counts as invalid.
+    int EsperaRespostaIncompleta = 5;
 
     // ---- Clients
     TTulkTEFDClass* Cliente(TTulkTEFDTipo tipo) const;
@@ -193,6 +196,14 @@ public:
     void AguardarTempoMinimoDeExibicao(TDateTime TempoInicio);
     // Lets the application's window messages run during the component's own waits.
     void ProcessarMensagens();
+    // The sale's final confirmation, decided in one step for all its cards: one record, saved
+    // whole before any mark or confirmation, lists every card's backup. A crash from then on
+    // finds each of them to confirm; before it, none.
+    void RegistrarConfirmacaoFinal();
+    bool ConfirmacaoFinalRegistrada(const QString& backup, const TTulkTEFDResp& r);
+    // Drops the entries whose backups are gone; the record goes with its last entry.
+    void LimparRegistroConfirmacao();
+    QString ArqRegistroConfirmacao() { return PathBackup() + QStringLiteral("\\Tulk_ConfirmacaoFinal.txt"); }
     // The pause before another attempt at confirming or undoing: one EsperaSleep, with the
     // screen kept alive through OnAguardaResp; false when the operator stopped the attempts.
     bool EsperarNovaTentativa();

@@ -291,10 +291,22 @@ public:
     void setOrdemPagamento(int v);
     // 899-004, a field of the automation's own that no manager writes: the confirmation of this
     // transaction is on its way, "F" as the sale's final one, "A" as an earlier card's before a
-    // new one. Empty when none was started. A crash after it may have reached the manager
-    // finds it here, so the payment is confirmed again rather than undone.
+    // new one, "R" as that of a printed report (administration, pre-authorisation,
+    // cancellation). Empty when none was started. A crash after it may have reached the manager
+    // finds it here, so the transaction is confirmed again rather than undone.
     QString ConfirmacaoEmCurso() const;
     void setConfirmacaoEmCurso(const QString& v) { fConteudo.GravaInformacao(899, 4, v); }
+    // 899-005 = "S": an answer that came after its wait ended, kept only to be undone.
+    bool RespostaTardia() const { return campoProprio(5) == QLatin1String("S"); }
+    void setRespostaTardia() { fConteudo.GravaInformacao(899, 5, QStringLiteral("S")); }
+    // 899-006 and 899-007: the backup and NSU of the transaction that this cancellation cancels,
+    // written with its mark, so that confirming the cancellation also settles that backup.
+    QString BackupCancelado() const { return campoProprio(6); }
+    QString NSUCancelado() const { return campoProprio(7); }
+    void setCancelado(const QString& backup, const QString& nsu) {
+        fConteudo.GravaInformacao(899, 6, backup);
+        fConteudo.GravaInformacao(899, 7, nsu);
+    }
     bool TransacaoAprovada() const { return GetTransacaoAprovada(); }
 
     void Clear();
@@ -308,6 +320,7 @@ public:
     virtual void ConteudoToProperty() {}
 
 protected:
+    QString campoProprio(int sequencia) const;
     // The decoder's own setters of the three backup fields, which do not write them back.
     void lerIndiceFPG_ECF(const QString& v) { fIndiceFPG_ECF = v; }
     void lerCNFEnviado(bool v) { fCNFEnviado = v; }
@@ -405,8 +418,11 @@ public:
     // Saves in the response's backup that its confirmation (kind "F" or "A") is on its way;
     // raises when it cannot, and then the confirmation must not go out.
     static void MarcarConfirmacaoEmCurso(TTulkTEFDResp& r, const QString& tipo);
-    // Tells the operator at once that a confirmation did not reach the manager.
+    // Tells the operator at once that a confirmation may not have reached the manager.
     void AvisarConfirmacaoNaoRecebida(const TTulkTEFDResp& r);
+    // Whether the response approves a transaction that the manager keeps open until it is
+    // confirmed or undone (or may, when it was read unfinished).
+    static bool PrecisaAcerto(const TTulkTEFDResp& r);
 
     virtual void IniciarRequisicao(const QString& AHeader, int AID = 0);
     virtual void IncluirIdentificacaoAutomacao();
@@ -462,16 +478,43 @@ protected:
     virtual bool avisoCancelamentoAuttar() const { return false; }
     // Confirms one backup found at start (again, when its confirmation was on its way) and
     // deletes it; true, with the copy in the list and its NSU in the text, when confirmed.
-    bool confirmarBackup(const QString& arquivo, TTulkTEFDRespostasPendentes& confirmados, QString& nsus);
+    // A cancellation's backup first settles the one it cancelled (into `cancelados`, when given).
+    bool confirmarBackup(const QString& arquivo, TTulkTEFDRespostasPendentes& confirmados, QString& nsus,
+                         TTulkTEFDRespostasPendentes* cancelados = nullptr);
     // Whether two responses read from backups (or the leftover response file) are one
     // transaction, so that a cancellation run settles it once.
     bool MesmaTransacao(const TTulkTEFDResp& a, const TTulkTEFDResp& b) const;
     // The reprint notice for the confirmed backups, after OnDepoisConfirmarTransacoes; clears the list.
     void avisarReimpressao(TTulkTEFDRespostasPendentes& confirmados, const QString& nsus);
+    // The first free backup name of this client.
+    QString novoNomeBackup() const;
+    // An answer found in the response file outside its wait: when it approves a transaction that
+    // neither the sale nor a backup holds, it is kept as a backup to undo; then the file goes.
+    void guardarRespostaTardia();
+    // Undoes (NCN) the late answers kept as backups, and deletes them.
+    void desfazerRespostasTardias();
+    // NCN of a response, telling the operator what was undone.
+    void desfazer(const TTulkTEFDResp& r);
+    // Whether a response repeats a transaction of the sale or of a backup of this client.
+    bool respostaConhecida(const TTulkTEFDResp& r);
+    // The response file's text once whole, or the last read after the short limit.
+    void lerRespostaInteira(const QString& arquivo);
+    // Settles the backup that a confirmed cancellation cancelled, named in its mark.
+    void acertarCancelado(const TTulkTEFDResp& cancelamento, TTulkTEFDRespostasPendentes* cancelados);
 
 private:
     void esperarSTS();
     TTulkTEFD* fTEFD = nullptr;
+    // Set while late answers are being settled or backups recovered, when the requests on the
+    // way must not settle them again.
+    bool fAcertando = false;
+    // The backup (and its NSU) that the recovery is cancelling now, for the mark of the
+    // cancellation's confirmation.
+    QString fCancelandoBackup, fCancelandoNSU;
+    // The header of the transaction the NCN on its way undoes, for its message.
+    QString fCabecalhoDesfeito;
+    // The transaction whose CNF or NCN is on its way: its response file is settled by it.
+    QString fEmAcerto;
     QString fArqReq, fArqResp, fArqSTS, fArqTemp, fGPExeName;
     int fNumVias = 2;
     TTulkTEFDTipo fTipo = gpNenhum;

@@ -7,6 +7,7 @@
 #include "tef/core/TulkTEFD.h"
 
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -90,10 +91,19 @@ void TTulkTEFDClass::MarcarConfirmacaoEmCurso(TTulkTEFDResp& r, const QString& t
 }
 
 void TTulkTEFDClass::AvisarConfirmacaoNaoRecebida(const TTulkTEFDResp& r) {
-    QString msg = QStringLiteral("A confirmação da Transação TEF não chegou ao Gerenciador Padrão.");
+    QString msg = QStringLiteral("A confirmação da Transação TEF pode não ter chegado ao Gerenciador Padrão.");
     const QString detalhe = DetalheTransacao(r.Rede, r.NSU, r.ValorTotal);
     if (!detalhe.isEmpty()) msg += CRLF + CRLF + detalhe;
     fTEFD->DoExibeMsg(opmOK, msg);
+}
+
+bool TTulkTEFDClass::PrecisaAcerto(const TTulkTEFDResp& r) {
+    const QString h = r.Header;
+    if (h.isEmpty() || h == QLatin1String("ATV") || h == QLatin1String("CNF") || h == QLatin1String("NCN")) return false;
+    if (trimBlanksAndControls(r.NSU).isEmpty()) return false;
+    // A file without its trailer may be an approval cut short: it is undone rather than lost.
+    const auto* txt = dynamic_cast<const TTulkTEFDRespTXT*>(&r);
+    return r.TransacaoAprovada() || (txt && !txt->TrailerOk());
 }
 
 void TTulkTEFDClass::apagarArquivo(const QString& name) {
@@ -108,9 +118,17 @@ QStringList TTulkTEFDClass::listarBackups() const {
 // ---- One cycle ------------------------------------------------------------------------
 
 void TTulkTEFDClass::IniciarRequisicao(const QString& AHeader, int AID) {
+    // Only the request that the CNF or NCN starts itself settles its transaction's answer.
+    const QString emAcerto = std::exchange(fEmAcerto, QString());
     if (fAguardandoResposta) throw ETulkTEFDErro(QStringLiteral("Requisição anterior não concluida"));
     GravaLog(Name() + QStringLiteral(" IniciarRequisicao: ") + AHeader);
     VerificaInicializado();
+    // The request deletes the response file: an answer that came after its wait is settled first.
+    if (TrocaArquivos()) {
+        fEmAcerto = emAcerto;
+        guardarRespostaTardia();
+        if (!fAcertando) desfazerRespostasTardias();
+    }
     if (HeaderEhPagamento(AHeader) && fTEFD->MultiplosCartoes()) ConfirmarTransacoesAnteriores();
     if (AHeader != QLatin1String("ATV")) VerificaAtivo();
     fTEFD->setEstadoReq(reqIniciando);
@@ -197,9 +215,9 @@ void TTulkTEFDClass::FinalizarRequisicao() {
     apagarSilencioso(fArqTemp);
     apagarSilencioso(fArqSTS);
     if (!RespostaConfere()) {
-        apagarSilencioso(fArqResp);
         fReq.Clear();
         fResp->Clear();
+        guardarRespostaTardia();
         throw ETulkTEFDSTSInvalido(QStringLiteral("Falha na comunicação com o Gereciador Padrão: ") + Name());
     }
     fTEFD->setEstadoReq(reqFinalizada);
@@ -248,13 +266,14 @@ void TTulkTEFDClass::LerRespostaRequisicao() {
             if (fTEFD->OnAguardaResp) fTEFD->OnAguardaResp(fArqResp, -1, interromper);
             GravaLog(Name() + QStringLiteral(" LerRespostaRequisicao: ") + header +
                      QStringLiteral(", Verificando conteudo de: ") + fArqResp);
-            fResp->LeArquivo(fArqResp);
+            lerRespostaInteira(fArqResp);
             if (!RespostaConfere()) {
                 GravaLog(Name() + QStringLiteral(" LerRespostaRequisicao: ") + header +
                          QStringLiteral(", Arquivo inválido desprezado: \"") + fArqResp + QStringLiteral("\"") + CRLF +
                          codec::fromAnsi(fResp->Conteudo().Texto()));
                 fResp->Clear();
-                apagarSilencioso(fArqResp);
+                // An answer to an earlier request may approve what nobody asks for any more.
+                guardarRespostaTardia();
                 continue;
             }
             valida = true;
@@ -479,15 +498,38 @@ void TTulkTEFDClass::ImprimirRelatorio() {
         }
     }
     // Taken now: the confirmation below clears the response that holds it.
-    const QString backup = fTEFD->Resp().ArqBackup();
-    while (tef::fileSystem().exists(backup)) {
-        try {
-            if (impresso) CNF();
-            else NCN();
-        } catch (...) {
+    const QString backup = fResp->ArqBackup();
+    if (!backup.isEmpty() && tef::fileSystem().exists(backup)) {
+        const std::unique_ptr<TTulkTEFDResp> r = CriarResposta(fTipo);
+        r->Assign(*fResp);
+        r->setArqBackup(backup);
+        bool confirmar = impresso;
+        if (confirmar) {
+            // Marked before its confirmation goes out, as every confirmation is; a cancellation
+            // made by the recovery names the backup it cancels, which is settled with it.
+            try {
+                if (!fCancelandoBackup.isEmpty() && r->Header == QLatin1String("CNC"))
+                    r->setCancelado(fCancelandoBackup, fCancelandoNSU);
+                MarcarConfirmacaoEmCurso(*r, QStringLiteral("R"));
+            } catch (...) {
+                confirmar = false;
+            }
         }
-        apagarSilencioso(backup);
-        if (tef::fileSystem().exists(backup)) break;  // a file that cannot go must not loop
+        bool feito = false;
+        for (int tentativa = 1;; ++tentativa) {
+            try {
+                if (confirmar) CNF(r->Rede, r->NSU, r->Finalizacao, r->DocumentoVinculado);
+                else desfazer(*r);
+                feito = true;
+                break;
+            } catch (...) {
+                if (tentativa >= kTentativas || !fTEFD->EsperarNovaTentativa()) break;
+            }
+        }
+        // One that did not get through keeps its backup, settled again at the next start.
+        if (feito && confirmar) acertarCancelado(*r, nullptr);
+        if (feito) apagarSilencioso(backup);
+        else if (confirmar) AvisarConfirmacaoNaoRecebida(*r);
     }
     fTEFD->BloquearMouseTeclado(false);
     if (!impresso) throw ETulkTEFDECF(QStringLiteral("Impressão de Relatório Falhou"));
@@ -502,6 +544,7 @@ void TTulkTEFDClass::Inicializar() {
     for (const QString& name : tef::fileSystem().list(fTEFD->PathBackup() + QStringLiteral("\\Tulk_") + Name() +
                                                       QStringLiteral("_*.tef.tmp")))
         apagarSilencioso(name);
+    apagarSilencioso(tef::FileSystem::temporaryName(fTEFD->ArqRegistroConfirmacao()));
     fInicializado = true;
     GravaLog(Name() + QStringLiteral(" Inicializado"));
     if (tef::fileSystem().exists(fArqResp)) {
@@ -510,6 +553,8 @@ void TTulkTEFDClass::Inicializar() {
         if (status == QLatin1String("FF") || status == QLatin1String("101")) apagarArquivo(fArqResp);
         fResp->Clear();
     }
+    // What a backup does not hold of a leftover answer is kept to be undone with the backups.
+    if (TrocaArquivos()) guardarRespostaTardia();
     VerificarTransacoesPendentesClass(fTEFD->ConfirmarAntesDosComprovantes);
     VerificaAtivo();
 }
@@ -546,16 +591,27 @@ void TTulkTEFDClass::ATV() {
     FinalizarRequisicao();
 }
 
-// Sends the request, reads and handles its answer; the response file goes whatever happens.
+// Sends the request, reads and handles its answer; the response file goes whatever happens,
+// though an answer that was not handled is first kept to be undone.
 bool TTulkTEFDClass::EnviarEProcessarResposta() {
+    bool lida = false;
     try {
         FinalizarRequisicao();
         LerRespostaRequisicao();
+        lida = true;
         const bool aprovada = fResp->TransacaoAprovada();
         ProcessarResposta();
         FinalizarResposta(true);
         return aprovada;
     } catch (...) {
+        if (!lida) {
+            try {
+                guardarRespostaTardia();
+            } catch (...) {
+                FinalizarResposta(false);
+                throw;
+            }
+        }
         FinalizarResposta(true);
         throw;
     }
@@ -652,8 +708,15 @@ void TTulkTEFDClass::CNF() {
     CNF(r.Rede, r.NSU, r.Finalizacao, r.DocumentoVinculado);
 }
 
+namespace {
+QString chaveAcerto(const QString& Rede, const QString& NSU, const QString& Finalizacao) {
+    return Rede + QLatin1Char('|') + NSU + QLatin1Char('|') + Finalizacao;
+}
+}  // namespace
+
 void TTulkTEFDClass::CNF(const QString& Rede, const QString& NSU, const QString& Finalizacao,
                          const QString& DocumentoVinculado) {
+    fEmAcerto = chaveAcerto(Rede, NSU, Finalizacao);
     IniciarRequisicao(QStringLiteral("CNF"));
     fReq.setDocumentoVinculado(DocumentoVinculado);
     fReq.setRede(Rede);
@@ -662,13 +725,24 @@ void TTulkTEFDClass::CNF(const QString& Rede, const QString& NSU, const QString&
     FinalizarRequisicao();
 }
 
-void TTulkTEFDClass::NCN() {
-    const TTulkTEFDRespDados r = *fResp;
-    NCN(r.Rede, r.NSU, r.Finalizacao, r.ValorTotal, r.DocumentoVinculado);
+void TTulkTEFDClass::NCN() { desfazer(*fResp); }
+
+// The values are copied first: starting the request clears the response they may come from.
+void TTulkTEFDClass::desfazer(const TTulkTEFDResp& resposta) {
+    const TTulkTEFDRespDados r = resposta;
+    fCabecalhoDesfeito = r.Header;
+    try {
+        NCN(r.Rede, r.NSU, r.Finalizacao, r.ValorTotal, r.DocumentoVinculado);
+    } catch (...) {
+        fCabecalhoDesfeito.clear();
+        throw;
+    }
+    fCabecalhoDesfeito.clear();
 }
 
 void TTulkTEFDClass::NCN(const QString& Rede, const QString& NSU, const QString& Finalizacao, double Valor,
                          const QString& DocumentoVinculado) {
+    fEmAcerto = chaveAcerto(Rede, NSU, Finalizacao);
     IniciarRequisicao(QStringLiteral("NCN"));
     fReq.setDocumentoVinculado(DocumentoVinculado);
     fReq.setRede(Rede);
@@ -677,7 +751,9 @@ void TTulkTEFDClass::NCN(const QString& Rede, const QString& NSU, const QString&
     FinalizarRequisicao();
     if (!mostrarMensagemNCN()) return;
     const QString detalhe = DetalheTransacao(Rede, NSU, Valor);
-    QString msg = QStringLiteral("Última Transação TEF foi cancelada");
+    // Undoing a cancellation leaves the card it would have cancelled as it was.
+    QString msg = fCabecalhoDesfeito == QLatin1String("CNC") ? QStringLiteral("O cancelamento da Transação TEF foi desfeito")
+                                                              : QStringLiteral("Última Transação TEF foi cancelada");
     if (!detalhe.isEmpty()) msg += CRLF + CRLF + detalhe;
     fTEFD->DoExibeMsg(opmOK, msg);
 }
@@ -693,15 +769,19 @@ bool TTulkTEFDClass::PRE(double Valor, const QString& DocumentoVinculado, int Mo
 
 // ---- Backups and pending transactions -------------------------------------------------
 
-QString TTulkTEFDClass::CopiarResposta() {
+QString TTulkTEFDClass::novoNomeBackup() const {
     const QString prefixo = fTEFD->PathBackup() + QStringLiteral("\\Tulk_") + Name() + QLatin1Char('_');
     QString nome;
     for (int n = 1;; ++n) {
         nome = prefixo + QString::number(n).rightJustified(3, QLatin1Char('0')).left(3) + QStringLiteral(".tef");
-        if (!tef::fileSystem().exists(nome)) break;
+        if (!tef::fileSystem().exists(nome)) return nome;
         // Past 999 the names repeat: stop rather than overwrite a pending transaction's backup.
         if (n >= 999) throw ETulkTEFDArquivo(QStringLiteral("Não há nome livre para o backup:") + CRLF + nome);
     }
+}
+
+QString TTulkTEFDClass::CopiarResposta() {
+    const QString nome = novoNomeBackup();
     TTulkTEFDResp& atual = fTEFD->Resp();
     fTEFD->TEF().GravaLog(fTEFD->Name() + QStringLiteral(" CopiarResposta: ") + atual.Header + QStringLiteral(" - ") +
                           QString::number(atual.ID) + QStringLiteral(" Arq: ") + nome);
@@ -721,22 +801,62 @@ void TTulkTEFDClass::VerificarTransacoesPendentesClass(bool aVerificarCupom) {
         fTEFD->setGPAtual(fTipo);
         if (!QStringLiteral("NOPV").contains(estado)) {
             ConfirmarEReimprimirTransacoesPendentes();
+            fTEFD->LimparRegistroConfirmacao();
             return;
         }
     }
     CancelarTransacoesPendentesClass();
+    fTEFD->LimparRegistroConfirmacao();
 }
 
+namespace {
+// Sets a flag for the length of a scope.
+class Enquanto {
+public:
+    explicit Enquanto(bool& flag) : flag_(flag), antes_(flag) { flag_ = true; }
+    ~Enquanto() { flag_ = antes_; }
+
+private:
+    bool& flag_;
+    bool antes_;
+};
+}  // namespace
+
 void TTulkTEFDClass::ConfirmarEReimprimirTransacoesPendentes() {
+    const Enquanto acertando(fAcertando);
     TTulkTEFDRespostasPendentes& pendentes = fTEFD->RespostasPendentes();
     pendentes.Clear();
     QString nsus;
-    for (const QString& arquivo : listarBackups()) confirmarBackup(arquivo, pendentes, nsus);
+    TTulkTEFDRespostasPendentes relatorios, cancelados;
+    QString semAviso;
+    for (const QString& arquivo : listarBackups()) {
+        std::unique_ptr<TTulkTEFDResp> r = CriarResposta(fTipo);
+        try {
+            r->LeArquivo(arquivo);
+        } catch (...) {
+            continue;
+        }
+        // The receipt closed without a late answer: it is undone, never confirmed.
+        if (r->RespostaTardia()) {
+            try {
+                desfazer(*r);
+                apagarSilencioso(arquivo);
+            } catch (...) {
+            }
+            continue;
+        }
+        // A report's confirmation was already on its way, after its voucher printed.
+        if (r->ConfirmacaoEmCurso() == QLatin1String("R")) {
+            confirmarBackup(arquivo, relatorios, semAviso, &cancelados);
+            continue;
+        }
+        confirmarBackup(arquivo, pendentes, nsus);
+    }
     avisarReimpressao(pendentes, nsus);
 }
 
 bool TTulkTEFDClass::confirmarBackup(const QString& arquivo, TTulkTEFDRespostasPendentes& confirmados,
-                                     QString& nsus) {
+                                     QString& nsus, TTulkTEFDRespostasPendentes* cancelados) {
     std::unique_ptr<TTulkTEFDResp> r;
     bool enviado = false;  // its CNF went out: a retry only deletes the file
     for (int tentativa = 1;; ++tentativa) {
@@ -754,11 +874,14 @@ bool TTulkTEFDClass::confirmarBackup(const QString& arquivo, TTulkTEFDRespostasP
             }
             if (!enviado) {
                 if (!r->CNFEnviado()) {
-                    MarcarConfirmacaoEmCurso(*r, QStringLiteral("F"));
+                    // A mark already there says more (a report's, naming what it cancels).
+                    if (r->ConfirmacaoEmCurso().isEmpty()) MarcarConfirmacaoEmCurso(*r, QStringLiteral("F"));
                     CNF(r->Rede, r->NSU, r->Finalizacao, r->DocumentoVinculado);
                 }
                 enviado = true;
             }
+            // Before the backup goes: a crash between the two must not cancel that one again.
+            acertarCancelado(*r, cancelados);
             apagarArquivo(arquivo);
             break;
         } catch (...) {
@@ -792,6 +915,89 @@ void TTulkTEFDClass::avisarReimpressao(TTulkTEFDRespostasPendentes& confirmados,
                                  .arg(nsus));
 }
 
+bool TTulkTEFDClass::respostaConhecida(const TTulkTEFDResp& r) {
+    TTulkTEFDRespostasPendentes& pendentes = fTEFD->RespostasPendentes();
+    for (int i = 0; i < pendentes.Count(); ++i)
+        if (MesmaTransacao(*pendentes.Objects(i), r)) return true;
+    for (const QString& arquivo : listarBackups()) {
+        const std::unique_ptr<TTulkTEFDResp> b = CriarResposta(fTipo);
+        try {
+            b->LeArquivo(arquivo);
+        } catch (...) {
+            continue;
+        }
+        if (MesmaTransacao(*b, r)) return true;
+    }
+    return false;
+}
+
+void TTulkTEFDClass::guardarRespostaTardia() {
+    const QString emAcerto = std::exchange(fEmAcerto, QString());
+    if (fArqResp.isEmpty() || !tef::fileSystem().exists(fArqResp)) return;
+    const std::unique_ptr<TTulkTEFDResp> r = CriarResposta(fTipo);
+    try {
+        r->LeArquivo(fArqResp);
+    } catch (...) {
+        return;  // gone meanwhile
+    }
+    if (PrecisaAcerto(*r) && chaveAcerto(r->Rede, r->NSU, r->Finalizacao) != emAcerto && !respostaConhecida(*r)) {
+        r->setRespostaTardia();
+        const QString nome = novoNomeBackup();
+        GravaLog(Name() + QStringLiteral(" Resposta fora da espera guardada para desfazer: ") + r->Header +
+                 QStringLiteral(" NSU: ") + r->NSU + QStringLiteral(" Arq: ") + nome);
+        r->Conteudo().SalvarArquivo(nome);
+    }
+    apagarSilencioso(fArqResp);
+}
+
+void TTulkTEFDClass::desfazerRespostasTardias() {
+    if (fAcertando) return;
+    const Enquanto acertando(fAcertando);
+    for (const QString& arquivo : listarBackups()) {
+        const std::unique_ptr<TTulkTEFDResp> r = CriarResposta(fTipo);
+        try {
+            r->LeArquivo(arquivo);
+            if (!r->RespostaTardia()) continue;
+            desfazer(*r);
+            apagarSilencioso(arquivo);
+        } catch (const std::exception&) {
+            // Stays for the next request, or the next start.
+            GravaLog(Name() + QStringLiteral(" Resposta fora da espera ainda não desfeita: ") + arquivo);
+        }
+    }
+}
+
+void TTulkTEFDClass::lerRespostaInteira(const QString& arquivo) {
+    const TDateTime limite = Now() + fTEFD->EsperaRespostaIncompleta / 86400.0;
+    fResp->LeArquivo(arquivo);  // a missing file fails here, as after a stopped wait
+    for (;;) {
+        const auto* txt = dynamic_cast<const TTulkTEFDRespTXT*>(fResp.get());
+        if (!txt || txt->TrailerOk() || Now() > limite) return;
+        GravaLog(Name() + QStringLiteral(" Arquivo ainda incompleto, lido de novo: ") + arquivo);
+        // A manager that replaces the file may leave it missing for a moment.
+        do {
+            Sleep(fTEFD->EsperaSleep());
+            fTEFD->ProcessarMensagens();
+        } while (!tef::fileSystem().exists(arquivo) && Now() <= limite);
+        if (tef::fileSystem().exists(arquivo)) fResp->LeArquivo(arquivo);
+    }
+}
+
+void TTulkTEFDClass::acertarCancelado(const TTulkTEFDResp& cancelamento, TTulkTEFDRespostasPendentes* cancelados) {
+    const QString arquivo = cancelamento.BackupCancelado();
+    if (arquivo.isEmpty() || !tef::fileSystem().exists(arquivo)) return;
+    std::unique_ptr<TTulkTEFDResp> r = CriarResposta(fTipo);
+    try {
+        r->LeArquivo(arquivo);
+    } catch (...) {
+        return;
+    }
+    if (trimBlanksAndControls(r->NSU) != cancelamento.NSUCancelado()) return;
+    GravaLog(Name() + QStringLiteral(" Cancelamento confirmado, backup acertado: ") + arquivo);
+    apagarSilencioso(arquivo);
+    if (cancelados) cancelados->Add(std::move(r));
+}
+
 bool TTulkTEFDClass::MesmaTransacao(const TTulkTEFDResp& a, const TTulkTEFDResp& b) const {
     const bool mesmos = a.Rede == b.Rede && a.NSU == b.NSU && a.Finalizacao == b.Finalizacao && a.ValorTotal == b.ValorTotal;
     if (dynamic_cast<const TTulkTEFDRespTXT*>(fResp.get())) return mesmos;
@@ -803,6 +1009,7 @@ bool TTulkTEFDClass::MesmaTransacao(const TTulkTEFDResp& a, const TTulkTEFDResp&
 
 void TTulkTEFDClass::CancelarTransacoesPendentesClass() {
     GravaLog(Name() + QStringLiteral(" CancelarTransacoesPendentesClass "));
+    const Enquanto acertando(fAcertando);
     auto consta = [&](const TTulkTEFDRespostasPendentes& lista, const TTulkTEFDResp& r) {
         for (int i = 0; i < lista.Count(); ++i)
             if (MesmaTransacao(*lista.Objects(i), r)) return true;
@@ -864,9 +1071,20 @@ void TTulkTEFDClass::CancelarTransacoesPendentesClass() {
                 continue;
             }
             // The sale's final confirmation may have reached the manager: it stays confirmed.
-            if (arquivo != fArqResp && lido->ConfirmacaoEmCurso() == QLatin1String("F")) {
+            const QString marca = arquivo != fArqResp ? lido->ConfirmacaoEmCurso() : QString();
+            if (marca == QLatin1String("F") ||
+                (arquivo != fArqResp && fTEFD->ConfirmacaoFinalRegistrada(arquivo, *lido))) {
                 arquivos.removeFirst();
                 if (!confirmarBackup(arquivo, confirmados, nsus)) deixados.Add(std::move(lido));
+                continue;
+            }
+            // So may a report's, after its voucher printed: confirmed again, and what a
+            // cancellation cancelled is settled with it.
+            if (marca == QLatin1String("R")) {
+                arquivos.removeFirst();
+                TTulkTEFDRespostasPendentes relatorio;
+                QString semAviso;
+                if (!confirmarBackup(arquivo, relatorio, semAviso, &cancelados)) deixados.Add(std::move(lido));
                 continue;
             }
             auto copia = CriarResposta(fTipo);
@@ -887,8 +1105,19 @@ void TTulkTEFDClass::CancelarTransacoesPendentesClass() {
             }
             if (!confirmado || fResp->Header == QLatin1String("CHQ")) {
                 NCN();
-            } else if (!CNC()) {
-                throw ETulkTEFDErro(QStringLiteral("CNC nao efetuado"));
+            } else {
+                // The cancellation's own confirmation names this backup in its mark.
+                fCancelandoBackup = arquivo;
+                fCancelandoNSU = trimBlanksAndControls(fResp->NSU);
+                bool cancelado = false;
+                try {
+                    cancelado = CNC();
+                } catch (...) {
+                    fCancelandoBackup.clear();
+                    throw;
+                }
+                fCancelandoBackup.clear();
+                if (!cancelado) throw ETulkTEFDErro(QStringLiteral("CNC nao efetuado"));
             }
             apagarSilencioso(arquivo);
             arquivos.removeFirst();

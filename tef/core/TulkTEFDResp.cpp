@@ -25,12 +25,14 @@ void TTulkTEFDResp::setOrdemPagamento(int v) {
     fConteudo.GravaInformacao(899, 3, QString::number(v));
 }
 
-QString TTulkTEFDResp::ConfirmacaoEmCurso() const {
-    const int i = fConteudo.AchaIndiceLinha(899, 4);
+QString TTulkTEFDResp::campoProprio(int sequencia) const {
+    const int i = fConteudo.AchaIndiceLinha(899, sequencia);
     if (i < 0) return QString();
     const QByteArray& linha = fConteudo.Linhas().at(i);
-    return QString::fromLatin1(linha.mid(linha.indexOf(" = ") + 3)).trimmed().toUpper();
+    return codec::fromAnsi(linha.mid(linha.indexOf(" = ") + 3)).trimmed();
 }
+
+QString TTulkTEFDResp::ConfirmacaoEmCurso() const { return campoProprio(4).toUpper(); }
 
 void TTulkTEFDResp::Clear() {
     const TTulkTEFDTipo tipo = TipoGP;

@@ -1,6 +1,6 @@
 // The TEF adapter with the sandbox's DFe service handing out the TEF settings and the
 // simulated payment manager answering through the TEF_DIAL exchange folders. The manager takes
-// one step whenever the component waits, which the adapter reports as "Aguardar Resposta".
+// one step whenever the component waits, which the adapter reports as "Aguardar Resposta...".
 #include "app/tef/HandleTEF.h"
 #include "tef/clients/TulkTEFDBanese.h"
 #include "tef/clients/TulkTEFDCliSiTef.h"
@@ -78,7 +78,7 @@ protected:
         tef->OnResponse = [this](TEFAdapter& sender, const QString& text) {
             EXPECT_EQ(&sender, tef.get());
             responses << text;
-            if (text == QLatin1String("Aguardar Resposta")) sim->passo();
+            if (text.startsWith(QLatin1String("Aguardar Resposta"))) sim->passo();
         };
         tef->OnMessageOp = [this](TEFAdapter&, const QString& text) { operatorTexts << text; };
         tef->OnMessageCli = [this](TEFAdapter&, const QString& text) { customerTexts << text; };
@@ -108,7 +108,7 @@ protected:
     }
     QStringList statusTexts() {
         QStringList s = responses;
-        s.removeAll(QStringLiteral("Aguardar Resposta"));
+        s.removeIf([](const QString& t) { return t.startsWith(QLatin1String("Aguardar Resposta")); });
         return s;
     }
 
@@ -227,6 +227,32 @@ TEST_F(HandleTEFTest, AdministrationAfterASalePrintsItsVoucher) {
     EXPECT_TRUE(backups().isEmpty());
 }
 
+TEST_F(HandleTEFTest, AdministrationStraightAfterACardPrintsItsVoucherAndConfirms) {
+    // Right after an authorised card, and in an open sale after a declined one, with nothing
+    // of the sale still to confirm.
+    for (const bool aprovado : {true, false}) {
+        SCOPED_TRACE(aprovado);
+        tef->PrepareTEFConp(kTenant);
+        int nsu = 300;
+        sim->setRoteiro([&](const SimuladorGP::Resposta& p) {
+            if (p.at("000-000") == QLatin1String("CRT") && !aprovado)
+                return SimuladorGP::Resposta{{"000-000", "CRT"}, {"001-000", p.at("001-000")}, {"009-000", "5"},
+                                             {"999-999", "0"}};
+            return SimuladorGP::aprovada(p, QString::number(++nsu));
+        });
+        TAutorization a;
+        tef->Payment(kTenant, "03", a, "1", 20);
+        ASSERT_EQ(a.Success, aprovado);
+        responses.clear();
+        sim->pedidos.clear();
+        tef->Administration(kTenant);
+        EXPECT_EQ(statusTexts().filter(QStringLiteral("GERENCIAL:")).size(), 2);
+        EXPECT_TRUE(headers().contains("CNF"));
+        EXPECT_FALSE(headers().contains("NCN"));
+        EXPECT_TRUE(backups().isEmpty());
+    }
+}
+
 TEST_F(HandleTEFTest, EscStopsAWaitOnlyAfterAFewSeconds) {
     tef->PrepareTEFConp(kTenant);
     sim->setRoteiro([](const SimuladorGP::Resposta&) { return SimuladorGP::Resposta(); });  // never answers
@@ -234,7 +260,8 @@ TEST_F(HandleTEFTest, EscStopsAWaitOnlyAfterAFewSeconds) {
     const TDateTime start = Now();
     QList<double> escAt{1.0, 4.0};  // seconds into the sale
     tef->OnResponse = [&](TEFAdapter&, const QString& text) {
-        if (text != QLatin1String("Aguardar Resposta")) return;
+        if (!text.startsWith(QLatin1String("Aguardar Resposta"))) return;
+        EXPECT_EQ(text, THandleTEF::WaitText());  // the operator learns how to stop it
         sim->passo();
         if (!escAt.isEmpty() && (Now() - start) * 86400.0 >= escAt.first()) {
             escAt.removeFirst();
@@ -479,4 +506,75 @@ TEST_F(HandleTEFCliSiTefTest, TheLibrarysFieldsGoUnansweredAndItsMenusCancelTheF
     ASSERT_EQ(chamadas("Finaliza").size(), 1);
     EXPECT_TRUE(chamadas("Finaliza").at(0).startsWith("Finaliza|1|8|"));
     EXPECT_TRUE(tef->CompTEF().RespostasPendentes().isEmpty());
+}
+
+TEST_F(HandleTEFCliSiTefTest, EscReachesTheScreensAgainAfterThePayment) {
+    tef->PrepareTEFConp(kTenant);
+    // The library waits (command 23) before it ends the function.
+    writeFile("script.txt", "INICIA|10000\n23|0|0|0|\n0|134|0|0|123456\n0|121|0|0|VIA\nFIM|0\n");
+    TAutorization a;
+    tef->Payment(kTenant, "03", a, "8", 25.5);
+    ASSERT_TRUE(a.Success);
+    QWidget screen;
+    int escs = 0;
+    struct Teclas : QObject {
+        int& n;
+        explicit Teclas(int& c) : n(c) {}
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->key() == Qt::Key_Escape) ++n;
+            return false;
+        }
+    } teclas(escs);
+    screen.installEventFilter(&teclas);
+    QCoreApplication::postEvent(&screen, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(escs, 1);
+}
+
+// Managers that speak through command files of their own and name no file for their waits.
+class HandleTEFComandoTest : public HandleTEFTest {
+protected:
+    void usar(const char* gp) {
+        sandbox::Json s = dialSettings();
+        s["gP"] = gp;
+        setJobs(tefConfig(s));
+        for (const char* d : {"C/bcard/req", "C/bcard/resp", "C/TCS/TX", "C/TCS/RX"}) QDir().mkpath(path(d));
+        // The fleet-card manager's program is started for every request: one that does nothing.
+        QFile::remove(path("C/TCS/tcs.exe"));
+        ASSERT_TRUE(QFile::copy(QStringLiteral("/bin/true"), path("C/TCS/tcs.exe")));
+    }
+};
+
+TEST_F(HandleTEFComandoTest, ASilentManagersWaitEndsOnEscAndAtTheLimit) {
+    for (const char* gp : {"gpBanese", "gpTicketCar"}) {
+        for (const bool esc : {true, false}) {
+            SCOPED_TRACE(std::string(gp) + (esc ? " Esc" : " limit"));
+            usar(gp);
+            tef->PrepareTEFConp(kTenant);
+            tef->CompTEF().EsperaMaximaResposta = 60;
+            QWidget screen;
+            const TDateTime start = Now();
+            bool pressed = false;
+            tef->OnResponse = [&](TEFAdapter&, const QString& text) {
+                if (!text.startsWith(QLatin1String("Aguardar Resposta"))) return;
+                EXPECT_EQ(text, THandleTEF::WaitText());
+                if (esc && !pressed && (Now() - start) * 86400.0 >= 5) {
+                    pressed = true;
+                    QCoreApplication::postEvent(&screen, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+                }
+            };
+            TAutorization a;
+            EXPECT_THROW(tef->Payment(kTenant, "03", a, "1", 20), ETulkTEFDErro);
+            const double took = (Now() - start) * 86400.0;
+            if (esc) {
+                EXPECT_LT(took, 7.0);
+            } else {
+                EXPECT_GE(took, 60.0);
+            }
+            EXPECT_LT(took, 62.0);
+            EXPECT_FALSE(a.Success);
+            EXPECT_FALSE(tef->CompTEF().AguardandoResposta());
+            tef->EndTEF(kTenant);
+        }
+    }
 }

@@ -22,6 +22,7 @@ public:
             QByteArray bytes;
             tef::FileSystem::read(to, bytes);
             comandos << bytes;
+            if (bytes.startsWith("CF")) backupsAoConfirmar << QDir(pastaBackup).entryList({"*.tef"}, QDir::Files);
             tef::FileSystem::remove(to);
             if (!bytes.startsWith("CF")) pendente = true;
         }
@@ -42,6 +43,8 @@ public:
     }
     QByteArray resposta;
     QList<QByteArray> comandos;
+    QString pastaBackup;
+    QStringList backupsAoConfirmar;  // what the backup folder held at each confirmation
     QString falhaAoApagar;
     bool pendente = false;
     int polls = 0;
@@ -73,6 +76,7 @@ protected:
         QDir().mkpath(path("bcard/req"));
         QDir().mkpath(path("bcard/resp"));
         tef::setFileSystem(&sim);
+        sim.pastaBackup = path("TEF");
         tef->Inicializar(gpBanese);
     }
     void TearDown() override {
@@ -118,6 +122,8 @@ TEST_F(Banese, ApprovedPaymentConfirmsAndKeepsTheVoucher) {
     ASSERT_EQ(sim.comandos.size(), 2);
     EXPECT_EQ(sim.comandos.at(0), "SP0001TTTTC000000001050\r\n");
     EXPECT_EQ(sim.comandos.at(1), "CF0000TTTT00\r\n");
+    // The payment's backup is on the disk before its confirmation goes out.
+    EXPECT_EQ(sim.backupsAoConfirmar, QStringList{"Tulk_Banese_001.tef"});
     EXPECT_EQ(readFile("bcard/resposta.txt"), sim.resposta);
     EXPECT_FALSE(existe("bcard/req/pergunta.txt"));
     EXPECT_FALSE(existe("bcard/resp/status.txt"));
@@ -328,12 +334,12 @@ TEST_F(Banese, PaymentsTheAutomationCannotUndoAreLeftToTheOperator) {
             conteudo.GravarArquivo(backup);
         }
         const qsizetype comandos = sim.comandos.size();
+        respostaSimNao = 0;  // not cancelled at the manager yet
         for (int inicio = 1; inicio <= 2; ++inicio) {
             SCOPED_TRACE(inicio);
             EXPECT_EQ(reiniciar(), 0);
             EXPECT_EQ(mensagens, (QList<std::pair<TTulkTEFDOperacaoMensagem, QString>>{
-                                     {opmOK, "Transação TEF não cancelada.\r\nCancele-a no gerenciador Banese.\r\n\r\n"
-                                             "NSU: " + nsu + "\r\nValor: 10,50"}}));
+                                     {opmYesNo, perguntaCancelada("Banese", nsu, "10,50")}}));
             EXPECT_TRUE(QFile::exists(backup));
             EXPECT_EQ(sim.comandos.size(), comandos);
         }
@@ -343,7 +349,11 @@ TEST_F(Banese, PaymentsTheAutomationCannotUndoAreLeftToTheOperator) {
         ASSERT_EQ(mensagens.size(), 1);
         EXPECT_TRUE(mensagens.at(0).second.contains("NSU: " + nsu));
         EXPECT_THROW(tef->NCN(QString(), nsu, QString(), 10.50), ETulkTEFDErro);
-        QFile::remove(backup);
+        // At a start the operator says it was cancelled there: the backup goes.
+        respostaSimNao = mrYes;
+        EXPECT_EQ(reiniciar(), 1);
+        EXPECT_FALSE(QFile::exists(backup));
+        EXPECT_EQ(sim.comandos.size(), comandos);
     }
 }
 
@@ -392,4 +402,41 @@ TEST_F(Banese, CommandsAndKeptAnswersReachTheDiskWhole) {
     }
     EXPECT_FALSE(existe("bcard/resposta.txt.tmp"));
     EXPECT_FALSE(existe("bcard/req/pergunta.tmp"));
+}
+
+// An approval that comes after the wait was stopped, found by the next transaction or by the
+// next start, is kept as a backup and left to the operator, never deleted unsettled.
+TEST_F(Banese, AnApprovalThatComesAfterTheWaitIsLeftToTheOperator) {
+    for (const bool reinicio : {false, true}) {
+        SCOPED_TRACE(reinicio);
+        interromperEspera = true;
+        sim.resposta = resposta("00", "COMPROVANTE");
+        EXPECT_THROW(tef->CRT(10.50, "03"), ETulkTEFDArquivo);
+        // The manager answers late.
+        writeFile("bcard/resp/status.txt", "0\r\n");
+        writeFile("bcard/resp/resposta.txt", resposta("00", "TARDIO"));
+        interromperEspera = false;
+        sim.pendente = false;
+        mensagens.clear();
+        respostaSimNao = 0;
+        if (reinicio) {
+            EXPECT_EQ(reiniciar(), 0);
+        } else {
+            ASSERT_TRUE(tef->CRT(10.50, "03"));
+        }
+        ASSERT_FALSE(mensagens.isEmpty());
+        EXPECT_TRUE(mensagens.first().second.startsWith("Transação TEF não cancelada.\r\nCancele-a no gerenciador Banese."));
+        if (!reinicio) {
+            EXPECT_TRUE(mensagens.first().second.contains("Valor: 10,50"));
+        }
+        const QStringList b = backups();
+        ASSERT_FALSE(b.isEmpty());
+        TTulkTEFDRespBanese tardia;
+        tardia.LeArquivo(path("TEF/") + b.first());
+        EXPECT_TRUE(tardia.RespostaTardia());
+        EXPECT_TRUE(tardia.ImagemComprovante1aVia.join("|").contains("TARDIO"));
+        for (const QString& f : backups()) QFile::remove(path("TEF/") + f);
+        criarComponente();
+        tef->Inicializar(gpBanese);
+    }
 }

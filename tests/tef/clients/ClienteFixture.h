@@ -34,6 +34,7 @@ protected:
         tef->setPathBackup(path("TEF"));
         tef->setEsperaSleep(100);
         tef->setAutoFinalizarCupom(false);
+        if (!arqLog.isEmpty()) tef->setArqLOG(arqLog);
         tef->OnAguardaResp = [this](const QString& arquivo, int segundos, bool& interromper) {
             esperas << std::make_pair(arquivo, segundos);
             if (segundos >= 0 && !interromperEspera) passo();
@@ -78,12 +79,13 @@ protected:
         QMap<QString, QByteArray> salvos;
         for (const QString& b : todos) salvos[b] = readFile("TEF/" + b);
         if (marcado) marcarBackup(todos.at(marcado - 1), 899, 4, "F");
+        respostaSimNao = 0;  // not cancelled at the manager yet
         for (int inicio = 1; inicio <= 2; ++inicio) {
             SCOPED_TRACE(inicio);
             EXPECT_EQ(reiniciar(tipo), 0);
             QList<std::pair<TTulkTEFDOperacaoMensagem, QString>> esperadas;
             for (qsizetype i = todos.size(); i >= 1; --i)
-                if (i != marcado) esperadas << std::make_pair(opmOK, naoCancelada(cliente, nsus.at(i - 1), valor));
+                if (i != marcado) esperadas << std::make_pair(opmYesNo, perguntaCancelada(cliente, nsus.at(i - 1), valor));
             if (marcado && inicio == 1) esperadas << std::make_pair(opmOK, reimprimir({nsus.at(marcado - 1)}));
             EXPECT_EQ(mensagens, esperadas);
             QStringList restam = todos;
@@ -107,6 +109,10 @@ protected:
         return "Transação TEF não cancelada.\r\nCancele-a no gerenciador " + cliente + ".\r\n\r\nNSU: " + nsu +
                "\r\nValor: " + valor;
     }
+    // The same at a start, with the question whether the operator has cancelled it there.
+    static QString perguntaCancelada(const QString& cliente, const QString& nsu, const QString& valor) {
+        return naoCancelada(cliente, nsu, valor) + "\r\n\r\nA transação já foi cancelada no gerenciador " + cliente + "?";
+    }
     static QString reimprimir(const QStringList& nsus) {
         QString linhas;
         for (const QString& n : nsus) linhas += "NSU: " + n + "\r\n";
@@ -125,6 +131,7 @@ protected:
     QString estado = QStringLiteral("P");
     int respostaSimNao = mrYes;
     bool interromperEspera = false;
+    QString arqLog;  // the components' log file, when set
     QStringList eventos;
     QList<std::pair<QString, int>> esperas;
     QList<std::pair<TTulkTEFDOperacaoMensagem, QString>> mensagens;

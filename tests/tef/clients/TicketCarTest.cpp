@@ -228,9 +228,14 @@ TEST_F(TicketCar, PaymentTheAutomationCannotUndoIsLeftToTheOperator) {
     ASSERT_TRUE(tef->CRT(25.00, "04"));
     EXPECT_EQ(reiniciar(gpTicketCar), 0);
     EXPECT_EQ(mensagens, (QList<std::pair<TTulkTEFDOperacaoMensagem, QString>>{
-                             {opmOK, "Transação TEF não cancelada.\r\nCancele-a no gerenciador TicketCar.\r\n\r\n"
-                                     "NSU: 100005\r\nValor: 25,00"}}));
+                             {opmYesNo, perguntaCancelada("TicketCar", "100005", "25,00")}}));
     EXPECT_EQ(QDir(path("TEF")).entryList(QDir::Files), QStringList({"Tulk_TicketCar_001.tef"}));
+    // Once the operator says it was cancelled at the manager, the backup goes, and the log says so.
+    arqLog = path("tef.log");
+    respostaSimNao = mrYes;
+    EXPECT_EQ(reiniciar(gpTicketCar), 1);
+    EXPECT_TRUE(QDir(path("TEF")).entryList(QDir::Files).isEmpty());
+    EXPECT_TRUE(readFile("tef.log").contains("Cancelamento no gerenciador informado pelo operador. NSU: 100005"));
 }
 
 // TicketCar writes no linked document into its responses, so nothing but the backup tells one
@@ -264,4 +269,26 @@ TEST_F(TicketCar, RequestReachesTheDiskWhole) {
     EXPECT_TRUE(emSequencia(files.log, {"write INTTCS.tmp", "flush INTTCS.tmp", "rename INTTCS.tmp INTTCS.001",
                                         "folder INTTCS.001"}))
         << files.log.join(" / ").toStdString();
+}
+
+// An approval that comes after the wait was stopped is kept as a backup and left to the
+// operator, never deleted unsettled by the next transaction.
+TEST_F(TicketCar, AnApprovalThatComesAfterTheWaitIsLeftToTheOperator) {
+    interromperEspera = true;
+    EXPECT_THROW(tef->CRT(25.00, "04"), ETulkTEFDArquivo);
+    writeFile("TCS/RX/INTTCS.RET", "517-000 = 0\r\n");
+    writeFile("TCS/RX/INTTCS.001", "514-000 = 1\r\n515-001 = \"TARDIO\"\r\n");
+    interromperEspera = false;
+    mensagens.clear();
+    sim.resposta = "514-000 = 1\r\n515-001 = \"OK\"\r\n";
+    ASSERT_TRUE(tef->CRT(25.00, "04"));
+    ASSERT_FALSE(mensagens.isEmpty());
+    EXPECT_TRUE(mensagens.first().second.startsWith("Transação TEF não cancelada.\r\nCancele-a no gerenciador TicketCar."));
+    EXPECT_TRUE(mensagens.first().second.contains("Valor: 25,00"));
+    const QStringList b = backups("TicketCar");
+    ASSERT_EQ(b.size(), 2);
+    TTulkTEFDRespTicketCar tardia;
+    tardia.LeArquivo(path("TEF/") + b.first());
+    EXPECT_TRUE(tardia.RespostaTardia());
+    EXPECT_TRUE(tardia.ImagemComprovante1aVia.join("|").contains("TARDIO"));
 }

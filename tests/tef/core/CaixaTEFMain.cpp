@@ -1,11 +1,17 @@
 // The point of sale's TEF side as a program of its own, for the crash tests:
 //   tef_caixa_teste <drive C> venda <confirm before vouchers 0|1> <card amounts, comma separated>
-//   tef_caixa_teste <drive C> recuperar <confirm before vouchers 0|1>
-// "venda" starts the component (recovering what an earlier run left) and pays the sale's cards
-// on TEF_DIAL; "recuperar" only starts it. The printer lives in the file ecf.txt ("letter
-// subtotal"), so it outlasts the process; every message box goes to mensagens.txt, one line
-// each. The test-only stop point PDV_PARADA="event:n" kills the process with SIGKILL at the
-// n-th time the event happens (see Parada below).
+//   tef_caixa_teste <drive C> recuperar|adm|cnc <confirm before vouchers 0|1>
+//   tef_caixa_teste <drive C> pre <confirm before vouchers 0|1> <amount>
+// Every mode starts the component on TEF_DIAL (recovering what an earlier run left); "venda"
+// then pays the sale's cards, "adm" runs the administrative function, "pre" a
+// pre-authorisation, and "cnc" pays one card of 50,00 and then cancels it. The printer lives in
+// the file ecf.txt ("letter subtotal"), so it outlasts the process; every message box goes to
+// mensagens.txt, one line each. The test-only stop point PDV_PARADA="event:n" kills the
+// process with SIGKILL at the n-th time the event happens (see Parada below).
+// PDV_ESC=1 presses Esc at the first poll of each wait for a response; PDV_LIMITE=s sets the
+// longest wait for a response; PDV_RELOGIO_REAL=1 makes the clock real. Either of the first two
+// makes it real too, and after a stopped wait the
+// program waits 1.5 s and sends one more request, as the next operation would.
 #include "platform/DateTime.h"
 #include "tef/core/TefFiles.h"
 #include "tef/core/TulkTEFD.h"
@@ -95,6 +101,13 @@ public:
         }
         FileSystem::write(name, bytes);
     }
+    bool replace(const QString& from, const QString& to) override {
+        QByteArray texto;
+        FileSystem::read(from, texto);
+        const bool ok = FileSystem::replace(from, to);
+        if (ok && to.contains(QLatin1String("Tulk_")) && texto.contains("899-004 = ")) gParada.depois(QStringLiteral("marca"));
+        return ok;
+    }
     bool remove(const QString& name) override {
         const bool backup = name.endsWith(QLatin1String(".tef")) && exists(name);
         const bool ok = FileSystem::remove(name);
@@ -133,22 +146,33 @@ int main(int argc, char** argv) {
     const QString modo = QString::fromLatin1(argv[2]);
     qputenv("PDV_DRIVE_C", gRaiz.toLocal8Bit());
     // The fake clock moves with every poll; the short real pause lets the manager's process run.
+    const bool esc = qEnvironmentVariableIntValue("PDV_ESC") == 1;
+    const int limite = qEnvironmentVariableIntValue("PDV_LIMITE");
+    const bool relogioReal = esc || limite > 0 || qEnvironmentVariableIntValue("PDV_RELOGIO_REAL") == 1;
     FakeClock relogio(EncodeDateTime(2026, 12, 29, 10, 0, 0, 0));
-    setCurrentClock(&relogio);
+    if (!relogioReal) setCurrentClock(&relogio);
     ArquivosComParada arquivos;
     tef::setFileSystem(&arquivos);
     ECF ecf;
 
     TTulkTEFD tef;
     tef.setPathBackup(local(QStringLiteral("TEF")));
-    tef.setEsperaSleep(100);
+    tef.setEsperaSleep(relogioReal ? 10 : 100);
+    if (limite > 0) tef.EsperaMaximaResposta = limite;
     tef.setEsperaSTS(60);
     tef.TEFDial()->AutoAtivarGP = false;
     tef.setAutoFinalizarCupom(true);
     tef.ConfirmarAntesDosComprovantes = QByteArray(argv[3]) == "1";
     const QStringList cartoes = argc > 4 ? QString::fromLatin1(argv[4]).split(QLatin1Char(',')) : QStringList();
     tef.setMultiplosCartoes(cartoes.size() > 1);
-    tef.OnAguardaResp = [](const QString&, int, bool&) { QThread::usleep(300); };
+    tef.OnAguardaResp = [esc](const QString& arquivo, int segundos, bool& interromper) {
+        if (esc && segundos >= 0 && arquivo.endsWith(QLatin1String("resp\\intpos.001"))) interromper = true;
+        if (!esc) QThread::usleep(300);
+    };
+    QString nsuVendido;
+    tef.OnDepoisConfirmarTransacoes = [&](TTulkTEFDRespostasPendentes& l) {
+        if (l.Count() > 0) nsuVendido = l.Objects(0)->NSU;
+    };
     tef.OnExibeMsg = [](TTulkTEFDOperacaoMensagem op, const QString& msg, int& resultado) {
         if (op == opmOK || op == opmYesNo) anexar(QStringLiteral("mensagens.txt"), QString(msg).replace("\r\n", "|"));
         resultado = mrYes;
@@ -180,12 +204,37 @@ int main(int argc, char** argv) {
 
     try {
         tef.Inicializar(gpTefDial);
-        if (modo == QLatin1String("venda"))
-            for (const QString& valor : cartoes)
-                if (!tef.CRT(valor.toDouble(), QStringLiteral("01"), QStringLiteral("123"))) return 3;
     } catch (const Exception& e) {
         std::fprintf(stderr, "%s\n", e.message().toUtf8().constData());
         return 1;
+    }
+    try {
+        if (modo == QLatin1String("venda")) {
+            for (const QString& valor : cartoes)
+                if (!tef.CRT(valor.toDouble(), QStringLiteral("01"), QStringLiteral("123"))) return 3;
+        } else if (modo == QLatin1String("adm")) {
+            ecf.estado = QStringLiteral("L");
+            ecf.gravar();
+            tef.ADM(gpTefDial);
+        } else if (modo == QLatin1String("pre")) {
+            tef.PRE(cartoes.value(0).toDouble(), QStringLiteral("123"));
+        } else if (modo == QLatin1String("cnc")) {
+            if (!tef.CRT(50.0, QStringLiteral("01"), QStringLiteral("123"))) return 3;
+            tef.CNC(QStringLiteral("REDECARD"), nsuVendido, Now(), 50.0);
+        }
+    } catch (const Exception& e) {
+        if (!relogioReal) {
+            std::fprintf(stderr, "%s\n", e.message().toUtf8().constData());
+            return 1;
+        }
+        // The wait was stopped: the answer comes late, and the next request finds it.
+        QThread::msleep(1500);
+        try {
+            tef.ATV(gpTefDial);
+        } catch (const Exception& e2) {
+            std::fprintf(stderr, "%s\n", e2.message().toUtf8().constData());
+            return 1;
+        }
     }
     return 0;
 }

@@ -252,7 +252,7 @@ TEST_F(Pendentes, AConfirmationGivenUpIsToldAtOnceAndConfirmedAtTheNextStart) {
     sim->ativo = false;
     tef->ConfirmarTransacoesPendentes();
     ASSERT_FALSE(mensagens.isEmpty());
-    EXPECT_EQ(mensagens.last(), std::make_pair(opmOK, QStringLiteral("A confirmação da Transação TEF não chegou ao "
+    EXPECT_EQ(mensagens.last(), std::make_pair(opmOK, QStringLiteral("A confirmação da Transação TEF pode não ter chegado ao "
                                                                      "Gerenciador Padrão.\r\n\r\nRede: REDECARD\r\n"
                                                                      "NSU: 1\r\nValor: 50,00")));
     EXPECT_EQ(backups(), QStringList{"Tulk_TEF_DIAL_001.tef"});
@@ -276,7 +276,7 @@ TEST_F(Pendentes, TheReprintNoticeListsOnlyTheConfirmationsThatGotThrough) {
     tef->Inicializar(gpTefDial);
     for (const auto& m : mensagens) EXPECT_FALSE(m.second.startsWith(QStringLiteral("Transação TEF efetuada"))) << m.second.toStdString();
     ASSERT_FALSE(mensagens.isEmpty());
-    EXPECT_TRUE(mensagens.last().second.startsWith(QStringLiteral("A confirmação da Transação TEF não chegou")));
+    EXPECT_TRUE(mensagens.last().second.startsWith(QStringLiteral("A confirmação da Transação TEF pode não ter chegado")));
     EXPECT_TRUE(mensagens.last().second.contains(QStringLiteral("NSU: N1")));
     EXPECT_EQ(backups(), QStringList{"Tulk_TEF_DIAL_001.tef"});
 }
@@ -292,4 +292,53 @@ TEST_F(Pendentes, ALeftoverResponseWithNoBackupIsUndoneBeforeTheRequestsThatWoul
     EXPECT_EQ(a.first(), "NCN N9");
     EXPECT_TRUE(a.contains("CNC N1"));
     EXPECT_TRUE(backups().isEmpty());
+}
+
+// What a crash in the middle of a report's backup leaves: the manager's approval in the
+// response file and the backup's temporary. Whatever the printer and the confirmation mode, the
+// start undoes it and tells the operator.
+TEST_F(Pendentes, AnAdministrationKilledWhileSavingItsBackupIsUndoneAtTheNextStart) {
+    for (const bool confirmarAntes : {false, true}) {
+        SCOPED_TRACE(confirmarAntes);
+        estado = QStringLiteral("L");
+        writeFile("TEF_DIAL/resp/intpos.001",
+                  "000-000 = ADM\r\n001-000 = 9\r\n009-000 = 0\r\n010-000 = REDE\r\n012-000 = A9\r\n027-000 = FA9\r\n"
+                  "028-000 = 1\r\n029-001 = \"VIA\"\r\n999-999 = 0\r\n");
+        writeFile("TEF/Tulk_TEF_DIAL_001.tef.tmp", "000-000 = ADM\r\n001-0");
+        tef->ConfirmarAntesDosComprovantes = confirmarAntes;
+        tef->Inicializar(gpTefDial);
+        EXPECT_EQ(acoes(), QStringList{"NCN A9"});
+        ASSERT_FALSE(mensagens.isEmpty());
+        EXPECT_EQ(mensagens.last().second, QStringLiteral("Última Transação TEF foi cancelada\r\n\r\nRede: REDE\r\nNSU: A9\r\n"));
+        EXPECT_TRUE(QDir(path("TEF")).entryList(QDir::Files).isEmpty());
+        EXPECT_FALSE(existe("TEF_DIAL/resp/intpos.001"));
+        tef->DesInicializar(gpTefDial);
+        sim->pedidos.clear();
+        mensagens.clear();
+    }
+}
+
+// A report whose confirmation may have reached the manager is confirmed again at the start,
+// never undone; a cancellation's report also settles the backup of the card it cancelled.
+TEST_F(Pendentes, AReportWhoseConfirmationWasOnItsWayIsConfirmedAgain) {
+    for (const bool confirmarAntes : {false, true}) {
+        SCOPED_TRACE(confirmarAntes);
+        estado = QStringLiteral("P");
+        backup(1, "CRT", "N1", true);
+        backup(2, "CNC", "N2", false);
+        TTulkTEFDArquivo c;
+        c.LeArquivo(path("TEF/Tulk_TEF_DIAL_002.tef"));
+        c.GravaInformacao(899, 4, QStringLiteral("R"));
+        c.GravaInformacao(899, 6, path("TEF") + QStringLiteral("\\Tulk_TEF_DIAL_001.tef"));
+        c.GravaInformacao(899, 7, QStringLiteral("N1"));
+        c.GravarArquivo(path("TEF/Tulk_TEF_DIAL_002.tef"));
+        tef->ConfirmarAntesDosComprovantes = confirmarAntes;
+        tef->Inicializar(gpTefDial);
+        EXPECT_EQ(acoes(), QStringList{"CNF N2"});
+        EXPECT_TRUE(backups().isEmpty());
+        for (const auto& m : mensagens) EXPECT_FALSE(m.second.contains(QStringLiteral("cancelad"))) << m.second.toStdString();
+        tef->DesInicializar(gpTefDial);
+        sim->pedidos.clear();
+        mensagens.clear();
+    }
 }

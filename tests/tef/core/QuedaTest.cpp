@@ -1,7 +1,9 @@
-// A card sale killed with SIGKILL at each of its steps, then started twice more, against the
-// simulated manager in a process of its own, which keeps a ledger of what it was told. Whatever
-// the moment of the crash, no approval is left open, nothing confirmed is undone, nothing
-// unconfirmed is cancelled, and what the operator was told agrees with the ledger.
+// The point of sale's TEF side killed with SIGKILL at each step of an operation, or stopped
+// in a wait whose answer comes late, then started twice more, against the simulated manager in
+// a process of its own, which keeps a ledger of what it was told. Whatever happens: no approval
+// is left open, nothing is undone after its confirmation may have reached the manager, nothing
+// unconfirmed is cancelled, nothing is cancelled twice, a sale's cards are all kept or all
+// undone, and what the operator was told agrees with the ledger.
 #include "tests/support/TempDir.h"
 
 #include <QDir>
@@ -14,15 +16,31 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
+
+namespace {
+
+struct Cenario {
+    QStringList args;           // mode, confirmation mode, and what the mode takes
+    QString parada;             // where the first run dies
+    QString paradaRecuperacao;  // where the first start after it dies
+    QStringList caixaEnv, simEnv;  // "NAME=value"
+};
+
+}  // namespace
 
 class Queda : public testsupport::TempDirTest {
 protected:
+    static void aplicar(QProcessEnvironment& env, const QStringList& vars) {
+        for (const QString& v : vars) env.insert(v.section(QLatin1Char('='), 0, 0), v.section(QLatin1Char('='), 1));
+    }
     // Runs the point of sale until it exits; true when it was killed.
-    bool rodar(const QString& raiz, const QStringList& args, const QString& parada) {
+    bool rodar(const QString& raiz, const QStringList& args, const QString& parada, const QStringList& vars = {}) {
         QProcess caixa;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.remove(QStringLiteral("PDV_PARADA"));
+        for (const char* v : {"PDV_PARADA", "PDV_ESC", "PDV_LIMITE", "PDV_RELOGIO_REAL"}) env.remove(QLatin1String(v));
         if (!parada.isEmpty()) env.insert(QStringLiteral("PDV_PARADA"), parada);
+        aplicar(env, vars);
         caixa.setProcessEnvironment(env);
         caixa.start(QStringLiteral(CAIXA_TEF), QStringList{raiz} + args);
         EXPECT_TRUE(caixa.waitForFinished(30000)) << "the point of sale did not end";
@@ -41,29 +59,41 @@ protected:
         EXPECT_FALSE(QFile::exists(ocioso)) << "the manager did not settle";
     }
 
-    // One sale stopped at `parada`; false when the sale ended before reaching it.
-    bool cenario(const QString& raiz, bool confirmarAntes, const QString& cartoes, const QString& parada) {
+    // One operation stopped as the case says; false when it ended before reaching the stop.
+    bool rodarCenario(const QString& raiz, const Cenario& c) {
         for (const char* d : {"TEF_DIAL/req", "TEF_DIAL/resp", "TEF"}) QDir().mkpath(raiz + "/" + d);
         QFile ecf(raiz + "/ecf.txt");
         EXPECT_TRUE(ecf.open(QIODevice::WriteOnly));
         ecf.write("P 50.00");
         ecf.close();
         QProcess gp;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        aplicar(env, c.simEnv);
+        gp.setProcessEnvironment(env);
         gp.start(QStringLiteral(SIMULADOR_GP), {raiz + "/TEF_DIAL/req/intpos.001", raiz + "/TEF_DIAL/resp/intpos.001",
                                                 raiz + "/TEF_DIAL/resp/intpos.sts", raiz + "/stop", raiz + "/livro.txt"});
         EXPECT_TRUE(gp.waitForStarted());
-        const QString modo = confirmarAntes ? QStringLiteral("1") : QStringLiteral("0");
-        const bool morreu = rodar(raiz, {"venda", modo, cartoes}, parada);
-        if (morreu) {
+        const QString modo = c.args.value(1);
+        bool morreu = rodar(raiz, c.args, c.parada, c.caixaEnv);
+        if (morreu || !c.caixaEnv.isEmpty()) {
+            bool recuperacaoMorreu = false;
             for (int i = 0; i < 2; ++i) {
                 aquietar(raiz);
+                const bool parar = i == 0 && !c.paradaRecuperacao.isEmpty();
+                const bool m = rodar(raiz, {"recuperar", modo}, parar ? c.paradaRecuperacao : QString());
+                if (parar) recuperacaoMorreu = m;
+            }
+            if (!c.paradaRecuperacao.isEmpty()) {
+                aquietar(raiz);
                 rodar(raiz, {"recuperar", modo}, QString());
+                morreu = morreu && recuperacaoMorreu;
             }
         }
         aquietar(raiz);
         QFile(raiz + "/stop").open(QIODevice::WriteOnly);
         EXPECT_TRUE(gp.waitForFinished(10000));
-        conferir(raiz);
+        conferir(raiz, c.args.value(0) == QLatin1String("venda"));
+        EXPECT_TRUE(QDir(raiz + "/TEF").entryList({"Tulk_*"}, QDir::Files).isEmpty()) << "a backup was left";
         return morreu;
     }
 
@@ -73,69 +103,156 @@ protected:
         return QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     }
 
-    void conferir(const QString& raiz) {
-        QStringList aprovadas;
-        std::map<QString, QStringList> feitos;  // what each approval got after it, in order
+    // The ledger's rules, and the operator's messages against it.
+    void conferir(const QString& raiz, bool venda) {
+        QStringList aprovadas, cartoes;
+        std::map<QString, QStringList> feitos;      // what each approval got after it, in order
+        std::map<QString, QString> cancelamentoDe;  // cancellation transaction -> what it cancels
         for (const QString& l : linhas(raiz + "/livro.txt")) {
             const QStringList p = l.split(QLatin1Char(' '));
-            if (p.value(0) == QLatin1String("CRT")) aprovadas << p.value(1);
-            else if (aprovadas.contains(p.value(1))) feitos[p.value(1)] << p.value(0);
-        }
-        for (const QString& nsu : aprovadas) {
-            const QStringList& f = feitos[nsu];
-            const std::string quem = "NSU " + nsu.toStdString() + ": " + f.join(' ').toStdString();
-            EXPECT_FALSE(f.isEmpty()) << quem << " left approved";
-            bool confirmada = false;
-            for (const QString& d : f) {
-                if (d == QLatin1String("CNF")) confirmada = true;
-                if (d == QLatin1String("NCN")) {
-                    EXPECT_FALSE(confirmada) << quem << " undone after its confirmation";
+            const QString op = p.value(0), nsu = p.value(1);
+            if (op == QLatin1String("CNC")) {
+                EXPECT_TRUE(feitos[nsu].contains("CNF")) << "NSU " << nsu.toStdString() << " cancelled unconfirmed";
+                if (p.value(2) == QLatin1String("->")) {
+                    aprovadas << p.value(3);
+                    cancelamentoDe[p.value(3)] = nsu;
                 }
-                if (d == QLatin1String("CNC")) {
-                    EXPECT_TRUE(confirmada) << quem << " cancelled unconfirmed";
+            } else if (op == QLatin1String("CNF") || op == QLatin1String("NCN")) {
+                const std::string quem = "NSU " + nsu.toStdString() + ": " + feitos[nsu].join(' ').toStdString();
+                if (op == QLatin1String("NCN")) {
+                    EXPECT_FALSE(feitos[nsu].contains("CNF")) << quem << " undone after its confirmation";
                 }
+                feitos[nsu] << op;
+            } else {
+                aprovadas << nsu;
+                if (op == QLatin1String("CRT")) cartoes << nsu;
             }
+        }
+        // A transaction stands when it was confirmed and no confirmed cancellation undid it.
+        std::map<QString, int> cancelamentosFeitos;
+        for (const auto& [cnc, original] : cancelamentoDe)
+            if (feitos[cnc].contains("CNF")) ++cancelamentosFeitos[original];
+        auto vale = [&](const QString& nsu) { return feitos[nsu].contains("CNF") && cancelamentosFeitos[nsu] == 0; };
+        for (const QString& nsu : aprovadas) {
+            const std::string quem = "NSU " + nsu.toStdString() + ": " + feitos[nsu].join(' ').toStdString();
+            EXPECT_FALSE(feitos[nsu].isEmpty()) << quem << " left approved";
+            EXPECT_LE(cancelamentosFeitos[nsu], 1) << quem << " cancelled more than once";
+        }
+        if (venda) {
+            std::set<bool> destinos;
+            for (const QString& nsu : cartoes) destinos.insert(vale(nsu));
+            EXPECT_LE(destinos.size(), 1u) << "half a sale kept: " << cartoes.join(' ').toStdString();
         }
         static const QRegularExpression nsuRe(QStringLiteral("NSU: (\\w+)"));
         for (const QString& m : linhas(raiz + "/mensagens.txt")) {
             const bool cancelada = m.contains(QStringLiteral("foi cancelada"));
+            const bool desfeito = m.contains(QStringLiteral("foi desfeito"));
             const bool efetuada = m.startsWith(QStringLiteral("Transação TEF efetuada"));
             for (auto it = nsuRe.globalMatch(m); it.hasNext();) {
                 const QString nsu = it.next().captured(1);
-                const QStringList& f = feitos[nsu];
+                const std::string diz = m.toStdString() + " but " + feitos[nsu].join(' ').toStdString();
                 if (cancelada) {
-                    EXPECT_TRUE(f.contains("NCN") || f.contains("CNC")) << m.toStdString() << " but " << f.join(' ').toStdString();
+                    EXPECT_FALSE(cancelamentoDe.count(nsu)) << "a cancellation told as a card: " << diz;
+                    EXPECT_TRUE(feitos[nsu].contains("NCN") || cancelamentosFeitos[nsu] > 0) << diz;
+                }
+                if (desfeito) {
+                    EXPECT_TRUE(feitos[nsu].contains("NCN")) << diz;
                 }
                 if (efetuada) {
-                    EXPECT_TRUE(f.contains("CNF") && !f.contains("NCN") && !f.contains("CNC"))
-                        << m.toStdString() << " but " << f.join(' ').toStdString();
+                    EXPECT_TRUE(feitos[nsu].contains("CNF") && !feitos[nsu].contains("NCN")) << diz;
                 }
             }
         }
     }
-};
 
-TEST_F(Queda, NoCardPaymentIsLostDoubledOrMisreportedWhereverTheSaleDies) {
-    const QStringList paradas{"pedido:CRT", "status:CRT",  "resposta",   "backup-meio",   "pagamento",     "cupom-fechado",
-                              "via",        "antes:CNF",   "pedido:CNF", "status:CNF",    "backup-apagado"};
-    int n = 0;
-    std::map<QString, int> mortes;  // every stop point must be met, or the test proves nothing there
-    for (const bool confirmarAntes : {false, true}) {
-        for (const char* cartoes : {"50", "20,30"}) {
+    // Every stop point met at every occurrence until the operation ends before it.
+    void matarEmCadaPasso(const QList<Cenario>& casos, const QStringList& paradas, int maxVez,
+                          bool naRecuperacao = false) {
+        std::map<QString, int> mortes;  // every stop point must be met, or the test proves nothing there
+        for (const Cenario& base : casos) {
             for (const QString& parada : paradas) {
-                for (int vez = 1; vez <= 8; ++vez) {
+                for (int vez = 1; vez <= maxVez; ++vez) {
+                    Cenario c = base;
                     const QString onde = parada + QLatin1Char(':') + QString::number(vez);
-                    SCOPED_TRACE((onde + (confirmarAntes ? " confirming before the vouchers" : " confirming after") +
-                                  " cards " + cartoes)
-                                     .toStdString());
-                    if (!cenario(path(QStringLiteral("c%1").arg(++n)), confirmarAntes, cartoes, onde)) break;
+                    (naRecuperacao ? c.paradaRecuperacao : c.parada) = onde;
+                    SCOPED_TRACE((c.args.join(' ') + " stopped at " + c.parada + " / " + c.paradaRecuperacao).toStdString());
+                    if (!rodarCenario(path(QStringLiteral("c%1").arg(++n_)), c)) break;
                     ++mortes[parada];
                     if (HasFailure()) return;
                 }
             }
         }
+        for (const QString& parada : paradas) EXPECT_GT(mortes[parada], 0) << parada.toStdString() << " never reached";
+        mortes_ = mortes;
     }
-    for (const QString& parada : paradas) EXPECT_GT(mortes[parada], 0) << parada.toStdString() << " never reached";
-    // Several cards: the earlier card's confirmation and backup rewrite are stop points too.
-    EXPECT_GE(mortes["pedido:CNF"], 2 * 2 + 1);
+
+    int n_ = 0;
+    std::map<QString, int> mortes_;
+};
+
+TEST_F(Queda, NoCardPaymentIsLostDoubledOrMisreportedWhereverTheSaleDies) {
+    QList<Cenario> casos;
+    for (const char* modo : {"0", "1"})
+        for (const char* cartoes : {"50", "20,30"}) casos << Cenario{{"venda", modo, cartoes}, {}, {}, {}, {}};
+    matarEmCadaPasso(casos,
+                     {"pedido:CRT", "status:CRT", "resposta", "backup-meio", "pagamento", "cupom-fechado", "via",
+                      "marca", "antes:CNF", "pedido:CNF", "status:CNF", "backup-apagado"},
+                     8);
+    // Several cards: the earlier card's confirmation and backup rewrite are stop points too, and
+    // so is each mark of the sale's final confirmation.
+    EXPECT_GE(mortes_["pedido:CNF"], 2 * 2 + 1);
+    EXPECT_GE(mortes_["marca"], 2 * 2 + 2);
+}
+
+TEST_F(Queda, EveryOperationsConfirmationSurvivesAKillAtEachStep) {
+    QList<Cenario> casos;
+    for (const char* modo : {"0", "1"}) {
+        casos << Cenario{{"adm", modo}, {}, {}, {}, {}};
+        casos << Cenario{{"pre", modo, "50"}, {}, {}, {}, {}};
+        casos << Cenario{{"cnc", modo}, {}, {}, {}, {}};
+    }
+    matarEmCadaPasso(casos, {"resposta", "backup-meio", "via", "marca", "antes:CNF", "pedido:CNF", "status:CNF",
+                             "backup-apagado"},
+                     4);
+}
+
+TEST_F(Queda, RecoverysOwnCancellationAndItsConfirmationSurviveAKill) {
+    // Killed once the first card is confirmed and the second is asked for: the start cancels
+    // the first card, and dies at each step of that.
+    QList<Cenario> casos;
+    for (const char* modo : {"0", "1"}) casos << Cenario{{"venda", modo, "20,30"}, "pedido:CRT:2", {}, {}, {}};
+    matarEmCadaPasso(casos, {"pedido:CNC", "status:CNC", "resposta", "backup-meio", "marca", "antes:CNF",
+                             "pedido:CNF", "status:CNF", "backup-apagado"},
+                     3, true);
+}
+
+TEST_F(Queda, ALateAnswerIsSettledNeverDropped) {
+    struct Tardia { const char* nome; QStringList caixa, sim; QString parada; };
+    const QList<Tardia> tardias{
+        {"after Esc", {"PDV_ESC=1"}, {"SIM_ATRASO_MS=1000"}, {}},
+        {"after the limit", {"PDV_LIMITE=1"}, {"SIM_ATRASO_MS=2000"}, {}},
+        {"after a kill", {}, {"SIM_ATRASO_MS=1000"}, "pedido:CRT:1"},
+        {"written in two halves", {"PDV_RELOGIO_REAL=1"}, {"SIM_PARTIDA_MS=500"}, {}},
+    };
+    for (const Tardia& t : tardias) {
+        for (const QStringList& args : {QStringList{"venda", "0", "50"}, QStringList{"venda", "1", "50"},
+                                        QStringList{"adm", "1"}}) {
+            SCOPED_TRACE(std::string(t.nome) + " " + args.join(' ').toStdString());
+            const QString raiz = path(QStringLiteral("t%1").arg(++n_));
+            Cenario c{args, t.parada.isEmpty() || args.value(0) != QLatin1String("venda") ? QString() : t.parada, {},
+                      t.caixa, t.sim};
+            if (c.parada.isEmpty() && !t.parada.isEmpty()) c.parada = QStringLiteral("pedido:ADM:1");
+            rodarCenario(raiz, c);
+            const QStringList livro = linhas(raiz + "/livro.txt");
+            if (t.caixa.value(0) == QLatin1String("PDV_RELOGIO_REAL=1")) {
+                // Read whole once it is finished: the operation goes through.
+                EXPECT_TRUE(livro.filter(QStringLiteral("NCN")).isEmpty()) << livro.join(' ').toStdString();
+            } else {
+                // The answer came after the wait: undone, and the operator told.
+                EXPECT_FALSE(livro.filter(QStringLiteral("NCN")).isEmpty()) << livro.join(' ').toStdString();
+                EXPECT_FALSE(linhas(raiz + "/mensagens.txt").filter(QStringLiteral("foi cancelada")).isEmpty());
+            }
+            if (HasFailure()) return;
+        }
+    }
 }

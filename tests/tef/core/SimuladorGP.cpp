@@ -3,9 +3,12 @@
 #include <QFile>
 
 #include <cstdio>
+#include <utility>
 
 SimuladorGP::SimuladorGP(QString req, QString resp, QString sts)
-    : req_(std::move(req)), resp_(std::move(resp)), sts_(std::move(sts)) {}
+    : req_(std::move(req)), resp_(std::move(resp)), sts_(std::move(sts)) {
+    relogio_.start();
+}
 
 SimuladorGP::Resposta SimuladorGP::ler(const QByteArray& text) {
     Resposta r;
@@ -59,6 +62,26 @@ QString campo(const SimuladorGP::Resposta& r, const char* chave) {
 
 bool SimuladorGP::passo() {
     if (!ativo) return false;
+    if (!adiada_.isEmpty() || !resto_.isEmpty()) {
+        if (relogio_.elapsed() < quando_) return true;
+        if (!resto_.isEmpty()) {
+            // The end of a response written in place, as a manager that writes slowly leaves it.
+            QFile f(resp_);
+            if (f.open(QIODevice::WriteOnly | QIODevice::Append)) f.write(resto_);
+            resto_.clear();
+            return true;
+        }
+        const QByteArray texto = std::exchange(adiada_, QByteArray());
+        if (respostaPartidaMs > 0) {
+            QFile f(resp_);
+            if (f.open(QIODevice::WriteOnly | QIODevice::Truncate)) f.write(texto.left(texto.size() / 2));
+            resto_ = texto.mid(texto.size() / 2);
+            quando_ = relogio_.elapsed() + respostaPartidaMs;
+        } else {
+            gravar(resp_, texto);
+        }
+        return true;
+    }
     if (!pendente_.empty() && !QFile::exists(resp_)) {
         gravar(resp_, texto(pendente_));
         pendente_.clear();
@@ -75,14 +98,23 @@ bool SimuladorGP::passo() {
     QString id = pedido.count("001-000") ? pedido.at("001-000") : QString();
     if (statusComOutroId) id = QString::number(id.toInt() + 1);
     gravar(sts_, texto({{"000-000", header}, {"001-000", id}, {"999-999", "0"}}));
-    if (header == QLatin1String("CNF") || header == QLatin1String("NCN") || header == QLatin1String("CNC"))
+    if (header == QLatin1String("CNF") || header == QLatin1String("NCN"))
         anotar(livro, header + QLatin1Char(' ') + campo(pedido, "012-000"));
     if (header == QLatin1String("ATV") || header == QLatin1String("CNF") || header == QLatin1String("NCN"))
         return true;
     Resposta resposta = roteiro_ ? roteiro_(pedido) : Resposta();
+    const bool aprovou = !resposta.empty() && campo(resposta, "009-000") == QLatin1String("0");
+    if (header == QLatin1String("CNC"))
+        anotar(livro, QStringLiteral("CNC ") + campo(pedido, "012-000") +
+                          (aprovou ? QStringLiteral(" -> ") + campo(resposta, "012-000") : QString()));
+    else if (aprovou)
+        anotar(livro, header + QLatin1Char(' ') + campo(resposta, "012-000"));
     if (resposta.empty()) return true;
-    if (header == QLatin1String("CRT") && campo(resposta, "009-000") == QLatin1String("0"))
-        anotar(livro, QStringLiteral("CRT ") + campo(resposta, "012-000"));
+    if (atrasoRespostaMs > 0 || respostaPartidaMs > 0) {
+        adiada_ = texto(resposta);
+        quando_ = relogio_.elapsed() + atrasoRespostaMs;
+        return true;
+    }
     if (respostaAntigaPrimeiro) {
         Resposta antiga = resposta;
         antiga["001-000"] = QString::number(resposta["001-000"].toInt() - 7);

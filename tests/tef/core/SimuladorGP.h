@@ -5,6 +5,7 @@
 // (SimuladorGPMain.cpp) runs the same steps in a loop.
 #include <QByteArray>
 #include <QList>
+#include <QElapsedTimer>
 #include <QString>
 
 #include <functional>
@@ -26,10 +27,16 @@ public:
     // Before the right response, leave one of an earlier request (another identifier).
     bool respostaAntigaPrimeiro = false;
 
-    // The ledger, when set: one line a deed, appended as it is done: "CRT nsu" for every card
-    // approved, and "CNF nsu", "NCN nsu" or "CNC nsu" for every confirmation, undoing and
-    // cancellation received.
+    // The ledger, when set: one line a deed, appended as it is done: "CRT nsu", "ADM nsu" or
+    // "PRE nsu" for every transaction approved, "CNC nsu -> new" for every cancellation of nsu
+    // approved as the transaction new ("CNC nsu" when it was not answered), and "CNF nsu" or
+    // "NCN nsu" for every confirmation and undoing received.
     QString livro;
+    // Milliseconds (real time) between the status and the response file.
+    int atrasoRespostaMs = 0;
+    // When above 0, the response file first appears with half its text, and is finished this
+    // many milliseconds later.
+    int respostaPartidaMs = 0;
 
     // Handles a waiting request, if any; true when one was handled.
     bool passo();
@@ -45,4 +52,8 @@ private:
     QString req_, resp_, sts_;
     Roteiro roteiro_;
     Resposta pendente_;
+    QElapsedTimer relogio_;
+    // A response whose time has not come yet, and the rest of one written in half.
+    QByteArray adiada_, resto_;
+    qint64 quando_ = 0;
 };
