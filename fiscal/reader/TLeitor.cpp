@@ -266,8 +266,22 @@ QByteArray TLeitor::extrai(int level, QByteArrayView inicio, QByteArrayView fim,
         return findTag(QByteArrayView(source).sliced(lo, hi - lo), tag, closings);
     };
 
-    // The occurrence skip only knows the plain end tag.
-    for (int i = 1; i < item; ++i) lo += qMin(find(endTag, ">") + len + 3, hi - lo);
+    // The occurrence skip only knows the plain end tag. A loop asks for occurrence i after
+    // i - 1: the skip goes on from where the last one ended, not from the start.
+    Ocorrencia& ultima = ocorrencias_[size_t(level)];
+    int i = 1;
+    if (item > 1 && ultima.item > 1 && ultima.item <= item && ultima.fonte.constData() == source.constData() &&
+        ultima.fonte.size() == source.size() && ultima.fim == fim) {
+        i = ultima.item;
+        lo = ultima.inicio;
+    }
+    for (; i < item; ++i) lo += qMin(find(endTag, ">") + len + 3, hi - lo);
+    if (item > 1) {
+        ultima.fonte = source;
+        if (ultima.fim != fim) ultima.fim = fim.toByteArray();
+        ultima.item = item;
+        ultima.inicio = lo;
+    }
 
     // Most groups asked for are absent: without a start tag anywhere, none lies before the limit.
     if (index && ((chave && !index->mayContain(chave->hash())) || find(TagForm{false, inicio}, "> :") < 0))

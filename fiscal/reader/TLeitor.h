@@ -136,4 +136,13 @@ private:
     mutable size_t nextIndex_ = 1;
     mutable size_t lastUsed_ = 0;  // the slot of the index indexOf gave last
     std::array<size_t, MaxNivel + 1> nivelSlot_{};  // where each level's index was kept
+    // Where the last occurrence asked for at each level begins its search: held with the
+    // fragment searched, which it keeps alive so that no other text can take its place.
+    struct Ocorrencia {
+        QByteArray fonte;
+        QByteArray fim;
+        int item = 0;
+        qsizetype inicio = 0;
+    };
+    std::array<Ocorrencia, MaxNivel + 1> ocorrencias_{};
 };
