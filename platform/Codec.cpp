@@ -2,6 +2,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstring>
 
 namespace codec {
 namespace {
@@ -36,14 +37,6 @@ struct Tables {
 const Tables& tables() {
     static const Tables t;
     return t;
-}
-
-int ansiByte(char16_t c) {
-    if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) return c;
-    for (int b = 0; b < 32; ++b)
-        if (kHigh[b] == c) return 0x80 + b;
-    if (c >= 0x80 && c <= 0x9F) return c;  // C1 controls pass as their own byte
-    return -1;
 }
 
 char16_t computeBestFit(char16_t c, char16_t limit);
@@ -82,6 +75,42 @@ char16_t computeBestFit(char16_t c, char16_t limit) {
 }
 }  // namespace
 
+namespace {
+// Eight bytes at a time: text is mostly ASCII, which every conversion copies as it is.
+constexpr uint64_t kHighBits = 0x8080808080808080ull;
+uint64_t word(const char* p) {
+    uint64_t w;
+    std::memcpy(&w, p, sizeof w);
+    return w;
+}
+
+// Copies the next eight bytes at once when they are all ASCII.
+bool copyAsciiWord(const char* in, qsizetype& i, qsizetype n, char* out, qsizetype& w) {
+    if (i + 8 > n || (word(in + i) & kHighBits) != 0) return false;
+    std::memcpy(out + w, in + i, 8);
+    i += 8;
+    w += 8;
+    return true;
+}
+
+// The ANSI byte of a character above U+00FF, -1 when it has none.
+int ansiByteAbove(char16_t c) {
+    for (int b = 0; b < 32; ++b)
+        if (kHigh[b] == c) return 0x80 + b;
+    return -1;
+}
+
+// The ANSI byte a character narrows to; `exact` is cleared when it is not its own.
+char narrow(char16_t c, bool& exact) {
+    if (c < 0x100) return static_cast<char>(c);  // C1 controls pass as their own byte
+    const int b = ansiByteAbove(c);
+    if (b >= 0) return static_cast<char>(b);
+    exact = false;
+    const char16_t f = bestFit(c, 0x100);
+    return f ? static_cast<char>(f) : '?';
+}
+}  // namespace
+
 QString fromAnsi(QByteArrayView bytes) {
     const auto& t = tables();
     QString out(bytes.size(), Qt::Uninitialized);
@@ -91,22 +120,120 @@ QString fromAnsi(QByteArrayView bytes) {
 }
 
 QByteArray toAnsi(QStringView text) {
-    QByteArray out;
-    out.reserve(text.size());
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        char16_t c = text[i].unicode();
-        if (QChar::isHighSurrogate(c) && i + 1 < text.size() && QChar::isLowSurrogate(text[i + 1].unicode())) {
+    const qsizetype n = text.size();
+    QByteArray out(n, Qt::Uninitialized);
+    char* o = out.data();
+    const char16_t* s = text.utf16();
+    bool exact = true;
+    qsizetype w = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = s[i];
+        if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(s[i + 1])) {
             ++i;
-            out.append('?');
+            o[w++] = '?';
             continue;
         }
-        int b = ansiByte(c);
-        if (b < 0) {
-            char16_t f = bestFit(c, 0x100);
-            b = f ? ansiByte(f) : -1;
-        }
-        out.append(b < 0 ? '?' : static_cast<char>(b));
+        o[w++] = narrow(c, exact);
     }
+    out.truncate(w);
+    return out;
+}
+
+bool isUtf8(QByteArrayView bytes) {
+    const auto* s = reinterpret_cast<const unsigned char*>(bytes.data());
+    const qsizetype n = bytes.size();
+    qsizetype i = 0;
+    while (i < n) {
+        if (i + 8 <= n && (word(bytes.data() + i) & kHighBits) == 0) {
+            i += 8;
+            continue;
+        }
+        const unsigned char c = s[i];
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        int length;
+        unsigned char lo = 0x80, hi = 0xBF;  // the range of the second byte
+        if (c >= 0xC2 && c <= 0xDF) length = 2;
+        else if (c >= 0xE0 && c <= 0xEF) {
+            length = 3;
+            if (c == 0xE0) lo = 0xA0;
+            if (c == 0xED) hi = 0x9F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            length = 4;
+            if (c == 0xF0) lo = 0x90;
+            if (c == 0xF4) hi = 0x8F;
+        } else return false;
+        if (i + length > n || s[i + 1] < lo || s[i + 1] > hi) return false;
+        for (int k = 2; k < length; ++k)
+            if ((s[i + k] & 0xC0) != 0x80) return false;
+        i += length;
+    }
+    return true;
+}
+
+QByteArray utf8ToAnsi(QByteArrayView bytes, bool* exact) {
+    // Ill-formed bytes take the general decoder, which decides how many U+FFFD they make.
+    if (!isUtf8(bytes)) {
+        if (exact) *exact = false;
+        return toAnsi(fromUtf8(bytes));
+    }
+    const auto* s = reinterpret_cast<const unsigned char*>(bytes.data());
+    const qsizetype n = bytes.size();
+    QByteArray out(n, Qt::Uninitialized);
+    char* o = out.data();
+    bool same = true;
+    qsizetype i = 0, w = 0;
+    if (detectBom(bytes) == Bom::Utf8) {
+        i = 3;  // dropped, as the general decoder drops it
+        same = false;
+    }
+    while (i < n) {
+        if (copyAsciiWord(bytes.data(), i, n, o, w)) continue;
+        const unsigned char c = s[i];
+        if (c < 0x80) {
+            o[w++] = static_cast<char>(c);
+            ++i;
+        } else if (c < 0xE0) {
+            o[w++] = narrow(char16_t((c & 0x1F) << 6 | (s[i + 1] & 0x3F)), same);
+            i += 2;
+        } else if (c < 0xF0) {
+            o[w++] = narrow(char16_t((c & 0x0F) << 12 | (s[i + 1] & 0x3F) << 6 | (s[i + 2] & 0x3F)), same);
+            i += 3;
+        } else {
+            o[w++] = '?';  // beyond the 16-bit range, as a surrogate pair narrows
+            same = false;
+            i += 4;
+        }
+    }
+    out.truncate(w);
+    if (exact) *exact = same;
+    return out;
+}
+
+QByteArray ansiToUtf8(QByteArrayView bytes) {
+    const auto& t = tables();
+    const auto* s = reinterpret_cast<const unsigned char*>(bytes.data());
+    const qsizetype n = bytes.size();
+    QByteArray out(n * 3, Qt::Uninitialized);
+    char* o = out.data();
+    qsizetype i = 0, w = 0;
+    while (i < n) {
+        if (copyAsciiWord(bytes.data(), i, n, o, w)) continue;
+        const char16_t c = t.decode[s[i++]];
+        if (c < 0x80) {
+            o[w++] = static_cast<char>(c);
+        } else if (c < 0x800) {
+            o[w++] = static_cast<char>(0xC0 | c >> 6);
+            o[w++] = static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            o[w++] = static_cast<char>(0xE0 | c >> 12);
+            o[w++] = static_cast<char>(0x80 | (c >> 6 & 0x3F));
+            o[w++] = static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    out.truncate(w);
     return out;
 }
 
