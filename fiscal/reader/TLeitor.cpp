@@ -39,6 +39,12 @@ LeitorValue LeitorValue::number(double value) {
     return v;
 }
 
+LeitorValue LeitorValue::number(double value, const QString& written) {
+    LeitorValue v = number(value);
+    v.text_ = written;
+    return v;
+}
+
 LeitorValue LeitorValue::decimal(double value, Currency exact) {
     LeitorValue v = number(value);
     v.hasExact_ = true;
@@ -53,7 +59,7 @@ Currency LeitorValue::toCurrency() const {
     // Beyond the fixed point's range the value would wrap round and change sign.
     static constexpr double Limite = 922337203685477.0;
     if (!(std::fabs(value) <= Limite))
-        throw EConvertError(QStringLiteral("'%1' não é um valor monetário válido").arg(toString()));
+        throw EConvertError(QStringLiteral("'%1' não é um valor monetário válido").arg(asWritten()));
     return Currency::fromDouble(value);
 }
 
@@ -81,7 +87,7 @@ int32_t LeitorValue::toInt() const {
     }
     const double r = std::nearbyint(double_);
     if (!(r >= std::numeric_limits<int32_t>::min() && r <= std::numeric_limits<int32_t>::max()))
-        throw EConvertError(QStringLiteral("'%1' não é um valor inteiro válido").arg(toString()));
+        throw EConvertError(QStringLiteral("'%1' não é um valor inteiro válido").arg(asWritten()));
     return static_cast<int32_t>(r);
 }
 
@@ -212,7 +218,8 @@ LeitorValue readNumber(QByteArrayView raw) {
             if (ec == std::errc() && end == buffer + n) return LeitorValue::decimal(value, exact);
         }
     }
-    return LeitorValue::number(TextoParaNumeroOuPadrao(ansiText(raw), 0));
+    const QString written = ansiText(raw);
+    return LeitorValue::number(TextoParaNumeroOuPadrao(written, 0), written);
 }
 
 // The digits of a field as a 32-bit integer, 0 when there are none or too many.

@@ -23,6 +23,8 @@ public:
     static LeitorValue number(double value);
     // A number read from a plain decimal text, which rounds to four decimals exactly.
     static LeitorValue decimal(double value, Currency exact);
+    // A number read from a text of another form, kept as written for the messages.
+    static LeitorValue number(double value, const QString& written);
 
     Kind kind() const { return kind_; }
     bool isEmptyText() const { return kind_ == Kind::Text && text_.isEmpty(); }
@@ -39,8 +41,11 @@ public:
     TDateTime toDateTime() const { return toDouble(); }
 
 private:
+    // The text a conversion error quotes: the number as written, when read from a text.
+    QString asWritten() const { return kind_ == Kind::Double && !text_.isEmpty() ? text_ : toString(); }
+
     Kind kind_ = Kind::Text;
-    QString text_;
+    QString text_;  // for a number, its text as written, when known
     int32_t int_ = 0;
     double double_ = 0;
     bool hasExact_ = false;

@@ -341,11 +341,11 @@ TEST(TNFeR, AmountsBeyondTheFixedPointRangeFail) {
     const QByteArray head = "<NFe><infNFe Id=\"NFe1\" versao=\"4.00\"><det nItem=\"1\"><prod>";
     for (const char* valor : {"99999999999999999999", "1e300", "-1e300", "922337203685478"}) {
         SCOPED_TRACE(valor);
-        EXPECT_EQ(failure(head + "<qCom>" + valor + "</qCom></prod></det><total/></infNFe></NFe>").left(15),
-                  "EConvertError: ");
-        EXPECT_EQ(failure(head + "</prod></det><total><ICMSTot><vNF>" + valor + "</vNF></ICMSTot></total></infNFe></NFe>")
-                      .left(15),
-                  "EConvertError: ");
+        // The message quotes the value as written, not as the number it reads as.
+        const QString mensagem = QStringLiteral("EConvertError: '%1' não é um valor monetário válido").arg(valor);
+        EXPECT_EQ(failure(head + "<qCom> " + valor + " </qCom></prod></det><total/></infNFe></NFe>"), mensagem);
+        EXPECT_EQ(failure(head + "</prod></det><total><ICMSTot><vNF>" + valor + "</vNF></ICMSTot></total></infNFe></NFe>"),
+                  mensagem);
     }
     TNFe nfe;
     ASSERT_EQ(failure(head + "<qCom>922337203685477</qCom><vProd>-1e14</vProd></prod></det><total/></infNFe></NFe>", &nfe),
