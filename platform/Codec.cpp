@@ -3,6 +3,9 @@
 #include <array>
 #include <atomic>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace codec {
 namespace {
@@ -76,21 +79,47 @@ char16_t computeBestFit(char16_t c, char16_t limit) {
 }  // namespace
 
 namespace {
-// Eight bytes at a time: text is mostly ASCII, which every conversion copies as it is.
-constexpr uint64_t kHighBits = 0x8080808080808080ull;
-uint64_t word(const char* p) {
-    uint64_t w;
-    std::memcpy(&w, p, sizeof w);
-    return w;
+// Text is mostly ASCII, which every conversion copies as it is: sixteen bytes at a time.
+// Copies the ASCII bytes that start [i, n) up to the next other byte (at most sixteen, and
+// only when sixteen are left: `out` must have room for them past w); returns how many.
+qsizetype copyAscii(const char* in, qsizetype& i, qsizetype n, char* out, qsizetype& w) {
+    if (i + 16 > n) return 0;
+#if defined(__SSE2__)
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + w), v);
+    const unsigned mask = unsigned(_mm_movemask_epi8(v));
+    const qsizetype k = mask ? qsizetype(__builtin_ctz(mask)) : 16;
+#else
+    std::memcpy(out + w, in + i, 16);
+    qsizetype k = 0;
+    while (k < 16 && static_cast<unsigned char>(in[i + k]) < 0x80) ++k;
+#endif
+    i += k;
+    w += k;
+    return k;
 }
 
-// Copies the next eight bytes at once when they are all ASCII.
-bool copyAsciiWord(const char* in, qsizetype& i, qsizetype n, char* out, qsizetype& w) {
-    if (i + 8 > n || (word(in + i) & kHighBits) != 0) return false;
-    std::memcpy(out + w, in + i, 8);
-    i += 8;
-    w += 8;
-    return true;
+// The length of the well-formed UTF-8 sequence at s (of `left` bytes), 0 when there is none:
+// no overlong forms, surrogates or code points beyond U+10FFFF.
+int sequence(const unsigned char* s, qsizetype left) {
+    const unsigned char c = s[0];
+    int length;
+    unsigned char lo = 0x80, hi = 0xBF;  // the range of the second byte
+    if (c < 0x80) return 1;
+    if (c >= 0xC2 && c <= 0xDF) length = 2;
+    else if (c >= 0xE0 && c <= 0xEF) {
+        length = 3;
+        if (c == 0xE0) lo = 0xA0;
+        if (c == 0xED) hi = 0x9F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        length = 4;
+        if (c == 0xF0) lo = 0x90;
+        if (c == 0xF4) hi = 0x8F;
+    } else return 0;
+    if (left < length || s[1] < lo || s[1] > hi) return 0;
+    for (int k = 2; k < length; ++k)
+        if ((s[k] & 0xC0) != 0x80) return 0;
+    return length;
 }
 
 // The ANSI byte of a character above U+00FF, -1 when it has none.
@@ -140,46 +169,12 @@ QByteArray toAnsi(QStringView text) {
 }
 
 bool isUtf8(QByteArrayView bytes) {
-    const auto* s = reinterpret_cast<const unsigned char*>(bytes.data());
-    const qsizetype n = bytes.size();
-    qsizetype i = 0;
-    while (i < n) {
-        if (i + 8 <= n && (word(bytes.data() + i) & kHighBits) == 0) {
-            i += 8;
-            continue;
-        }
-        const unsigned char c = s[i];
-        if (c < 0x80) {
-            ++i;
-            continue;
-        }
-        int length;
-        unsigned char lo = 0x80, hi = 0xBF;  // the range of the second byte
-        if (c >= 0xC2 && c <= 0xDF) length = 2;
-        else if (c >= 0xE0 && c <= 0xEF) {
-            length = 3;
-            if (c == 0xE0) lo = 0xA0;
-            if (c == 0xED) hi = 0x9F;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            length = 4;
-            if (c == 0xF0) lo = 0x90;
-            if (c == 0xF4) hi = 0x8F;
-        } else return false;
-        if (i + length > n || s[i + 1] < lo || s[i + 1] > hi) return false;
-        for (int k = 2; k < length; ++k)
-            if ((s[i + k] & 0xC0) != 0x80) return false;
-        i += length;
-    }
-    return true;
+    return wellFormedUtf8ToAnsi(bytes).has_value();
 }
 
-QByteArray utf8ToAnsi(QByteArrayView bytes, bool* exact) {
-    // Ill-formed bytes take the general decoder, which decides how many U+FFFD they make.
-    if (!isUtf8(bytes)) {
-        if (exact) *exact = false;
-        return toAnsi(fromUtf8(bytes));
-    }
-    const auto* s = reinterpret_cast<const unsigned char*>(bytes.data());
+std::optional<QByteArray> wellFormedUtf8ToAnsi(QByteArrayView bytes, bool* exact) {
+    const char* in = bytes.data();
+    const auto* s = reinterpret_cast<const unsigned char*>(in);
     const qsizetype n = bytes.size();
     QByteArray out(n, Qt::Uninitialized);
     char* o = out.data();
@@ -190,26 +185,30 @@ QByteArray utf8ToAnsi(QByteArrayView bytes, bool* exact) {
         same = false;
     }
     while (i < n) {
-        if (copyAsciiWord(bytes.data(), i, n, o, w)) continue;
+        if (copyAscii(in, i, n, o, w) == 16 || i >= n) continue;
         const unsigned char c = s[i];
-        if (c < 0x80) {
-            o[w++] = static_cast<char>(c);
-            ++i;
-        } else if (c < 0xE0) {
-            o[w++] = narrow(char16_t((c & 0x1F) << 6 | (s[i + 1] & 0x3F)), same);
-            i += 2;
-        } else if (c < 0xF0) {
+        const int length = sequence(s + i, n - i);
+        if (length == 0) return std::nullopt;
+        if (length == 1) o[w++] = static_cast<char>(c);
+        else if (length == 2) o[w++] = narrow(char16_t((c & 0x1F) << 6 | (s[i + 1] & 0x3F)), same);
+        else if (length == 3)
             o[w++] = narrow(char16_t((c & 0x0F) << 12 | (s[i + 1] & 0x3F) << 6 | (s[i + 2] & 0x3F)), same);
-            i += 3;
-        } else {
+        else {
             o[w++] = '?';  // beyond the 16-bit range, as a surrogate pair narrows
             same = false;
-            i += 4;
         }
+        i += length;
     }
     out.truncate(w);
     if (exact) *exact = same;
     return out;
+}
+
+QByteArray utf8ToAnsi(QByteArrayView bytes, bool* exact) {
+    if (auto direct = wellFormedUtf8ToAnsi(bytes, exact)) return *std::move(direct);
+    // Ill-formed bytes take the general decoder, which decides how many U+FFFD they make.
+    if (exact) *exact = false;
+    return toAnsi(fromUtf8(bytes));
 }
 
 QByteArray ansiToUtf8(QByteArrayView bytes) {
@@ -220,7 +219,7 @@ QByteArray ansiToUtf8(QByteArrayView bytes) {
     char* o = out.data();
     qsizetype i = 0, w = 0;
     while (i < n) {
-        if (copyAsciiWord(bytes.data(), i, n, o, w)) continue;
+        if (copyAscii(bytes.data(), i, n, o, w) == 16 || i >= n) continue;
         const char16_t c = t.decode[s[i++]];
         if (c < 0x80) {
             o[w++] = static_cast<char>(c);

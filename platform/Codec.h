@@ -3,6 +3,7 @@
 #include <QByteArrayView>
 #include <QString>
 #include <QStringView>
+#include <optional>
 
 // The 8-bit code pages of the system: Windows-1252 (the workstation's ANSI page),
 // 7-bit ASCII with best fit, and UTF-8.
@@ -28,6 +29,8 @@ bool isUtf8(QByteArrayView bytes);
 // when given, tells whether every character had a byte of its own in 1252 (and the bytes were
 // well-formed), so that ansiToUtf8 of the result gives the bytes back.
 QByteArray utf8ToAnsi(QByteArrayView bytes, bool* exact = nullptr);
+// The same for bytes that are well-formed UTF-8; nothing for others.
+std::optional<QByteArray> wellFormedUtf8ToAnsi(QByteArrayView bytes, bool* exact = nullptr);
 // ANSI bytes as UTF-8, the same as toUtf8(fromAnsi(bytes)).
 QByteArray ansiToUtf8(QByteArrayView bytes);
 

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <cstring>
+#include <optional>
 
 #include "fiscal/util/TulkUtil.h"
 #include "platform/Codec.h"
@@ -58,7 +59,6 @@ DocumentoXML decodificarDocumento(const QByteArray& arquivo, qsizetype inicio, q
     const QByteArrayView peca = QByteArrayView(arquivo).sliced(inicio, fim - inicio);
     const QByteArrayView doc = peca.first(proprios);
     const Declaracao d = declaracao(doc);
-    const bool utf8 = d.nome.isEmpty() ? codec::isUtf8(doc) : NomeDeCodificacaoUTF8(QString::fromLatin1(d.nome));
     // Whatever comes before the text (blanks, a byte-order mark, the declaration) goes once.
     qsizetype corpo = d.fim;
     if (corpo == 0) {
@@ -70,7 +70,14 @@ DocumentoXML decodificarDocumento(const QByteArray& arquivo, qsizetype inicio, q
 
     DocumentoXML r;
     bool exato = false;
-    r.texto = utf8 ? codec::utf8ToAnsi(texto, &exato) : texto.toByteArray();
+    const bool declarada = !d.nome.isEmpty();
+    const bool utf8Declarado = declarada && NomeDeCodificacaoUTF8(QString::fromLatin1(d.nome));
+    std::optional<QByteArray> direto;
+    if (!declarada || utf8Declarado) direto = codec::wellFormedUtf8ToAnsi(texto, &exato);
+    if (direto) r.texto = *std::move(direto);
+    // Bytes that are no UTF-8 are ANSI, unless declared otherwise; only the document's own count.
+    else if (utf8Declarado || (!declarada && codec::isUtf8(doc))) r.texto = codec::utf8ToAnsi(texto);
+    else r.texto = texto.toByteArray();
     if (exato) {
         r.utf8 = arquivo;
         r.inicio = inicio + corpo;

@@ -12,7 +12,8 @@
 
 #include <QFile>
 #include <algorithm>
-#include <cstring>
+#include <functional>
+#include <string_view>
 
 namespace {
 
@@ -149,14 +150,14 @@ void TNotasFiscais::carregar(const QByteArray& texto) {
     // Each closing tag is searched once: the next one found stays known until the cutting
     // passes it, so that a text of many documents is cut in linear time.
     struct Marca {
-        QByteArrayView tag;
+        std::string_view tag;
+        std::boyer_moore_horspool_searcher<std::string_view::const_iterator> busca{tag.begin(), tag.end()};
         qsizetype proxima = -2;  // -2: not searched yet; -1: none from there on
         qsizetype em(QByteArrayView t, qsizetype desde) {
             if (proxima == -2 || (proxima >= 0 && proxima < desde)) {
-                const void* p = desde <= t.size() - tag.size()
-                                    ? memmem(t.data() + desde, size_t(t.size() - desde), tag.data(), size_t(tag.size()))
-                                    : nullptr;
-                proxima = p ? static_cast<const char*>(p) - t.data() : -1;
+                const std::string_view resto(t.data() + desde, size_t(t.size() - desde));
+                const auto achada = busca(resto.begin(), resto.end()).first;
+                proxima = achada == resto.end() ? -1 : desde + (achada - resto.begin());
             }
             return proxima;
         }

@@ -90,14 +90,25 @@ void TagIndex::link() {
 int32_t TagIndex::startAt(uint32_t bucket, qsizetype lo) const {
     // A small fragment's buckets are short: walking them costs less than remembering.
     if (lo == 0 || entries_.size() < 256) return heads_[bucket];
-    if (resume_.empty()) {
-        resume_.resize(heads_.size());
-        for (size_t b = 0; b < heads_.size(); ++b) resume_[b] = Resume{0, heads_[b]};
+    static constexpr uint32_t Free = UINT32_MAX;
+    if (!resume_) {
+        resume_ = std::make_unique<std::array<Resume, ResumeSlots>>();
+        resume_->fill(Resume{Free, 0, -1});
     }
-    Resume& r = resume_[bucket];
-    int32_t i = qsizetype(r.lo) <= lo ? r.entry : heads_[bucket];
+    Resume* r = nullptr;
+    for (size_t k = 0, at = (bucket * 2654435761u) >> 25; !r; ++k, at = (at + 1) % ResumeSlots) {
+        Resume& slot = (*resume_)[at];
+        if (slot.bucket == bucket) r = &slot;
+        else if (slot.bucket == Free || k == ResumeSlots) {
+            // Full: start over; the buckets in use come back on their next search.
+            if (slot.bucket != Free) resume_->fill(Resume{Free, 0, -1});
+            slot = Resume{bucket, 0, heads_[bucket]};
+            r = &slot;
+        }
+    }
+    int32_t i = qsizetype(r->lo) <= lo ? r->entry : heads_[bucket];
     while (i >= 0 && qsizetype(entries_[size_t(i)].position) < lo) i = entries_[size_t(i)].next;
-    r = Resume{uint32_t(lo), i};
+    *r = Resume{bucket, uint32_t(lo), i};
     return i;
 }
 

@@ -105,9 +105,12 @@ private:
     // Where the last search of each bucket began, for large fragments. The searches of a loop
     // go forward through the text: each goes on from the last instead of walking its bucket
     // from the start, so that the occurrences of a repeated group are found in linear time.
+    // A small table keyed by bucket: a loop searches few of them.
     struct Resume {
+        uint32_t bucket;
         uint32_t lo;
         int32_t entry;
     };
-    mutable std::vector<Resume> resume_;
+    static constexpr size_t ResumeSlots = 128;
+    mutable std::unique_ptr<std::array<Resume, ResumeSlots>> resume_;
 };
