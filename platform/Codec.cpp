@@ -156,6 +156,20 @@ QByteArray toAnsi(QStringView text) {
     bool exact = true;
     qsizetype w = 0;
     for (qsizetype i = 0; i < n; ++i) {
+#if defined(__SSE2__)
+        // Sixteen ASCII characters at a time.
+        while (i + 16 <= n) {
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i + 8));
+            if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(_mm_or_si128(a, b), _mm_set1_epi16(-0x80)),
+                                                  _mm_setzero_si128())) != 0xFFFF)
+                break;
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(o + w), _mm_packus_epi16(a, b));
+            i += 16;
+            w += 16;
+        }
+        if (i >= n) break;
+#endif
         const char16_t c = s[i];
         if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(s[i + 1])) {
             ++i;

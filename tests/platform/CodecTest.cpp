@@ -73,6 +73,20 @@ TEST(Codec, DirectConversionsAgreeWithTheirTwoStepForms) {
     EXPECT_EQ(ansiToUtf8("pl\xE3in ascii text of more than eight bytes \x80"),
               toUtf8(fromAnsi("pl\xE3in ascii text of more than eight bytes \x80")));
 
+    // Long texts, taken in blocks, narrow as their characters do one by one.
+    const QString mixed = QStringLiteral("<xNome>Ação “x” — ő 日 😀 plain ascii run of more than sixteen</xNome>");
+    for (qsizetype start = 0; start < 20; ++start) {
+        const QString part = mixed.mid(start);
+        QByteArray oneByOne;
+        for (qsizetype i = 0; i < part.size(); ++i) {
+            const qsizetype n = part[i].isHighSurrogate() && i + 1 < part.size() ? 2 : 1;
+            oneByOne += toAnsi(part.mid(i, n));
+            i += n - 1;
+        }
+        EXPECT_EQ(toAnsi(part), oneByOne) << start;
+        EXPECT_EQ(utf8ToAnsi(toUtf8(part)), oneByOne) << start;
+    }
+
     struct Case {
         const char* name;
         QByteArray utf8;
