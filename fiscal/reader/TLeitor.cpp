@@ -350,10 +350,10 @@ const TagIndex& TLeitor::indexOf(const QByteArray& fragment, bool whole, size_t 
 
 const TagIndex& TLeitor::remember(std::shared_ptr<const TagIndex> index, bool whole) const {
     static constexpr qsizetype Large = 16 * 1024;
-    size_t slot = 0;
+    size_t slot = whole ? 0 : 1;
     if (!whole && index->source().size() < Large) {
         slot = nextIndex_;
-        nextIndex_ = nextIndex_ + 1 == indexes_.size() ? 1 : nextIndex_ + 1;
+        nextIndex_ = nextIndex_ + 1 == indexes_.size() ? 2 : nextIndex_ + 1;
     }
     indexed_[slot] = index->source().constData();
     indexes_[slot] = std::move(index);
@@ -500,5 +500,7 @@ QString TLeitor::rAtributo(QByteArrayView atributo, QByteArrayView tag) const {
     rest = trimBytes(rest.sliced(q + 1));
     const qsizetype close = rest.indexOf(quote);
     if (close <= 0) return QString();
-    return DecodificarEntidadesCampoXML(codec::fromAnsi(rest.first(close)));
+    // Without "&" decoding would change nothing.
+    const QByteArrayView value = rest.first(close);
+    return value.contains('&') ? DecodificarEntidadesCampoXML(codec::fromAnsi(value)) : ansiText(value);
 }

@@ -131,14 +131,15 @@ private:
     // The content of the element found at [start, end) of Grupo (end < 0: none), typed.
     LeitorValue campo(TqznTipoCampo kind, QByteArrayView upperName, qsizetype start, qsizetype end) const;
     // The tag index of a fragment, kept for the last fragments searched.
-    // `whole` marks the whole text (level 0), kept like a large fragment.
+    // `whole` marks the whole text (level 0).
     const TagIndex& indexOf(const QByteArray& fragment, bool whole = false, size_t hint = SIZE_MAX) const;
     const TagIndex& remember(std::shared_ptr<const TagIndex> index, bool whole = false) const;
-    // Slot 0 keeps the whole text, or the last large fragment, which the many small ones of
-    // the items would otherwise push out.
+    // Slot 0 keeps the whole text and slot 1 the last large fragment, which the many small
+    // ones of the items would otherwise push out; a large group of the whole text (the
+    // payments, the volumes) must not push out the whole text, which the next group needs.
     mutable std::array<std::shared_ptr<const TagIndex>, 13> indexes_;
     mutable std::array<const char*, 13> indexed_{};  // the data of each index's fragment
-    mutable size_t nextIndex_ = 1;
+    mutable size_t nextIndex_ = 2;
     mutable size_t lastUsed_ = 0;  // the slot of the index indexOf gave last
     std::array<size_t, MaxNivel + 1> nivelSlot_{};  // where each level's index was kept
     // Where the last occurrence asked for at each level begins its search: held with the

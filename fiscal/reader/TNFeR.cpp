@@ -79,10 +79,10 @@ void lerLocal(const Campos& c, auto& local) {
     local.UF = c.str("UF");
 }
 
-void lerObservacoes(TLeitor& l, const char* elemento, auto& lista) {
+void lerObservacoes(TLeitor& l, const TLeitor::NomeTag& elemento, auto& lista) {
     const Campos c(l);
     lista.Clear();
-    for (int i = 1; achou(l.rExtrai(2, elemento, {}, i)); ++i) {
+    for (int i = 1; achou(l.rExtrai(2, elemento, i)); ++i) {
         auto& obs = lista.Add();
         obs.xCampo = l.rAtributo("xCampo");
         obs.xTexto = c.str("xTexto");
@@ -799,12 +799,13 @@ void TNFeR::lerTotaisEDemais(double v) {
 
     if (v >= 3) {
         NFe.pag.Clear();
-        QByteArrayView elemento = "pag";
+        static constexpr TLeitor::NomeTag pag("pag"), detPag("detPag");
+        const TLeitor::NomeTag* elemento = &pag;
         if (v >= 4) {
             if (achou(l.rExtrai(1, grupo("pag")))) NFe.pag.vTroco = c.de("vTroco");
-            elemento = "detPag";
+            elemento = &detPag;
         }
-        for (int i = 1; achou(l.rExtrai(1, elemento, {}, i)); ++i) {
+        for (int i = 1; achou(l.rExtrai(1, *elemento, i)); ++i) {
             TpagCollectionItem& p = NFe.pag.Add();
             p.indPag = c.codigo(CodigoParaIndicadorPagamento, "indPag");
             p.tPag = c.codigo(CodigoParaFormaPagamento, "tPag");
@@ -822,8 +823,9 @@ void TNFeR::lerTotaisEDemais(double v) {
         TInfAdic& a = NFe.InfAdic;
         a.infAdFisco = c.str("infAdFisco");
         a.infCpl = c.str("infCpl");
-        lerObservacoes(l, "obsCont", a.obsCont);
-        lerObservacoes(l, "obsFisco", a.obsFisco);
+        static constexpr TLeitor::NomeTag obsCont("obsCont"), obsFisco("obsFisco");
+        lerObservacoes(l, obsCont, a.obsCont);
+        lerObservacoes(l, obsFisco, a.obsFisco);
         a.procRef.Clear();
         for (int i = 1; achou(l.rExtrai(2, grupo("procRef"), i)); ++i) {
             TprocRefCollectionItem& p = a.procRef.Add();
