@@ -88,7 +88,11 @@ const QString& NotaFiscal::XMLAssinado() const {
 bool NotaFiscal::LerXML(const QString& AXML) {
     setXMLOriginal(AXML);
     QByteArray texto = codec::toAnsi(AXML);
-    if (XMLDeclaraUTF8(AXML) && !texto.isEmpty()) texto = codec::utf8ToAnsi(texto);
+    // UTF-8 that decodes to nothing is read as ANSI.
+    if (XMLDeclaraUTF8(AXML)) {
+        QByteArray decodificado = codec::utf8ToAnsi(texto);
+        if (!decodificado.isEmpty()) texto = std::move(decodificado);
+    }
     decodificarEntidadesDeLetras(texto);
     lerTexto(std::move(texto));
     return true;

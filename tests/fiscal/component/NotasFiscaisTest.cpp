@@ -208,6 +208,34 @@ TEST_F(NotasFiscaisTest, EachDocumentIsDecodedByItsOwnBytesOnly) {
     }
 }
 
+TEST_F(NotasFiscaisTest, ReadingOrStoringOneDocumentText) {
+    const QByteArray corpo = semProlog(doc400());  // UTF-8 bytes
+    // A text declaring UTF-8 holds its UTF-8 bytes one to a character, and is kept as it is.
+    const QString declarado = codec::fromAnsi(kProlog + corpo);
+    NotaFiscal& a = lista().Add();
+    ASSERT_TRUE(a.LerXML(declarado));
+    EXPECT_EQ(a.NFe().Emit.xNome, "Lumer Informática Serviços Digitais LTDA");
+    EXPECT_EQ(a.XML(), declarado);
+    EXPECT_EQ(a.XMLAssinado(), declarado);
+    // Any other text is decoded already; it is kept in that form behind the UTF-8 declaration.
+    const QString decodificado = QString::fromUtf8(corpo);
+    NotaFiscal& b = lista().Add();
+    ASSERT_TRUE(b.LerXML(decodificado));
+    EXPECT_EQ(b.NFe().Emit.xNome, "Lumer Informática Serviços Digitais LTDA");
+    EXPECT_EQ(b.XML(), QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>") + codec::fromAnsi(corpo));
+    // Storing the text reads nothing; a text without a signature has no signed form.
+    NotaFiscal& c = lista().Add();
+    c.setXMLOriginal(QStringLiteral("<NFe><infNFe Id=\"NFe1\"/></NFe>"));
+    EXPECT_EQ(c.XML(), QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?><NFe><infNFe Id=\"NFe1\"/></NFe>"));
+    EXPECT_EQ(c.XMLAssinado(), QString());
+    EXPECT_EQ(c.NFe().infNFe.ID, QString());
+    // A loaded document's kept original gives way to a stored one.
+    lista().LoadFromString(codec::fromAnsi(doc400()));
+    NotaFiscal& d = lista()[3];
+    d.setXMLOriginal(declarado);
+    EXPECT_EQ(d.XML(), declarado);
+}
+
 TEST_F(NotasFiscaisTest, NewItemsTakeTheConfigurationDefaults) {
     FakeDanfe danfe;
     nfe.setDANFE(&danfe);
