@@ -135,6 +135,11 @@ TEST_F(NotasFiscaisTest, DocumentEncodings) {
         writeFile("d.xml", c.bytes);
         ASSERT_TRUE(lista().LoadFromFile(path("d.xml")));
         EXPECT_EQ(lista()[0].NFe().Emit.xNome, "Lumer Informática Serviços Digitais LTDA");
+        // The kept original declares UTF-8 once, whatever the document declared.
+        const QString& xml = lista()[0].XML();
+        EXPECT_TRUE(xml.startsWith(QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>")));
+        EXPECT_EQ(xml.count(QStringLiteral("<?xml")), 1);
+        EXPECT_TRUE(xml.contains(QString::fromLatin1("Lumer Inform\xC3\xA1tica")));
     }
 }
 
