@@ -330,12 +330,9 @@ void TLeitor::definirNivel(int level, const QByteArray& fragment, const QByteArr
     nivelSlot_[size_t(level)] = lastUsed_;
 }
 
-const TagIndex& TLeitor::indexOf(const QByteArray& fragment, bool whole, size_t hint) const {
-    auto holds = [&](size_t i) {
-        return indexed_[i] == fragment.constData() && indexes_[i] && indexes_[i]->source().size() == fragment.size();
-    };
-    // Most reads go to the fragment read last, or to the one the caller expects.
-    if (holds(lastUsed_)) return *indexes_[lastUsed_];
+const TagIndex& TLeitor::findIndex(const QByteArray& fragment, bool whole, size_t hint) const {
+    auto holds = [&](size_t i) { return indexed_[i] == fragment.constData() && indexedSize_[i] == fragment.size(); };
+    // Then to the one the caller expects.
     if (hint < indexes_.size() && holds(hint)) {
         lastUsed_ = hint;
         return *indexes_[hint];
@@ -356,6 +353,7 @@ const TagIndex& TLeitor::remember(std::shared_ptr<const TagIndex> index, bool wh
         nextIndex_ = nextIndex_ + 1 == indexes_.size() ? 2 : nextIndex_ + 1;
     }
     indexed_[slot] = index->source().constData();
+    indexedSize_[slot] = index->source().size();
     indexes_[slot] = std::move(index);
     lastUsed_ = slot;
     return *indexes_[slot];

@@ -132,13 +132,20 @@ private:
     LeitorValue campo(TqznTipoCampo kind, QByteArrayView upperName, qsizetype start, qsizetype end) const;
     // The tag index of a fragment, kept for the last fragments searched.
     // `whole` marks the whole text (level 0).
-    const TagIndex& indexOf(const QByteArray& fragment, bool whole = false, size_t hint = SIZE_MAX) const;
+    const TagIndex& indexOf(const QByteArray& fragment, bool whole = false, size_t hint = SIZE_MAX) const {
+        // Most reads go to the fragment read last.
+        if (indexed_[lastUsed_] == fragment.constData() && indexedSize_[lastUsed_] == fragment.size())
+            return *indexes_[lastUsed_];
+        return findIndex(fragment, whole, hint);
+    }
+    const TagIndex& findIndex(const QByteArray& fragment, bool whole, size_t hint) const;
     const TagIndex& remember(std::shared_ptr<const TagIndex> index, bool whole = false) const;
     // Slot 0 keeps the whole text and slot 1 the last large fragment, which the many small
     // ones of the items would otherwise push out; a large group of the whole text (the
     // payments, the volumes) must not push out the whole text, which the next group needs.
     mutable std::array<std::shared_ptr<const TagIndex>, 13> indexes_;
     mutable std::array<const char*, 13> indexed_{};  // the data of each index's fragment
+    mutable std::array<qsizetype, 13> indexedSize_{};  // and its size
     mutable size_t nextIndex_ = 2;
     mutable size_t lastUsed_ = 0;  // the slot of the index indexOf gave last
     std::array<size_t, MaxNivel + 1> nivelSlot_{};  // where each level's index was kept

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -34,19 +37,27 @@ TagIndex::TagIndex(const QByteArray& fragment) : source_(fragment) {
     const char* t = source_.constData();
     const qsizetype size = source_.size();
     entries_.reserve(size_t(size / 12));
-    for (const char* lt = static_cast<const char*>(std::memchr(t, '<', size_t(size))); lt;
-         lt = lt + 1 < t + size ? static_cast<const char*>(std::memchr(lt + 1, '<', size_t(t + size - lt - 1)))
-                                : nullptr) {
-        const qsizetype at = lt - t;
+    auto add = [&](qsizetype at) {
         const bool end = at + 1 < size && t[at + 1] == '/';
         const qsizetype start = at + (end ? 2 : 1);
         uint32_t hash = 2166136261u;
         qsizetype k = start;
         const qsizetype stop = std::min(size, start + MaxName + 1);
         for (; k < stop && !isClosing(t[k]); ++k) hash = (hash ^ kUpper[uint8_t(t[k])]) * 16777619u;
-        if (k - start > MaxName) continue;  // longer than any name asked for
+        if (k - start > MaxName) return;  // longer than any name asked for
         entries_.push_back(Entry{hash, uint32_t(at), -1, uint8_t(k - start), k < size ? t[k] : '\0', end});
+    };
+    qsizetype i = 0;
+#if defined(__SSE2__)
+    // Sixteen characters at a time: tags are dense in a compact document.
+    const __m128i lt = _mm_set1_epi8('<');
+    for (; i + 16 <= size; i += 16) {
+        unsigned mask = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(t + i)), lt)));
+        for (; mask; mask &= mask - 1) add(i + __builtin_ctz(mask));
     }
+#endif
+    for (; i < size; ++i)
+        if (t[i] == '<') add(i);
     link();
 }
 
