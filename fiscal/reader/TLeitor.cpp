@@ -402,13 +402,13 @@ LeitorValue TLeitor::rCampo(TqznTipoCampo kind, QByteArrayView tag, QByteArrayVi
 LeitorValue TLeitor::rCampo(TqznTipoCampo kind, const NomeTag& tag) const {
     const TagIndex& index = indexOf(Grupo);
     const TagIndex::Pair element =
-        index.mayContain(tag.hash()) ? index.findElement(tag.upper(), tag.hash()) : TagIndex::Pair{};
+        index.mayContain(tag.hash()) ? index.findElement(tag.nome(), tag.hash()) : TagIndex::Pair{};
     if (element.start < 0 && kind < tcBoolStr) {
         // Most fields of a group are absent: empty text, or integer 0, without more ado.
         static const LeitorValue emptyText = LeitorValue::text(QStringLiteral("")), zero = LeitorValue::integer(0);
         return kind == tcStr || kind == tcEsp ? emptyText : zero;
     }
-    return campo(kind, tag.upper(), element.start, element.end);
+    return campo(kind, tag.nome(), element.start, element.end);
 }
 
 LeitorValue TLeitor::campo(TqznTipoCampo kind, QByteArrayView name, qsizetype b, qsizetype e) const {
@@ -417,9 +417,12 @@ LeitorValue TLeitor::campo(TqznTipoCampo kind, QByteArrayView name, qsizetype b,
         const qsizetype start = b + name.size() + 2;
         if (e >= start) raw = trimBytes(QByteArrayView(Grupo).sliced(start, e - start));
     }
-    if (kind == tcBoolStr || kind == tcStrOrig || kind == tcNumStr)
-        throw Exception(QStringLiteral("Tag <") + codec::fromAnsi(name) + QStringLiteral("> com conteúdo inválido. ") +
+    if (kind == tcBoolStr || kind == tcStrOrig || kind == tcNumStr) {
+        QByteArray upper = name.toByteArray();
+        for (char& c : upper) c = upperAscii(c);
+        throw Exception(QStringLiteral("Tag <") + codec::fromAnsi(upper) + QStringLiteral("> com conteúdo inválido. ") +
                         ansiText(raw));
+    }
 
     switch (kind) {
     case tcStr:

@@ -75,31 +75,29 @@ public:
     QByteArray rExtrai(int level, QByteArrayView tagInicio, QByteArrayView tagFim = {},
                        int item = 1);
 
-    // A tag name known when compiling, held in upper case with its hash, so that the many
-    // reads of a document do not work them out again.
+    // A tag name known when compiling, with the hash of its upper case, so that the many
+    // reads of a document do not work it out again. It points to its literal: small enough
+    // to be handed over in two registers rather than built on the stack at every read.
     class NomeTag {
     public:
         static constexpr qsizetype Max = 64;
         template <size_t N>
-        explicit consteval NomeTag(const char (&literal)[N]) {
+        explicit consteval NomeTag(const char (&literal)[N]) : nome_(literal), size_(uint32_t(N - 1)) {
             static_assert(N - 1 <= Max, "tag name too long");
+            char upper[Max] = {};
             for (size_t i = 0; i + 1 < N; ++i) {
                 const char c = literal[i];
                 if (c == '>' || c == ' ' || c == ':' || c == '<' || c == '/') throw "not a tag name";
-                nome_[i] = c;
-                upper_[i] = c >= 'a' && c <= 'z' ? char(c - 32) : c;
+                upper[i] = c >= 'a' && c <= 'z' ? char(c - 32) : c;
             }
-            size_ = qsizetype(N - 1);
-            hash_ = TagIndex::hashOfUpper(upper_, size_);
+            hash_ = TagIndex::hashOfUpper(upper, size_);
         }
-        QByteArrayView upper() const { return QByteArrayView(upper_, size_); }
         QByteArrayView nome() const { return QByteArrayView(nome_, size_); }
         uint32_t hash() const { return hash_; }
 
     private:
-        char nome_[Max] = {};
-        char upper_[Max] = {};
-        qsizetype size_ = 0;
+        const char* nome_;
+        uint32_t size_;
         uint32_t hash_ = 0;
     };
 

@@ -236,7 +236,7 @@ TagIndex::Pair TagIndex::findElementIn(QByteArrayView name, uint32_t hash, qsize
             if (p < lo || e.hash != hash || e.length != n || e.end != end || e.closing != '>') continue;
             const char* candidate = t + p + prefix;
             bool same = true;
-            for (qsizetype k = 0; same && k < n; ++k) same = upperAscii(candidate[k]) == name[k];
+            for (qsizetype k = 0; same && k < n; ++k) same = upperAscii(candidate[k]) == upperAscii(name[k]);
             if (same) return p;
         }
         return -1;

@@ -53,15 +53,15 @@ public:
     // literal starts with a tag form: "<" or "</", a name, and a closing character.
     qsizetype findFrom(QByteArrayView literal, qsizetype from) const;
 
-    // The first "<NAME>" and the first "</NAME>" of the whole fragment, the name given in
-    // upper case and matched without regard to case; -1 for one that is absent.
+    // The first "<NAME>" and the first "</NAME>" of the whole fragment, the name matched
+    // without regard to case; -1 for one that is absent.
     struct Pair {
         qsizetype start = -1;
         qsizetype end = -1;
     };
     Pair findElement(QByteArrayView upperName) const { return findElement(upperName, hashOfUpper(upperName)); }
-    // The same with the name's hash worked out already.
-    Pair findElement(QByteArrayView upperName, uint32_t hash) const;
+    // The same with the hash of the name's upper case worked out already.
+    Pair findElement(QByteArrayView name, uint32_t hash) const;
 
     // The hash the index keeps of a name, given in upper case.
     static constexpr uint32_t hashOfUpper(QByteArrayView upperName) {
