@@ -11,7 +11,6 @@
 #include "platform/Paths.h"
 
 #include <QFile>
-#include <algorithm>
 #include <functional>
 #include <string_view>
 
@@ -65,12 +64,7 @@ void NotaFiscal::setXMLOriginal(const QString& value) {
 void NotaFiscal::construirOriginal() const {
     if (FOriginalUTF8.isNull()) return;
     const QByteArrayView bytes = QByteArrayView(FOriginalUTF8).sliced(FOriginalInicio, FOriginalTamanho);
-    QString texto(kDeclaracaoUTF8.size() + bytes.size(), Qt::Uninitialized);
-    QChar* p = texto.data();
-    for (char c : kDeclaracaoUTF8) *p++ = QLatin1Char(c);
-    const QString resto = codec::fromAnsi(bytes);
-    std::copy(resto.cbegin(), resto.cend(), p);
-    FXMLOriginal = texto;
+    FXMLOriginal = kDeclaracaoUTF8 + codec::fromAnsi(bytes);
     FXMLAssinado = contemAssinatura(bytes) ? FXMLOriginal : QString();
     FOriginalUTF8 = QByteArray();
 }
