@@ -126,8 +126,8 @@ public:
 
 private:
     QByteArray extrai(int level, QByteArrayView inicio, QByteArrayView fim, int item, const NomeTag* chave);
-    // The content of the element found at [start, end) of Grupo (end < 0: none), typed.
-    LeitorValue campo(TqznTipoCampo kind, QByteArrayView upperName, qsizetype start, qsizetype end) const;
+    // The content of the element `name` found at [start, end) of Grupo (end < 0: none), typed.
+    LeitorValue campo(TqznTipoCampo kind, QByteArrayView name, qsizetype start, qsizetype end) const;
     // The tag index of a fragment, kept for the last fragments searched.
     // `whole` marks the whole text (level 0).
     const TagIndex& indexOf(const QByteArray& fragment, bool whole = false, size_t hint = SIZE_MAX) const {

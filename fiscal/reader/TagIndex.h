@@ -93,7 +93,7 @@ private:
     void link();
     // The first entry of a bucket at `lo` or after, -1 when none.
     int32_t startAt(uint32_t bucket, qsizetype lo) const;
-    Pair findElementIn(QByteArrayView upperName, uint32_t hash, qsizetype lo, qsizetype hi) const;
+    Pair findElementIn(QByteArrayView name, uint32_t hash, qsizetype lo, qsizetype hi) const;
 
     // A view answers through base_, its positions shifted by offset_.
     std::shared_ptr<const TagIndex> base_;
