@@ -42,21 +42,22 @@ public:
         return conversao(ok, l_.rCampo(kind, tag.nome).toString());
     }
 
-    // The same reads stored into their targets, one call to each: the reading code of a
-    // group stays small enough to stay in the instruction cache from one item to the next.
-    NOINLINE void str(QString& out, const Tag& tag) const { out = str(tag); }
-    NOINLINE void esp(QString& out, const Tag& tag) const { out = esp(tag); }
+    // The same reads stored into their targets, one call to each, the tag handed over in
+    // registers: the reading code of a group stays small enough to stay in the instruction
+    // cache from one item to the next.
+    NOINLINE void str(QString& out, Tag tag) const { out = str(tag); }
+    NOINLINE void esp(QString& out, Tag tag) const { out = esp(tag); }
     NOINLINE void cnpjCpf(QString& out) const { out = cnpjCpf(); }
-    NOINLINE void inteiro(int32_t& out, const Tag& tag) const { out = inteiro(tag); }
-    NOINLINE void de(Currency& out, const Tag& tag, TqznTipoCampo kind = tcDe2) const { out = de(tag, kind); }
-    NOINLINE void de3(Currency& out, const Tag& tag) const { out = de3(tag); }
-    NOINLINE void de4(Currency& out, const Tag& tag) const { out = de4(tag); }
-    NOINLINE void de10(double& out, const Tag& tag) const { out = de10(tag); }
-    NOINLINE void dat(TDateTime& out, const Tag& tag) const { out = dat(tag); }
-    NOINLINE void datHor(TDateTime& out, const Tag& tag) const { out = datHor(tag); }
-    NOINLINE void hor(TDateTime& out, const Tag& tag) const { out = hor(tag); }
+    NOINLINE void inteiro(int32_t& out, Tag tag) const { out = inteiro(tag); }
+    NOINLINE void de(Currency& out, Tag tag, TqznTipoCampo kind = tcDe2) const { out = de(tag, kind); }
+    NOINLINE void de3(Currency& out, Tag tag) const { out = de3(tag); }
+    NOINLINE void de4(Currency& out, Tag tag) const { out = de4(tag); }
+    NOINLINE void de10(double& out, Tag tag) const { out = de10(tag); }
+    NOINLINE void dat(TDateTime& out, Tag tag) const { out = dat(tag); }
+    NOINLINE void datHor(TDateTime& out, Tag tag) const { out = datHor(tag); }
+    NOINLINE void hor(TDateTime& out, Tag tag) const { out = hor(tag); }
     template <typename E>
-    NOINLINE void codigo(E& out, E (*conversao)(bool&, QStringView), const Tag& tag, TqznTipoCampo kind = tcStr) const {
+    NOINLINE void codigo(E& out, E (*conversao)(bool&, QStringView), Tag tag, TqznTipoCampo kind = tcStr) const {
         out = codigo(conversao, tag, kind);
     }
 
