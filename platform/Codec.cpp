@@ -2,6 +2,10 @@
 
 #include <array>
 #include <atomic>
+#include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace codec {
 namespace {
@@ -36,14 +40,6 @@ struct Tables {
 const Tables& tables() {
     static const Tables t;
     return t;
-}
-
-int ansiByte(char16_t c) {
-    if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) return c;
-    for (int b = 0; b < 32; ++b)
-        if (kHigh[b] == c) return 0x80 + b;
-    if (c >= 0x80 && c <= 0x9F) return c;  // C1 controls pass as their own byte
-    return -1;
 }
 
 char16_t computeBestFit(char16_t c, char16_t limit);
@@ -82,6 +78,68 @@ char16_t computeBestFit(char16_t c, char16_t limit) {
 }
 }  // namespace
 
+namespace {
+// Text is mostly ASCII, which every conversion copies as it is: sixteen bytes at a time.
+// Copies the ASCII bytes that start [i, n) up to the next other byte (at most sixteen, and
+// only when sixteen are left: `out` must have room for them past w); returns how many.
+qsizetype copyAscii(const char* in, qsizetype& i, qsizetype n, char* out, qsizetype& w) {
+    if (i + 16 > n) return 0;
+#if defined(__SSE2__)
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + w), v);
+    const unsigned mask = unsigned(_mm_movemask_epi8(v));
+    const qsizetype k = mask ? qsizetype(__builtin_ctz(mask)) : 16;
+#else
+    std::memcpy(out + w, in + i, 16);
+    qsizetype k = 0;
+    while (k < 16 && static_cast<unsigned char>(in[i + k]) < 0x80) ++k;
+#endif
+    i += k;
+    w += k;
+    return k;
+}
+
+// The length of the well-formed UTF-8 sequence at s (of `left` bytes), 0 when there is none:
+// no overlong forms, surrogates or code points beyond U+10FFFF.
+int sequence(const unsigned char* s, qsizetype left) {
+    const unsigned char c = s[0];
+    int length;
+    unsigned char lo = 0x80, hi = 0xBF;  // the range of the second byte
+    if (c < 0x80) return 1;
+    if (c >= 0xC2 && c <= 0xDF) length = 2;
+    else if (c >= 0xE0 && c <= 0xEF) {
+        length = 3;
+        if (c == 0xE0) lo = 0xA0;
+        if (c == 0xED) hi = 0x9F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        length = 4;
+        if (c == 0xF0) lo = 0x90;
+        if (c == 0xF4) hi = 0x8F;
+    } else return 0;
+    if (left < length || s[1] < lo || s[1] > hi) return 0;
+    for (int k = 2; k < length; ++k)
+        if ((s[k] & 0xC0) != 0x80) return 0;
+    return length;
+}
+
+// The ANSI byte of a character above U+00FF, -1 when it has none.
+int ansiByteAbove(char16_t c) {
+    for (int b = 0; b < 32; ++b)
+        if (kHigh[b] == c) return 0x80 + b;
+    return -1;
+}
+
+// The ANSI byte a character narrows to; `exact` is cleared when it is not its own.
+char narrow(char16_t c, bool& exact) {
+    if (c < 0x100) return static_cast<char>(c);  // C1 controls pass as their own byte
+    const int b = ansiByteAbove(c);
+    if (b >= 0) return static_cast<char>(b);
+    exact = false;
+    const char16_t f = bestFit(c, 0x100);
+    return f ? static_cast<char>(f) : '?';
+}
+}  // namespace
+
 QString fromAnsi(QByteArrayView bytes) {
     const auto& t = tables();
     QString out(bytes.size(), Qt::Uninitialized);
@@ -91,22 +149,104 @@ QString fromAnsi(QByteArrayView bytes) {
 }
 
 QByteArray toAnsi(QStringView text) {
-    QByteArray out;
-    out.reserve(text.size());
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        char16_t c = text[i].unicode();
-        if (QChar::isHighSurrogate(c) && i + 1 < text.size() && QChar::isLowSurrogate(text[i + 1].unicode())) {
+    const qsizetype n = text.size();
+    QByteArray out(n, Qt::Uninitialized);
+    char* o = out.data();
+    const char16_t* s = text.utf16();
+    bool exact = true;
+    qsizetype w = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+#if defined(__SSE2__)
+        // Sixteen ASCII characters at a time.
+        while (i + 16 <= n) {
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i + 8));
+            if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(_mm_or_si128(a, b), _mm_set1_epi16(-0x80)),
+                                                  _mm_setzero_si128())) != 0xFFFF)
+                break;
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(o + w), _mm_packus_epi16(a, b));
+            i += 16;
+            w += 16;
+        }
+        if (i >= n) break;
+#endif
+        const char16_t c = s[i];
+        if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(s[i + 1])) {
             ++i;
-            out.append('?');
+            o[w++] = '?';
             continue;
         }
-        int b = ansiByte(c);
-        if (b < 0) {
-            char16_t f = bestFit(c, 0x100);
-            b = f ? ansiByte(f) : -1;
-        }
-        out.append(b < 0 ? '?' : static_cast<char>(b));
+        o[w++] = narrow(c, exact);
     }
+    out.truncate(w);
+    return out;
+}
+
+bool isUtf8(QByteArrayView bytes) {
+    return wellFormedUtf8ToAnsi(bytes).has_value();
+}
+
+std::optional<QByteArray> wellFormedUtf8ToAnsi(QByteArrayView bytes, bool* exact) {
+    const char* in = bytes.data();
+    const auto* s = reinterpret_cast<const unsigned char*>(in);
+    const qsizetype n = bytes.size();
+    QByteArray out(n, Qt::Uninitialized);
+    char* o = out.data();
+    bool same = true;
+    qsizetype i = 0, w = 0;
+    if (detectBom(bytes) == Bom::Utf8) {
+        i = 3;  // dropped, as the general decoder drops it
+        same = false;
+    }
+    while (i < n) {
+        if (copyAscii(in, i, n, o, w) == 16 || i >= n) continue;
+        const unsigned char c = s[i];
+        const int length = sequence(s + i, n - i);
+        if (length == 0) return std::nullopt;
+        if (length == 1) o[w++] = static_cast<char>(c);
+        else if (length == 2) o[w++] = narrow(char16_t((c & 0x1F) << 6 | (s[i + 1] & 0x3F)), same);
+        else if (length == 3)
+            o[w++] = narrow(char16_t((c & 0x0F) << 12 | (s[i + 1] & 0x3F) << 6 | (s[i + 2] & 0x3F)), same);
+        else {
+            o[w++] = '?';  // beyond the 16-bit range, as a surrogate pair narrows
+            same = false;
+        }
+        i += length;
+    }
+    out.truncate(w);
+    if (exact) *exact = same;
+    return out;
+}
+
+QByteArray utf8ToAnsi(QByteArrayView bytes, bool* exact) {
+    if (auto direct = wellFormedUtf8ToAnsi(bytes, exact)) return *std::move(direct);
+    // Ill-formed bytes take the general decoder, which decides how many U+FFFD they make.
+    if (exact) *exact = false;
+    return toAnsi(fromUtf8(bytes));
+}
+
+QByteArray ansiToUtf8(QByteArrayView bytes) {
+    const auto& t = tables();
+    const auto* s = reinterpret_cast<const unsigned char*>(bytes.data());
+    const qsizetype n = bytes.size();
+    QByteArray out(n * 3, Qt::Uninitialized);
+    char* o = out.data();
+    qsizetype i = 0, w = 0;
+    while (i < n) {
+        if (copyAscii(bytes.data(), i, n, o, w) == 16 || i >= n) continue;
+        const char16_t c = t.decode[s[i++]];
+        if (c < 0x80) {
+            o[w++] = static_cast<char>(c);
+        } else if (c < 0x800) {
+            o[w++] = static_cast<char>(0xC0 | c >> 6);
+            o[w++] = static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            o[w++] = static_cast<char>(0xE0 | c >> 12);
+            o[w++] = static_cast<char>(0x80 | (c >> 6 & 0x3F));
+            o[w++] = static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    out.truncate(w);
     return out;
 }
 

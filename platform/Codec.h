@@ -3,6 +3,7 @@
 #include <QByteArrayView>
 #include <QString>
 #include <QStringView>
+#include <optional>
 
 // The 8-bit code pages of the system: Windows-1252 (the workstation's ANSI page),
 // 7-bit ASCII with best fit, and UTF-8.
@@ -20,6 +21,18 @@ QByteArray ansiToAscii(QByteArrayView bytes);
 // Invalid sequences become U+FFFD.
 QString fromUtf8(QByteArrayView bytes);
 QByteArray toUtf8(QStringView text);
+
+// Whether the bytes are well-formed UTF-8 (no overlong forms, surrogates or code points
+// beyond U+10FFFF).
+bool isUtf8(QByteArrayView bytes);
+// UTF-8 bytes narrowed to ANSI in one pass, the same as toAnsi(fromUtf8(bytes)). `exact`,
+// when given, tells whether every character had a byte of its own in 1252 (and the bytes were
+// well-formed), so that ansiToUtf8 of the result gives the bytes back.
+QByteArray utf8ToAnsi(QByteArrayView bytes, bool* exact = nullptr);
+// The same for bytes that are well-formed UTF-8; nothing for others.
+std::optional<QByteArray> wellFormedUtf8ToAnsi(QByteArrayView bytes, bool* exact = nullptr);
+// ANSI bytes as UTF-8, the same as toUtf8(fromAnsi(bytes)).
+QByteArray ansiToUtf8(QByteArrayView bytes);
 
 // The best-fit character of c within the first `limit` code points (0x80 for ASCII,
 // 0x100 for 1252), or 0 when there is none.

@@ -1,5 +1,6 @@
 #include "fiscal/component/TulkNFeNotasFiscais.h"
 
+#include "fiscal/component/DocumentoXML.h"
 #include "fiscal/component/TulkNFe.h"
 #include "fiscal/component/TulkServicos.h"
 #include "fiscal/model/qznNFe.h"
@@ -10,66 +11,17 @@
 #include "platform/Paths.h"
 
 #include <QFile>
-#include <QRegularExpression>
-#include <QStringDecoder>
-#include <optional>
+#include <functional>
+#include <string_view>
 
 namespace {
 
-// Named entities that stand for a letter, not markup. The six that can form markup (&amp;,
-// &lt;, &gt;, &quot;, &#39;, &apos;) are left to the reader, which decodes each field on its own:
-// decoding them over the whole text would turn escaped markup in a name into live tags.
-QString decodificarEntidadesDeLetras(QString texto) {
-    static const struct { const char* entidade; char16_t letra; } kEntidades[] = {
-        {"&aacute;", u'á'}, {"&Aacute;", u'Á'}, {"&acirc;", u'â'},  {"&Acirc;", u'Â'},  {"&atilde;", u'ã'},
-        {"&Atilde;", u'Ã'}, {"&agrave;", u'à'}, {"&Agrave;", u'À'}, {"&eacute;", u'é'}, {"&Eacute;", u'É'},
-        {"&ecirc;", u'ê'},  {"&Ecirc;", u'Ê'},  {"&iacute;", u'í'}, {"&Iacute;", u'Í'}, {"&oacute;", u'ó'},
-        {"&Oacute;", u'Ó'}, {"&otilde;", u'õ'}, {"&Otilde;", u'Õ'}, {"&ocirc;", u'ô'},  {"&Ocirc;", u'Ô'},
-        {"&uacute;", u'ú'}, {"&Uacute;", u'Ú'}, {"&uuml;", u'ü'},   {"&Uuml;", u'Ü'},   {"&ccedil;", u'ç'},
-        {"&Ccedil;", u'Ç'},
-    };
-    for (const auto& e : kEntidades) texto.replace(QLatin1String(e.entidade), QChar(e.letra));
-    return texto;
-}
+constexpr QLatin1StringView kDeclaracaoUTF8("<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
 
-// The encoding named by the XML declaration at the start of the text (either quote), empty
-// when there is no declaration or it names none.
-QString codificacaoDeclarada(const QString& texto) {
-    qsizetype inicio = 0;
-    while (inicio < texto.size() && texto.at(inicio).unicode() <= 0x20) ++inicio;
-    // A UTF-8 byte-order mark read as ANSI.
-    if (texto.mid(inicio, 3) == QStringLiteral("\u00EF\u00BB\u00BF")) inicio += 3;
-    if (!texto.mid(inicio, 5).startsWith(QLatin1String("<?xml"), Qt::CaseInsensitive)) return QString();
-    const qsizetype fim = texto.indexOf(QLatin1String("?>"), inicio);
-    if (fim < 0) return QString();
-    static const QRegularExpression kEncoding(QStringLiteral("encoding\\s*=\\s*[\"']([^\"']*)[\"']"),
-                                              QRegularExpression::CaseInsensitiveOption);
-    const QRegularExpressionMatch m = kEncoding.match(texto.mid(inicio, fim - inicio));
-    return m.hasMatch() ? m.captured(1) : QStringLiteral("");
-}
-
-bool utf8Valido(const QByteArray& bytes) {
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString texto = decoder.decode(bytes);
-    return !decoder.hasError();
-}
-
-// Whether a document is read as UTF-8: when it declares UTF-8 (in either quote and any of
-// its spellings), or declares no encoding, which XML reads as UTF-8, unless its bytes are no
-// UTF-8 at all. A document without a declaration of its own takes `semDeclaracao` when given.
-bool documentoUTF8(const QString& texto, std::optional<bool> semDeclaracao) {
-    if (XMLDeclaraUTF8(texto)) return true;
-    const QString declarada = codificacaoDeclarada(texto);
-    if (!declarada.isEmpty()) return NomeDeCodificacaoUTF8(declarada);
-    if (declarada.isNull() && semDeclaracao) return *semDeclaracao;
-    return utf8Valido(codec::toAnsi(texto));
-}
-
-// The document as 16-bit text, decoded as UTF-8 when `utf8` (losing its declaration).
-QString decodificarDocumento(const QString& texto, bool utf8) {
-    if (!utf8) return texto;
-    const QString decodificado = DecodificarUTF8(codec::toAnsi(texto));
-    return codificacaoDeclarada(texto).isNull() && !XMLDeclaraUTF8(texto) ? decodificado : RemoverProlog(decodificado);
+// Regenerating the XML from the model needs a layout writer this system does not have.
+void recusarGeracao(bool AGerarNFe) {
+    if (AGerarNFe)
+        throw ETulkNFeException(QStringLiteral("Geração do XML a partir do modelo não disponível."));
 }
 
 TTulkNFe& donoTulkNFe(QObject* AOwner) {
@@ -104,17 +56,54 @@ NotaFiscal::NotaFiscal(TTulkNFe& owner)
 NotaFiscal::~NotaFiscal() = default;
 
 void NotaFiscal::setXMLOriginal(const QString& value) {
+    FOriginalUTF8 = QByteArray();
     FXMLOriginal = ConverterXMLParaUTF8(value);
     FXMLAssinado = ContemAssinatura(FXMLOriginal) ? FXMLOriginal : QString();
 }
 
+void NotaFiscal::construirOriginal() const {
+    if (FOriginalUTF8.isNull()) return;
+    const QByteArrayView bytes = QByteArrayView(FOriginalUTF8).sliced(FOriginalInicio, FOriginalTamanho);
+    FXMLOriginal = kDeclaracaoUTF8 + codec::fromAnsi(bytes);
+    FXMLAssinado = contemAssinatura(bytes) ? FXMLOriginal : QString();
+    FOriginalUTF8 = QByteArray();
+}
+
+const QString& NotaFiscal::XMLOriginal() const {
+    construirOriginal();
+    return FXMLOriginal;
+}
+
+const QString& NotaFiscal::XMLAssinado() const {
+    construirOriginal();
+    return FXMLAssinado;
+}
+
 bool NotaFiscal::LerXML(const QString& AXML) {
     setXMLOriginal(AXML);
-    const bool utf8 = XMLDeclaraUTF8(AXML);
-    const QString texto = decodificarEntidadesDeLetras(DecodificarTexto(codec::toAnsi(AXML), utf8));
-    FNFeR->Leitor.Arquivo = codec::toAnsi(texto);
-    FNFeR->LerXml();
+    QByteArray texto = codec::toAnsi(AXML);
+    // UTF-8 that decodes to nothing is read as ANSI.
+    if (XMLDeclaraUTF8(AXML)) {
+        QByteArray decodificado = codec::utf8ToAnsi(texto);
+        if (!decodificado.isEmpty()) texto = std::move(decodificado);
+    }
+    decodificarEntidadesDeLetras(texto);
+    lerTexto(std::move(texto));
     return true;
+}
+
+void NotaFiscal::lerDocumento(DocumentoXML&& documento) {
+    FXMLOriginal.clear();
+    FXMLAssinado.clear();
+    FOriginalUTF8 = std::move(documento.utf8);
+    FOriginalInicio = documento.inicio;
+    FOriginalTamanho = documento.tamanho;
+    lerTexto(std::move(documento.texto));
+}
+
+void NotaFiscal::lerTexto(QByteArray texto) {
+    FNFeR->Leitor.Arquivo = std::move(texto);
+    FNFeR->LerXml();
 }
 
 // ---- TNotasFiscais -------------------------------------------------------------------
@@ -139,35 +128,60 @@ bool TNotasFiscais::LoadFromFile(const QString& CaminhoArquivo, bool AGerarNFe) 
     QFile file(mapWindowsPath(CaminhoArquivo));
     if (!file.open(QIODevice::ReadOnly))
         throw EFOpenError(QStringLiteral("Cannot open file \"%1\". %2").arg(CaminhoArquivo, file.errorString()));
-    const QString texto = codec::fromAnsi(file.readAll());
-
+    recusarGeracao(AGerarNFe);
+    // The file's bytes are its ANSI text already: they go to the cutting as they are.
     const int antes = Count();
-    if (!LoadFromString(texto, AGerarNFe)) return false;
+    carregar(file.readAll());
+    if (Count() == 0) return false;
     for (int i = antes; i < Count(); ++i) GetItem(i).setNomeArq(CaminhoArquivo);
     return true;
 }
 
 bool TNotasFiscais::LoadFromString(const QString& AXMLString, bool AGerarNFe) {
-    if (AGerarNFe)
-        throw ETulkNFeException(QStringLiteral("Geração do XML a partir do modelo não disponível."));
-
-    // Cut before decoding: each document is decoded once, by its own declaration, and one
-    // without a declaration as the text's first document is. The tags cut at are ASCII.
-    QByteArray resto = codec::toAnsi(AXMLString);
-    std::optional<bool> utf8DoTexto;
-    while (resto.contains("</NFe>")) {
-        // The piece keeps the character right after its closing tag, which also begins the rest.
-        qsizetype p = resto.indexOf("</nfeProc>");
-        if (p < 0) p = resto.indexOf("</procNFe>");
-        qsizetype fim = p + 10;
-        if (p < 0) fim = resto.indexOf("</NFe>") + 6;
-        const QString peca = codec::fromAnsi(resto.left(fim + 1));
-        resto = codec::toAnsi(trimBlanksAndControls(codec::fromAnsi(resto.mid(fim))));
-        const bool utf8 = documentoUTF8(peca, utf8DoTexto);
-        if (!utf8DoTexto) utf8DoTexto = utf8;
-        Add().LerXML(codec::fromAnsi(codec::toAnsi(decodificarDocumento(peca, utf8))));
-    }
+    recusarGeracao(AGerarNFe);
+    carregar(codec::toAnsi(AXMLString));
     return Count() > 0;
+}
+
+void TNotasFiscais::carregar(const QByteArray& texto) {
+    // Cut before decoding, each piece once, by its own bytes; the tags cut at are ASCII.
+    // Each closing tag is searched once: the next one found stays known until the cutting
+    // passes it, so that a text of many documents is cut in linear time.
+    struct Marca {
+        std::string_view tag;
+        std::boyer_moore_horspool_searcher<std::string_view::const_iterator> busca{tag.begin(), tag.end()};
+        qsizetype proxima = -2;  // -2: not searched yet; -1: none from there on
+        qsizetype em(QByteArrayView t, qsizetype desde) {
+            if (proxima == -2 || (proxima >= 0 && proxima < desde)) {
+                const std::string_view resto(t.data() + desde, size_t(t.size() - desde));
+                const auto achada = busca(resto.begin(), resto.end()).first;
+                proxima = achada == resto.end() ? -1 : desde + (achada - resto.begin());
+            }
+            return proxima;
+        }
+    };
+    Marca nfe{"</NFe>"}, nfeProc{"</nfeProc>"}, procNFe{"</procNFe>"};
+    auto branco = [](char c) { return static_cast<unsigned char>(c) <= 0x20; };
+    qsizetype inicio = 0, fim = texto.size();
+    while (nfe.em(texto, inicio) >= 0) {
+        // The piece keeps the character right after its closing tag, which also begins the rest.
+        qsizetype p = nfeProc.em(texto, inicio);
+        qsizetype corte = p + 10;
+        if (p < 0) {
+            p = procNFe.em(texto, inicio);
+            corte = p + 10;
+        }
+        if (p < 0) corte = nfe.em(texto, inicio) + 6;
+        const qsizetype fimPeca = std::min(corte + 1, fim);
+        const qsizetype proprios = corte - inicio;
+        // The rest is trimmed at both ends.
+        const qsizetype pecaInicio = inicio;
+        inicio = corte;
+        while (fim > inicio && branco(texto[fim - 1])) --fim;
+        while (inicio < fim && branco(texto[inicio])) ++inicio;
+        Add().lerDocumento(decodificarDocumento(texto, pecaInicio, fimPeca, proprios));
+        if (inicio >= fim) break;
+    }
 }
 
 void TNotasFiscais::Imprimir() {

@@ -7,6 +7,7 @@
 
 class TNFe;
 class TNFeR;
+struct DocumentoXML;
 class TTulkNFe;
 class TConfiguracoesNFe;
 class QObject;
@@ -23,10 +24,10 @@ public:
     // Reads one document text into the model; a document that cannot be read raises.
     bool LerXML(const QString& AXML);
 
-    const QString& XMLAssinado() const { return FXMLAssinado; }
-    const QString& XML() const { return FXMLOriginal; }
+    const QString& XMLAssinado() const;
+    const QString& XML() const { return XMLOriginal(); }
     void setXML(const QString& value) { LerXML(value); }
-    const QString& XMLOriginal() const { return FXMLOriginal; }
+    const QString& XMLOriginal() const;
     // Stores the text in its 8-bit UTF-8 form without reading it.
     void setXMLOriginal(const QString& value);
     const QString& NomeArq() const { return FNomeArq; }
@@ -36,8 +37,18 @@ private:
     std::unique_ptr<TNFe> FNFe;
     std::unique_ptr<TNFeR> FNFeR;
     TConfiguracoesNFe& FConfiguracoes;
-    QString FXMLAssinado;
-    QString FXMLOriginal;
+    friend class TNotasFiscais;
+    // Reads a document cut from a loaded text; its kept original is built when first asked for.
+    void lerDocumento(DocumentoXML&& documento);
+    void lerTexto(QByteArray texto);
+    void construirOriginal() const;
+
+    mutable QString FXMLAssinado;
+    mutable QString FXMLOriginal;
+    // The UTF-8 bytes the kept original is still to be built from, and where they lie.
+    mutable QByteArray FOriginalUTF8;
+    qsizetype FOriginalInicio = 0;
+    qsizetype FOriginalTamanho = 0;
     QString FNomeArq;
 };
 
@@ -68,6 +79,9 @@ public:
     void Imprimir();
 
 private:
+    // Cuts the ANSI bytes of a text into documents and reads each.
+    void carregar(const QByteArray& texto);
+
     TTulkNFe& FTulkNFe;
     TConfiguracoesNFe& FConfiguracoes;
     std::vector<std::unique_ptr<NotaFiscal>> FItems;

@@ -39,6 +39,12 @@ LeitorValue LeitorValue::number(double value) {
     return v;
 }
 
+LeitorValue LeitorValue::number(double value, const QString& written) {
+    LeitorValue v = number(value);
+    v.text_ = written;
+    return v;
+}
+
 LeitorValue LeitorValue::decimal(double value, Currency exact) {
     LeitorValue v = number(value);
     v.hasExact_ = true;
@@ -53,7 +59,7 @@ Currency LeitorValue::toCurrency() const {
     // Beyond the fixed point's range the value would wrap round and change sign.
     static constexpr double Limite = 922337203685477.0;
     if (!(std::fabs(value) <= Limite))
-        throw EConvertError(QStringLiteral("'%1' não é um valor monetário válido").arg(toString()));
+        throw EConvertError(QStringLiteral("'%1' não é um valor monetário válido").arg(asWritten()));
     return Currency::fromDouble(value);
 }
 
@@ -81,7 +87,7 @@ int32_t LeitorValue::toInt() const {
     }
     const double r = std::nearbyint(double_);
     if (!(r >= std::numeric_limits<int32_t>::min() && r <= std::numeric_limits<int32_t>::max()))
-        throw EConvertError(QStringLiteral("'%1' não é um valor inteiro válido").arg(toString()));
+        throw EConvertError(QStringLiteral("'%1' não é um valor inteiro válido").arg(asWritten()));
     return static_cast<int32_t>(r);
 }
 
@@ -212,7 +218,8 @@ LeitorValue readNumber(QByteArrayView raw) {
             if (ec == std::errc() && end == buffer + n) return LeitorValue::decimal(value, exact);
         }
     }
-    return LeitorValue::number(TextoParaNumeroOuPadrao(ansiText(raw), 0));
+    const QString written = ansiText(raw);
+    return LeitorValue::number(TextoParaNumeroOuPadrao(written, 0), written);
 }
 
 // The digits of a field as a 32-bit integer, 0 when there are none or too many.
@@ -266,8 +273,22 @@ QByteArray TLeitor::extrai(int level, QByteArrayView inicio, QByteArrayView fim,
         return findTag(QByteArrayView(source).sliced(lo, hi - lo), tag, closings);
     };
 
-    // The occurrence skip only knows the plain end tag.
-    for (int i = 1; i < item; ++i) lo += qMin(find(endTag, ">") + len + 3, hi - lo);
+    // The occurrence skip only knows the plain end tag. A loop asks for occurrence i after
+    // i - 1: the skip goes on from where the last one ended, not from the start.
+    Ocorrencia& ultima = ocorrencias_[size_t(level)];
+    int i = 1;
+    if (item > 1 && ultima.item > 1 && ultima.item <= item && ultima.fonte.constData() == source.constData() &&
+        ultima.fonte.size() == source.size() && ultima.fim == fim) {
+        i = ultima.item;
+        lo = ultima.inicio;
+    }
+    for (; i < item; ++i) lo += qMin(find(endTag, ">") + len + 3, hi - lo);
+    if (item > 1) {
+        ultima.fonte = source;
+        if (ultima.fim != fim) ultima.fim = fim.toByteArray();
+        ultima.item = item;
+        ultima.inicio = lo;
+    }
 
     // Most groups asked for are absent: without a start tag anywhere, none lies before the limit.
     if (index && ((chave && !index->mayContain(chave->hash())) || find(TagForm{false, inicio}, "> :") < 0))
@@ -309,12 +330,9 @@ void TLeitor::definirNivel(int level, const QByteArray& fragment, const QByteArr
     nivelSlot_[size_t(level)] = lastUsed_;
 }
 
-const TagIndex& TLeitor::indexOf(const QByteArray& fragment, bool whole, size_t hint) const {
-    auto holds = [&](size_t i) {
-        return indexed_[i] == fragment.constData() && indexes_[i] && indexes_[i]->source().size() == fragment.size();
-    };
-    // Most reads go to the fragment read last, or to the one the caller expects.
-    if (holds(lastUsed_)) return *indexes_[lastUsed_];
+const TagIndex& TLeitor::findIndex(const QByteArray& fragment, bool whole, size_t hint) const {
+    auto holds = [&](size_t i) { return indexed_[i] == fragment.constData() && indexedSize_[i] == fragment.size(); };
+    // Then to the one the caller expects.
     if (hint < indexes_.size() && holds(hint)) {
         lastUsed_ = hint;
         return *indexes_[hint];
@@ -329,12 +347,13 @@ const TagIndex& TLeitor::indexOf(const QByteArray& fragment, bool whole, size_t 
 
 const TagIndex& TLeitor::remember(std::shared_ptr<const TagIndex> index, bool whole) const {
     static constexpr qsizetype Large = 16 * 1024;
-    size_t slot = 0;
+    size_t slot = whole ? 0 : 1;
     if (!whole && index->source().size() < Large) {
         slot = nextIndex_;
-        nextIndex_ = nextIndex_ + 1 == indexes_.size() ? 1 : nextIndex_ + 1;
+        nextIndex_ = nextIndex_ + 1 == indexes_.size() ? 2 : nextIndex_ + 1;
     }
     indexed_[slot] = index->source().constData();
+    indexedSize_[slot] = index->source().size();
     indexes_[slot] = std::move(index);
     lastUsed_ = slot;
     return *indexes_[slot];
@@ -383,13 +402,13 @@ LeitorValue TLeitor::rCampo(TqznTipoCampo kind, QByteArrayView tag, QByteArrayVi
 LeitorValue TLeitor::rCampo(TqznTipoCampo kind, const NomeTag& tag) const {
     const TagIndex& index = indexOf(Grupo);
     const TagIndex::Pair element =
-        index.mayContain(tag.hash()) ? index.findElement(tag.upper(), tag.hash()) : TagIndex::Pair{};
+        index.mayContain(tag.hash()) ? index.findElement(tag.nome(), tag.hash()) : TagIndex::Pair{};
     if (element.start < 0 && kind < tcBoolStr) {
         // Most fields of a group are absent: empty text, or integer 0, without more ado.
         static const LeitorValue emptyText = LeitorValue::text(QStringLiteral("")), zero = LeitorValue::integer(0);
         return kind == tcStr || kind == tcEsp ? emptyText : zero;
     }
-    return campo(kind, tag.upper(), element.start, element.end);
+    return campo(kind, tag.nome(), element.start, element.end);
 }
 
 LeitorValue TLeitor::campo(TqznTipoCampo kind, QByteArrayView name, qsizetype b, qsizetype e) const {
@@ -398,9 +417,12 @@ LeitorValue TLeitor::campo(TqznTipoCampo kind, QByteArrayView name, qsizetype b,
         const qsizetype start = b + name.size() + 2;
         if (e >= start) raw = trimBytes(QByteArrayView(Grupo).sliced(start, e - start));
     }
-    if (kind == tcBoolStr || kind == tcStrOrig || kind == tcNumStr)
-        throw Exception(QStringLiteral("Tag <") + codec::fromAnsi(name) + QStringLiteral("> com conteúdo inválido. ") +
+    if (kind == tcBoolStr || kind == tcStrOrig || kind == tcNumStr) {
+        QByteArray upper = name.toByteArray();
+        for (char& c : upper) c = upperAscii(c);
+        throw Exception(QStringLiteral("Tag <") + codec::fromAnsi(upper) + QStringLiteral("> com conteúdo inválido. ") +
                         ansiText(raw));
+    }
 
     switch (kind) {
     case tcStr:
@@ -479,5 +501,7 @@ QString TLeitor::rAtributo(QByteArrayView atributo, QByteArrayView tag) const {
     rest = trimBytes(rest.sliced(q + 1));
     const qsizetype close = rest.indexOf(quote);
     if (close <= 0) return QString();
-    return DecodificarEntidadesCampoXML(codec::fromAnsi(rest.first(close)));
+    // Without "&" decoding would change nothing.
+    const QByteArrayView value = rest.first(close);
+    return value.contains('&') ? DecodificarEntidadesCampoXML(codec::fromAnsi(value)) : ansiText(value);
 }

@@ -23,6 +23,8 @@ public:
     static LeitorValue number(double value);
     // A number read from a plain decimal text, which rounds to four decimals exactly.
     static LeitorValue decimal(double value, Currency exact);
+    // A number read from a text of another form, kept as written for the messages.
+    static LeitorValue number(double value, const QString& written);
 
     Kind kind() const { return kind_; }
     bool isEmptyText() const { return kind_ == Kind::Text && text_.isEmpty(); }
@@ -39,8 +41,11 @@ public:
     TDateTime toDateTime() const { return toDouble(); }
 
 private:
+    // The text a conversion error quotes: the number as written, when read from a text.
+    QString asWritten() const { return kind_ == Kind::Double && !text_.isEmpty() ? text_ : toString(); }
+
     Kind kind_ = Kind::Text;
-    QString text_;
+    QString text_;  // for a number, its text as written, when known
     int32_t int_ = 0;
     double double_ = 0;
     bool hasExact_ = false;
@@ -70,31 +75,29 @@ public:
     QByteArray rExtrai(int level, QByteArrayView tagInicio, QByteArrayView tagFim = {},
                        int item = 1);
 
-    // A tag name known when compiling, held in upper case with its hash, so that the many
-    // reads of a document do not work them out again.
+    // A tag name known when compiling, with the hash of its upper case, so that the many
+    // reads of a document do not work it out again. It points to its literal: small enough
+    // to be handed over in two registers rather than built on the stack at every read.
     class NomeTag {
     public:
         static constexpr qsizetype Max = 64;
         template <size_t N>
-        explicit consteval NomeTag(const char (&literal)[N]) {
+        explicit consteval NomeTag(const char (&literal)[N]) : nome_(literal), size_(uint32_t(N - 1)) {
             static_assert(N - 1 <= Max, "tag name too long");
+            char upper[Max] = {};
             for (size_t i = 0; i + 1 < N; ++i) {
                 const char c = literal[i];
                 if (c == '>' || c == ' ' || c == ':' || c == '<' || c == '/') throw "not a tag name";
-                nome_[i] = c;
-                upper_[i] = c >= 'a' && c <= 'z' ? char(c - 32) : c;
+                upper[i] = c >= 'a' && c <= 'z' ? char(c - 32) : c;
             }
-            size_ = qsizetype(N - 1);
-            hash_ = TagIndex::hashOfUpper(upper_, size_);
+            hash_ = TagIndex::hashOfUpper(upper, size_);
         }
-        QByteArrayView upper() const { return QByteArrayView(upper_, size_); }
         QByteArrayView nome() const { return QByteArrayView(nome_, size_); }
         uint32_t hash() const { return hash_; }
 
     private:
-        char nome_[Max] = {};
-        char upper_[Max] = {};
-        qsizetype size_ = 0;
+        const char* nome_;
+        uint32_t size_;
         uint32_t hash_ = 0;
     };
 
@@ -123,17 +126,34 @@ public:
 
 private:
     QByteArray extrai(int level, QByteArrayView inicio, QByteArrayView fim, int item, const NomeTag* chave);
-    // The content of the element found at [start, end) of Grupo (end < 0: none), typed.
-    LeitorValue campo(TqznTipoCampo kind, QByteArrayView upperName, qsizetype start, qsizetype end) const;
+    // The content of the element `name` found at [start, end) of Grupo (end < 0: none), typed.
+    LeitorValue campo(TqznTipoCampo kind, QByteArrayView name, qsizetype start, qsizetype end) const;
     // The tag index of a fragment, kept for the last fragments searched.
-    // `whole` marks the whole text (level 0), kept like a large fragment.
-    const TagIndex& indexOf(const QByteArray& fragment, bool whole = false, size_t hint = SIZE_MAX) const;
+    // `whole` marks the whole text (level 0).
+    const TagIndex& indexOf(const QByteArray& fragment, bool whole = false, size_t hint = SIZE_MAX) const {
+        // Most reads go to the fragment read last.
+        if (indexed_[lastUsed_] == fragment.constData() && indexedSize_[lastUsed_] == fragment.size())
+            return *indexes_[lastUsed_];
+        return findIndex(fragment, whole, hint);
+    }
+    const TagIndex& findIndex(const QByteArray& fragment, bool whole, size_t hint) const;
     const TagIndex& remember(std::shared_ptr<const TagIndex> index, bool whole = false) const;
-    // Slot 0 keeps the whole text, or the last large fragment, which the many small ones of
-    // the items would otherwise push out.
+    // Slot 0 keeps the whole text and slot 1 the last large fragment, which the many small
+    // ones of the items would otherwise push out; a large group of the whole text (the
+    // payments, the volumes) must not push out the whole text, which the next group needs.
     mutable std::array<std::shared_ptr<const TagIndex>, 13> indexes_;
     mutable std::array<const char*, 13> indexed_{};  // the data of each index's fragment
-    mutable size_t nextIndex_ = 1;
+    mutable std::array<qsizetype, 13> indexedSize_{};  // and its size
+    mutable size_t nextIndex_ = 2;
     mutable size_t lastUsed_ = 0;  // the slot of the index indexOf gave last
     std::array<size_t, MaxNivel + 1> nivelSlot_{};  // where each level's index was kept
+    // Where the last occurrence asked for at each level begins its search: held with the
+    // fragment searched, which it keeps alive so that no other text can take its place.
+    struct Ocorrencia {
+        QByteArray fonte;
+        QByteArray fim;
+        int item = 0;
+        qsizetype inicio = 0;
+    };
+    std::array<Ocorrencia, MaxNivel + 1> ocorrencias_{};
 };

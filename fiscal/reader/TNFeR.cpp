@@ -6,6 +6,8 @@
 #include "fiscal/util/TulkUtil.h"
 #include "platform/Exception.h"
 
+#define NOINLINE __attribute__((noinline))
+
 namespace {
 
 // A field's tag name, its upper case and hash worked out when compiling rather than on
@@ -40,6 +42,25 @@ public:
         return conversao(ok, l_.rCampo(kind, tag.nome).toString());
     }
 
+    // The same reads stored into their targets, one call to each, the tag handed over in
+    // registers: the reading code of a group stays small enough to stay in the instruction
+    // cache from one item to the next.
+    NOINLINE void str(QString& out, Tag tag) const { out = str(tag); }
+    NOINLINE void esp(QString& out, Tag tag) const { out = esp(tag); }
+    NOINLINE void cnpjCpf(QString& out) const { out = cnpjCpf(); }
+    NOINLINE void inteiro(int32_t& out, Tag tag) const { out = inteiro(tag); }
+    NOINLINE void de(Currency& out, Tag tag, TqznTipoCampo kind = tcDe2) const { out = de(tag, kind); }
+    NOINLINE void de3(Currency& out, Tag tag) const { out = de3(tag); }
+    NOINLINE void de4(Currency& out, Tag tag) const { out = de4(tag); }
+    NOINLINE void de10(double& out, Tag tag) const { out = de10(tag); }
+    NOINLINE void dat(TDateTime& out, Tag tag) const { out = dat(tag); }
+    NOINLINE void datHor(TDateTime& out, Tag tag) const { out = datHor(tag); }
+    NOINLINE void hor(TDateTime& out, Tag tag) const { out = hor(tag); }
+    template <typename E>
+    NOINLINE void codigo(E& out, E (*conversao)(bool&, QStringView), Tag tag, TqznTipoCampo kind = tcStr) const {
+        out = codigo(conversao, tag, kind);
+    }
+
 private:
     const TLeitor& l_;
 };
@@ -53,39 +74,39 @@ consteval TLeitor::NomeTag grupo(const char (&nome)[N]) {
 bool achou(const QByteArray& fragmento) { return !fragmento.isEmpty(); }
 
 void lerEndereco(const Campos& c, auto& ender) {
-    ender.xLgr = c.str("xLgr");
-    ender.nro = c.str("nro");
-    ender.xCpl = c.str("xCpl");
-    ender.xBairro = c.str("xBairro");
-    ender.cMun = c.inteiro("cMun");
-    ender.xMun = c.str("xMun");
-    ender.UF = c.str("UF");
-    ender.CEP = c.inteiro("CEP");
-    ender.cPais = c.inteiro("cPais");
+    c.str(ender.xLgr, "xLgr");
+    c.str(ender.nro, "nro");
+    c.str(ender.xCpl, "xCpl");
+    c.str(ender.xBairro, "xBairro");
+    c.inteiro(ender.cMun, "cMun");
+    c.str(ender.xMun, "xMun");
+    c.str(ender.UF, "UF");
+    c.inteiro(ender.CEP, "CEP");
+    c.inteiro(ender.cPais, "cPais");
     if (ender.cPais == 0) ender.cPais = 1058;
-    ender.xPais = c.str("xPais");
+    c.str(ender.xPais, "xPais");
     if (ender.xPais.isEmpty()) ender.xPais = QStringLiteral("BRASIL");
-    ender.fone = c.str("fone");
+    c.str(ender.fone, "fone");
 }
 
 void lerLocal(const Campos& c, auto& local) {
-    local.CNPJCPF = c.cnpjCpf();
-    local.xLgr = c.str("xLgr");
-    local.nro = c.str("nro");
-    local.xCpl = c.str("xCpl");
-    local.xBairro = c.str("xBairro");
-    local.cMun = c.inteiro("cMun");
-    local.xMun = c.str("xMun");
-    local.UF = c.str("UF");
+    c.cnpjCpf(local.CNPJCPF);
+    c.str(local.xLgr, "xLgr");
+    c.str(local.nro, "nro");
+    c.str(local.xCpl, "xCpl");
+    c.str(local.xBairro, "xBairro");
+    c.inteiro(local.cMun, "cMun");
+    c.str(local.xMun, "xMun");
+    c.str(local.UF, "UF");
 }
 
-void lerObservacoes(TLeitor& l, const char* elemento, auto& lista) {
+void lerObservacoes(TLeitor& l, const TLeitor::NomeTag& elemento, auto& lista) {
     const Campos c(l);
     lista.Clear();
-    for (int i = 1; achou(l.rExtrai(2, elemento, {}, i)); ++i) {
+    for (int i = 1; achou(l.rExtrai(2, elemento, i)); ++i) {
         auto& obs = lista.Add();
         obs.xCampo = l.rAtributo("xCampo");
-        obs.xTexto = c.str("xTexto");
+        c.str(obs.xTexto, "xTexto");
     }
 }
 
@@ -114,9 +135,9 @@ bool TNFeR::LerXml() {
     const Campos c(Leitor);
     Leitor.Grupo = Leitor.Arquivo;
     NFe.signature.URI = Leitor.rAtributo("Reference URI=");
-    NFe.signature.DigestValue = c.str("DigestValue");
-    NFe.signature.SignatureValue = c.str("SignatureValue");
-    NFe.signature.X509Certificate = c.str("X509Certificate");
+    c.str(NFe.signature.DigestValue, "DigestValue");
+    c.str(NFe.signature.SignatureValue, "SignatureValue");
+    c.str(NFe.signature.X509Certificate, "X509Certificate");
 
     if (achou(Leitor.rExtrai(1, "infNFeSupl"))) {
         // Both may be written inside a CDATA section.
@@ -131,14 +152,14 @@ bool TNFeR::LerXml() {
 
     if (achou(Leitor.rExtrai(1, grupo("protNFe")))) {
         TProcNFe& p = NFe.procNFe;
-        p.tpAmb = c.codigo(CodigoParaTipoAmbiente, "tpAmb");
-        p.verAplic = c.str("verAplic");
-        p.chNFe = c.str("chNFe");
-        p.dhRecbto = c.datHor("dhRecbto");
-        p.nProt = c.str("nProt");
-        p.digVal = c.str("digVal");
-        p.cStat = c.inteiro("cStat");
-        p.xMotivo = c.str("xMotivo");
+        c.codigo(p.tpAmb, CodigoParaTipoAmbiente, "tpAmb");
+        c.str(p.verAplic, "verAplic");
+        c.str(p.chNFe, "chNFe");
+        c.datHor(p.dhRecbto, "dhRecbto");
+        c.str(p.nProt, "nProt");
+        c.str(p.digVal, "digVal");
+        c.inteiro(p.cStat, "cStat");
+        c.str(p.xMotivo, "xMotivo");
     }
     return true;
 }
@@ -149,106 +170,106 @@ void TNFeR::lerIdentificacao(double v) {
 
     if (achou(l.rExtrai(1, grupo("ide")))) {
         TIde& ide = NFe.Ide;
-        ide.cUF = c.inteiro("cUF");
-        ide.cNF = c.inteiro("cNF");
+        c.inteiro(ide.cUF, "cUF");
+        c.inteiro(ide.cNF, "cNF");
         if (ide.cNF == 0) ide.cNF = -2;
-        ide.natOp = c.str("natOp");
-        ide.indPag = c.codigo(CodigoParaIndicadorPagamento, "indPag");
-        ide.modelo = c.inteiro("mod");
-        ide.serie = c.inteiro("serie");
-        ide.nNF = c.inteiro("nNF");
+        c.str(ide.natOp, "natOp");
+        c.codigo(ide.indPag, CodigoParaIndicadorPagamento, "indPag");
+        c.inteiro(ide.modelo, "mod");
+        c.inteiro(ide.serie, "serie");
+        c.inteiro(ide.nNF, "nNF");
         if (v >= 3) {
-            ide.dEmi = c.datHor("dhEmi");
-            ide.dSaiEnt = c.datHor("dhSaiEnt");
+            c.datHor(ide.dEmi, "dhEmi");
+            c.datHor(ide.dSaiEnt, "dhSaiEnt");
         } else {
-            ide.dEmi = c.dat("dEmi");
-            ide.dSaiEnt = c.dat("dSaiEnt");
-            ide.hSaiEnt = c.hor("hSaiEnt");
+            c.dat(ide.dEmi, "dEmi");
+            c.dat(ide.dSaiEnt, "dSaiEnt");
+            c.hor(ide.hSaiEnt, "hSaiEnt");
         }
-        ide.tpNF = c.codigo(CodigoParaTipoNFe, "tpNF");
+        c.codigo(ide.tpNF, CodigoParaTipoNFe, "tpNF");
         if (v >= 3) ide.idDest = c.codigo(CodigoParaDestinoOperacao, "idDest");
-        ide.cMunFG = c.inteiro("cMunFG");
-        ide.tpImp = c.codigo(CodigoParaTipoImpressao, "tpImp");
-        ide.tpEmis = c.codigo(CodigoParaTipoEmissao, "tpEmis");
-        ide.cDV = c.inteiro("cDV");
-        ide.tpAmb = c.codigo(CodigoParaTipoAmbiente, "tpAmb");
-        ide.finNFe = c.codigo(CodigoParaFinalidadeNFe, "finNFe");
+        c.inteiro(ide.cMunFG, "cMunFG");
+        c.codigo(ide.tpImp, CodigoParaTipoImpressao, "tpImp");
+        c.codigo(ide.tpEmis, CodigoParaTipoEmissao, "tpEmis");
+        c.inteiro(ide.cDV, "cDV");
+        c.codigo(ide.tpAmb, CodigoParaTipoAmbiente, "tpAmb");
+        c.codigo(ide.finNFe, CodigoParaFinalidadeNFe, "finNFe");
         if (v >= 3) {
-            ide.indFinal = c.codigo(CodigoParaConsumidorFinal, "indFinal");
-            ide.indPres = c.codigo(CodigoParaPresencaComprador, "indPres");
+            c.codigo(ide.indFinal, CodigoParaConsumidorFinal, "indFinal");
+            c.codigo(ide.indPres, CodigoParaPresencaComprador, "indPres");
         }
-        ide.procEmi = c.codigo(CodigoParaProcessoEmissao, "procEmi");
-        ide.verProc = c.str("verProc");
-        ide.dhCont = c.datHor("dhCont");
-        ide.xJust = c.str("xJust");
+        c.codigo(ide.procEmi, CodigoParaProcessoEmissao, "procEmi");
+        c.str(ide.verProc, "verProc");
+        c.datHor(ide.dhCont, "dhCont");
+        c.str(ide.xJust, "xJust");
 
         l.rExtrai(1, grupo("ide"));
         ide.NFref.Clear();
         for (int i = 1; achou(l.rExtrai(2, grupo("NFref"), i)); ++i) {
             TNFrefCollectionItem& ref = ide.NFref.Add();
-            ref.refNFe = c.str("refNFe");
+            c.str(ref.refNFe, "refNFe");
             if (!trimBlanksAndControls(c.esp("refNF")).isEmpty()) {
-                ref.RefNF.cUF = c.inteiro("cUF");
-                ref.RefNF.AAMM = c.str("AAMM");
-                ref.RefNF.CNPJ = c.str("CNPJ");
-                ref.RefNF.modelo = c.inteiro("mod");
-                ref.RefNF.serie = c.inteiro("serie");
-                ref.RefNF.nNF = c.inteiro("nNF");
+                c.inteiro(ref.RefNF.cUF, "cUF");
+                c.str(ref.RefNF.AAMM, "AAMM");
+                c.str(ref.RefNF.CNPJ, "CNPJ");
+                c.inteiro(ref.RefNF.modelo, "mod");
+                c.inteiro(ref.RefNF.serie, "serie");
+                c.inteiro(ref.RefNF.nNF, "nNF");
             }
             if (!trimBlanksAndControls(c.esp("refNFP")).isEmpty()) {
-                ref.RefNFP.cUF = c.inteiro("cUF");
-                ref.RefNFP.AAMM = c.str("AAMM");
-                ref.RefNFP.CNPJCPF = c.cnpjCpf();
-                ref.RefNFP.IE = c.str("IE");
+                c.inteiro(ref.RefNFP.cUF, "cUF");
+                c.str(ref.RefNFP.AAMM, "AAMM");
+                c.cnpjCpf(ref.RefNFP.CNPJCPF);
+                c.str(ref.RefNFP.IE, "IE");
                 ref.RefNFP.modelo = l.rCampo(tcInt, "mod").toString();
-                ref.RefNFP.serie = c.inteiro("serie");
-                ref.RefNFP.nNF = c.inteiro("nNF");
+                c.inteiro(ref.RefNFP.serie, "serie");
+                c.inteiro(ref.RefNFP.nNF, "nNF");
             }
-            ref.refCTe = c.str("refCTe");
-            ref.RefECF.modelo = c.codigo(CodigoParaECFModRef, "mod");
-            ref.RefECF.nECF = c.str("nECF");
-            ref.RefECF.nCOO = c.str("nCOO");
+            c.str(ref.refCTe, "refCTe");
+            c.codigo(ref.RefECF.modelo, CodigoParaECFModRef, "mod");
+            c.str(ref.RefECF.nECF, "nECF");
+            c.str(ref.RefECF.nCOO, "nCOO");
         }
     }
 
     if (achou(l.rExtrai(1, grupo("emit")))) {
         TEmit& emitente = NFe.Emit;
-        emitente.CNPJCPF = c.cnpjCpf();
-        emitente.xNome = c.str("xNome");
-        emitente.xFant = c.str("xFant");
-        emitente.IE = c.str("IE");
-        emitente.IEST = c.str("IEST");
-        emitente.IM = c.str("IM");
-        emitente.CNAE = c.str("CNAE");
-        emitente.CRT = c.codigo(CodigoParaCRT, "CRT");
+        c.cnpjCpf(emitente.CNPJCPF);
+        c.str(emitente.xNome, "xNome");
+        c.str(emitente.xFant, "xFant");
+        c.str(emitente.IE, "IE");
+        c.str(emitente.IEST, "IEST");
+        c.str(emitente.IM, "IM");
+        c.str(emitente.CNAE, "CNAE");
+        c.codigo(emitente.CRT, CodigoParaCRT, "CRT");
         if (achou(l.rExtrai(2, grupo("enderEmit")))) lerEndereco(c, emitente.EnderEmit);
     }
 
     if (achou(l.rExtrai(1, grupo("avulsa")))) {
         TAvulsa& a = NFe.Avulsa;
-        a.CNPJ = c.str("CNPJ");
-        a.xOrgao = c.str("xOrgao");
-        a.matr = c.str("matr");
-        a.xAgente = c.str("xAgente");
-        a.fone = c.str("fone");
-        a.UF = c.str("UF");
-        a.nDAR = c.str("nDAR");
-        a.dEmi = c.dat("dEmi");
-        a.vDAR = c.de("vDAR");
-        a.repEmi = c.str("repEmi");
-        a.dPag = c.dat("dPag");
+        c.str(a.CNPJ, "CNPJ");
+        c.str(a.xOrgao, "xOrgao");
+        c.str(a.matr, "matr");
+        c.str(a.xAgente, "xAgente");
+        c.str(a.fone, "fone");
+        c.str(a.UF, "UF");
+        c.str(a.nDAR, "nDAR");
+        c.dat(a.dEmi, "dEmi");
+        c.de(a.vDAR, "vDAR");
+        c.str(a.repEmi, "repEmi");
+        c.dat(a.dPag, "dPag");
     }
 
     if (achou(l.rExtrai(1, grupo("dest")))) {
         TDest& dest = NFe.Dest;
-        dest.CNPJCPF = c.cnpjCpf();
+        c.cnpjCpf(dest.CNPJCPF);
         if (v >= 3) dest.idEstrangeiro = c.str("idEstrangeiro");
-        dest.xNome = c.str("xNome");
+        c.str(dest.xNome, "xNome");
         if (v >= 3) dest.indIEDest = c.codigo(CodigoParaindIEDest, "indIEDest");
-        dest.IE = c.str("IE");
-        dest.ISUF = c.str("ISUF");
+        c.str(dest.IE, "IE");
+        c.str(dest.ISUF, "ISUF");
         if (v >= 3) dest.IM = c.str("IM");
-        dest.Email = c.str("email");
+        c.str(dest.Email, "email");
         if (achou(l.rExtrai(2, grupo("enderDest")))) lerEndereco(c, dest.EnderDest);
     } else {
         NFe.Dest.indIEDest = inNaoContribuinte;
@@ -331,39 +352,39 @@ void TNFeR::lerItens(double v) {
 void TNFeR::lerItem(TDetCollectionItem& det, double v) {
     TLeitor& l = Leitor;
     const Campos c(l);
-    det.infAdProd = c.str("infAdProd");
+    c.str(det.infAdProd, "infAdProd");
 
     TProd& p = det.Prod;
     const bool temProd = achou(l.rExtrai(2, grupo("prod")));
-    p.cProd = c.str("cProd");
-    p.cEAN = c.str("cEAN");
-    p.xProd = c.str("xProd");
-    p.NCM = c.str("NCM");
-    p.CEST = c.str("CEST");
+    c.str(p.cProd, "cProd");
+    c.str(p.cEAN, "cEAN");
+    c.str(p.xProd, "xProd");
+    c.str(p.NCM, "NCM");
+    c.str(p.CEST, "CEST");
     if (v >= 4) {
-        p.indEscala = c.codigo(CodigoParaIndEscala, "indEscala");
-        p.CNPJFab = c.str("CNPJFab");
-        p.cBenef = c.str("cBenef");
+        c.codigo(p.indEscala, CodigoParaIndEscala, "indEscala");
+        c.str(p.CNPJFab, "CNPJFab");
+        c.str(p.cBenef, "cBenef");
     }
-    p.EXTIPI = c.str("EXTIPI");
-    p.CFOP = c.str("CFOP");
-    p.uCom = c.str("uCom");
-    p.qCom = c.de4("qCom");
-    p.vUnCom = c.de10("vUnCom");
-    p.vProd = c.de("vProd");
-    p.cEANTrib = c.str("cEANTrib");
-    p.uTrib = c.str("uTrib");
-    p.qTrib = c.de4("qTrib");
-    p.vUnTrib = c.de10("vUnTrib");
-    p.vFrete = c.de("vFrete");
-    p.vSeg = c.de("vSeg");
-    p.vDesc = c.de("vDesc");
-    p.vOutro = c.de("vOutro");
-    p.IndTot = c.codigo(CodigoParaIndicadorTotal, "indTot", tcDe2);
-    p.xPed = c.str("xPed");
-    p.nItemPed = c.str("nItemPed");
-    p.nRECOPI = c.str("nRECOPI");
-    p.nFCI = c.str("nFCI");
+    c.str(p.EXTIPI, "EXTIPI");
+    c.str(p.CFOP, "CFOP");
+    c.str(p.uCom, "uCom");
+    c.de4(p.qCom, "qCom");
+    c.de10(p.vUnCom, "vUnCom");
+    c.de(p.vProd, "vProd");
+    c.str(p.cEANTrib, "cEANTrib");
+    c.str(p.uTrib, "uTrib");
+    c.de4(p.qTrib, "qTrib");
+    c.de10(p.vUnTrib, "vUnTrib");
+    c.de(p.vFrete, "vFrete");
+    c.de(p.vSeg, "vSeg");
+    c.de(p.vDesc, "vDesc");
+    c.de(p.vOutro, "vOutro");
+    c.codigo(p.IndTot, CodigoParaIndicadorTotal, "indTot", tcDe2);
+    c.str(p.xPed, "xPed");
+    c.str(p.nItemPed, "nItemPed");
+    c.str(p.nRECOPI, "nRECOPI");
+    c.str(p.nFCI, "nFCI");
 
     // The groups below are searched in this item's prod only: without one, the level
     // still holds the previous item's.
@@ -374,136 +395,136 @@ void TNFeR::lerItem(TDetCollectionItem& det, double v) {
         p.DI.Clear();
         for (int i = 1; achou(l.rExtrai(3, grupo("DI"), i)); ++i) {
             TDICollectionItem& di = p.DI.Add();
-            di.nDi = c.str("nDI");
-            di.dDi = c.dat("dDI");
-            di.xLocDesemb = c.str("xLocDesemb");
-            di.UFDesemb = c.str("UFDesemb");
-            di.dDesemb = c.dat("dDesemb");
-            di.tpViaTransp = c.codigo(CodigoParaTipoViaTransp, "tpViaTransp", tcInt);
-            di.vAFRMM = c.de("vAFRMM");
-            di.tpIntermedio = c.codigo(CodigoParaTipoIntermedio, "tpIntermedio", tcInt);
-            di.CNPJ = c.cnpjCpf();
-            di.UFTerceiro = c.str("UFTerceiro");
-            di.cExportador = c.str("cExportador");
+            c.str(di.nDi, "nDI");
+            c.dat(di.dDi, "dDI");
+            c.str(di.xLocDesemb, "xLocDesemb");
+            c.str(di.UFDesemb, "UFDesemb");
+            c.dat(di.dDesemb, "dDesemb");
+            c.codigo(di.tpViaTransp, CodigoParaTipoViaTransp, "tpViaTransp", tcInt);
+            c.de(di.vAFRMM, "vAFRMM");
+            c.codigo(di.tpIntermedio, CodigoParaTipoIntermedio, "tpIntermedio", tcInt);
+            c.cnpjCpf(di.CNPJ);
+            c.str(di.UFTerceiro, "UFTerceiro");
+            c.str(di.cExportador, "cExportador");
             di.adi.Clear();
             for (int j = 1; achou(l.rExtrai(4, grupo("adi"), j)); ++j) {
                 TAdiCollectionItem& adi = di.adi.Add();
-                adi.nAdicao = c.inteiro("nAdicao");
-                adi.nSeqAdi = c.inteiro("nSeqAdic");
-                adi.cFabricante = c.str("cFabricante");
-                adi.vDescDI = c.de("vDescDI");
-                adi.nDraw = c.str("nDraw");
+                c.inteiro(adi.nAdicao, "nAdicao");
+                c.inteiro(adi.nSeqAdi, "nSeqAdic");
+                c.str(adi.cFabricante, "cFabricante");
+                c.de(adi.vDescDI, "vDescDI");
+                c.str(adi.nDraw, "nDraw");
             }
         }
 
         p.detExport.Clear();
         for (int i = 1; achou(l.rExtrai(3, grupo("detExport"), i)); ++i) {
             TdetExportCollectionItem& e = p.detExport.Add();
-            e.nDraw = c.str("nDraw");
+            c.str(e.nDraw, "nDraw");
             if (achou(l.rExtrai(4, grupo("exportInd")))) {
-                e.nRE = c.str("nRE");
-                e.chNFe = c.str("chNFe");
-                e.qExport = c.de4("qExport");
+                c.str(e.nRE, "nRE");
+                c.str(e.chNFe, "chNFe");
+                c.de4(e.qExport, "qExport");
             }
         }
 
         p.rastro.Clear();
         for (int i = 1; achou(l.rExtrai(3, grupo("rastro"), i)); ++i) {
             TrastroCollectionItem& r = p.rastro.Add();
-            r.nLote = c.str("nLote");
-            r.qLote = c.de3("qLote");
-            r.dFab = c.dat("dFab");
-            r.dVal = c.dat("dVal");
-            r.cAgreg = c.str("cAgreg");
+            c.str(r.nLote, "nLote");
+            c.de3(r.qLote, "qLote");
+            c.dat(r.dFab, "dFab");
+            c.dat(r.dVal, "dVal");
+            c.str(r.cAgreg, "cAgreg");
         }
 
         if (achou(l.rExtrai(3, grupo("veicProd")))) {
             TveicProd& vp = p.veicProd;
-            vp.tpOP = c.codigo(CodigoParaTipoOperacao, "tpOp");
-            vp.chassi = c.str("chassi");
-            vp.cCor = c.str("cCor");
-            vp.xCor = c.str("xCor");
-            vp.pot = c.str("pot");
-            vp.Cilin = c.str("cilin");
-            vp.pesoL = c.str("pesoL");
-            vp.pesoB = c.str("pesoB");
-            vp.nSerie = c.str("nSerie");
-            vp.tpComb = c.str("tpComb");
-            vp.nMotor = c.str("nMotor");
-            vp.CMT = c.str("CMT");
-            vp.dist = c.str("dist");
-            vp.anoMod = c.inteiro("anoMod");
-            vp.anoFab = c.inteiro("anoFab");
-            vp.tpPint = c.str("tpPint");
-            vp.tpVeic = c.inteiro("tpVeic");
-            vp.espVeic = c.inteiro("espVeic");
-            vp.VIN = c.str("VIN");
-            vp.condVeic = c.codigo(CodigoParaCondicaoVeiculo, "condVeic");
-            vp.cMod = c.str("cMod");
-            vp.cCorDENATRAN = c.str("cCorDENATRAN");
-            vp.lota = c.inteiro("lota");
-            vp.tpRest = c.inteiro("tpRest");
+            c.codigo(vp.tpOP, CodigoParaTipoOperacao, "tpOp");
+            c.str(vp.chassi, "chassi");
+            c.str(vp.cCor, "cCor");
+            c.str(vp.xCor, "xCor");
+            c.str(vp.pot, "pot");
+            c.str(vp.Cilin, "cilin");
+            c.str(vp.pesoL, "pesoL");
+            c.str(vp.pesoB, "pesoB");
+            c.str(vp.nSerie, "nSerie");
+            c.str(vp.tpComb, "tpComb");
+            c.str(vp.nMotor, "nMotor");
+            c.str(vp.CMT, "CMT");
+            c.str(vp.dist, "dist");
+            c.inteiro(vp.anoMod, "anoMod");
+            c.inteiro(vp.anoFab, "anoFab");
+            c.str(vp.tpPint, "tpPint");
+            c.inteiro(vp.tpVeic, "tpVeic");
+            c.inteiro(vp.espVeic, "espVeic");
+            c.str(vp.VIN, "VIN");
+            c.codigo(vp.condVeic, CodigoParaCondicaoVeiculo, "condVeic");
+            c.str(vp.cMod, "cMod");
+            c.str(vp.cCorDENATRAN, "cCorDENATRAN");
+            c.inteiro(vp.lota, "lota");
+            c.inteiro(vp.tpRest, "tpRest");
         }
 
         p.med.Clear();
         for (int i = 1; achou(l.rExtrai(3, grupo("med"), i)); ++i) {
             TmedCollectionItem& m = p.med.Add();
-            m.cProdANVISA = c.str("cProdANVISA");
-            m.nLote = c.str("nLote");
-            m.qLote = c.de3("qLote");
-            m.dFab = c.dat("dFab");
-            m.dVal = c.dat("dVal");
-            m.vPMC = c.de("vPMC");
+            c.str(m.cProdANVISA, "cProdANVISA");
+            c.str(m.nLote, "nLote");
+            c.de3(m.qLote, "qLote");
+            c.dat(m.dFab, "dFab");
+            c.dat(m.dVal, "dVal");
+            c.de(m.vPMC, "vPMC");
         }
 
         p.arma.Clear();
         for (int i = 1; achou(l.rExtrai(3, grupo("arma"), i)); ++i) {
             TarmaCollectionItem& a = p.arma.Add();
-            a.tpArma = c.codigo(CodigoParaTipoArma, "tpArma");
-            a.nSerie = c.str("nSerie");
-            a.nCano = c.str("nCano");
-            a.descr = c.str("descr");
+            c.codigo(a.tpArma, CodigoParaTipoArma, "tpArma");
+            c.str(a.nSerie, "nSerie");
+            c.str(a.nCano, "nCano");
+            c.str(a.descr, "descr");
         }
 
         if (achou(l.rExtrai(3, grupo("comb")))) {
             TComb& cb = p.comb;
-            cb.cProdANP = c.inteiro("cProdANP");
-            cb.pMixGN = c.de4("pMixGN");
-            cb.descANP = c.str("descANP");
-            cb.pGLP = c.de4("pGLP");
-            cb.pGNn = c.de4("pGNn");
-            cb.pGNi = c.de4("pGNi");
-            cb.vPart = c.de("vPart");
-            cb.CODIF = c.str("CODIF");
-            cb.qTemp = c.de4("qTemp");
-            cb.UFcons = c.str("UFCons");
-            cb.ICMSCons.UFcons = c.str("UFCons");
+            c.inteiro(cb.cProdANP, "cProdANP");
+            c.de4(cb.pMixGN, "pMixGN");
+            c.str(cb.descANP, "descANP");
+            c.de4(cb.pGLP, "pGLP");
+            c.de4(cb.pGNn, "pGNn");
+            c.de4(cb.pGNi, "pGNi");
+            c.de(cb.vPart, "vPart");
+            c.str(cb.CODIF, "CODIF");
+            c.de4(cb.qTemp, "qTemp");
+            c.str(cb.UFcons, "UFCons");
+            c.str(cb.ICMSCons.UFcons, "UFCons");
             if (achou(l.rExtrai(4, grupo("CIDE")))) {
-                cb.CIDE.qBCProd = c.de4("qBCProd");
-                cb.CIDE.vAliqProd = c.de4("vAliqProd");
-                cb.CIDE.vCIDE = c.de("vCIDE");
+                c.de4(cb.CIDE.qBCProd, "qBCProd");
+                c.de4(cb.CIDE.vAliqProd, "vAliqProd");
+                c.de(cb.CIDE.vCIDE, "vCIDE");
             }
             if (achou(l.rExtrai(4, grupo("encerrante")))) {
-                cb.encerrante.nBico = c.inteiro("nBico");
-                cb.encerrante.nBomba = c.inteiro("nBomba");
-                cb.encerrante.nTanque = c.inteiro("nTanque");
-                cb.encerrante.vEncIni = c.de3("vEncIni");
-                cb.encerrante.vEncFin = c.de3("vEncFin");
+                c.inteiro(cb.encerrante.nBico, "nBico");
+                c.inteiro(cb.encerrante.nBomba, "nBomba");
+                c.inteiro(cb.encerrante.nTanque, "nTanque");
+                c.de3(cb.encerrante.vEncIni, "vEncIni");
+                c.de3(cb.encerrante.vEncFin, "vEncFin");
             }
             if (achou(l.rExtrai(4, grupo("ICMSComb")))) {
-                cb.ICMS.vBCICMS = c.de("vBCICMS");
-                cb.ICMS.vICMS = c.de("vICMS");
-                cb.ICMS.vBCICMSST = c.de("vBCICMSST");
-                cb.ICMS.vICMSST = c.de("vICMSST");
+                c.de(cb.ICMS.vBCICMS, "vBCICMS");
+                c.de(cb.ICMS.vICMS, "vICMS");
+                c.de(cb.ICMS.vBCICMSST, "vBCICMSST");
+                c.de(cb.ICMS.vICMSST, "vICMSST");
             }
             if (achou(l.rExtrai(4, grupo("ICMSInter")))) {
-                cb.ICMSInter.vBCICMSSTDest = c.de("vBCICMSSTDest");
-                cb.ICMSInter.vICMSSTDest = c.de("vICMSSTDest");
+                c.de(cb.ICMSInter.vBCICMSSTDest, "vBCICMSSTDest");
+                c.de(cb.ICMSInter.vICMSSTDest, "vICMSSTDest");
             }
             if (achou(l.rExtrai(4, grupo("ICMSCons")))) {
-                cb.ICMSCons.vBCICMSSTCons = c.de("vBCICMSSTCons");
-                cb.ICMSCons.vICMSSTCons = c.de("vICMSSTCons");
-                cb.ICMSCons.UFcons = c.str("UFCons");
+                c.de(cb.ICMSCons.vBCICMSSTCons, "vBCICMSSTCons");
+                c.de(cb.ICMSCons.vICMSSTCons, "vICMSSTCons");
+                c.str(cb.ICMSCons.UFcons, "UFCons");
             }
         }
     }
@@ -511,7 +532,7 @@ void TNFeR::lerItem(TDetCollectionItem& det, double v) {
     lerImposto(det);
 
     if (achou(l.rExtrai(2, grupo("impostoDevol")))) {
-        det.pDevol = c.de("pDevol");
+        c.de(det.pDevol, "pDevol");
         if (achou(l.rExtrai(3, grupo("IPI")))) det.vIPIDevol = c.de("vIPIDevol");
     }
 }
@@ -521,53 +542,53 @@ void TNFeR::lerImposto(TDetCollectionItem& det) {
     const Campos c(l);
     TImposto& imp = det.Imposto;
     const bool temImposto = achou(l.rExtrai(2, grupo("imposto")));
-    imp.vTotTrib = c.de("vTotTrib");
+    c.de(imp.vTotTrib, "vTotTrib");
     // As with prod: a missing imposto leaves the previous item's at its level.
     if (!temImposto) return;
 
     if (achou(l.rExtrai(3, grupo("ICMS")))) {
         TICMS& i = imp.ICMS;
-        i.orig = c.codigo(CodigoParaOrigemMercadoria, "orig");
-        i.CST = c.codigo(CodigoParaCSTIcms, "CST");
-        i.CSOSN = c.codigo(CodigoParaCSOSNIcms, "CSOSN", tcInt);
-        i.modBC = c.codigo(CodigoParaDeterminacaoBaseIcms, "modBC");
-        i.pRedBC = c.de("pRedBC");
-        i.vBC = c.de("vBC");
-        i.pICMS = c.de("pICMS");
-        i.vICMSOp = c.de("vICMSOp");
-        i.pDif = c.de4("pDif");
-        i.vICMSDif = c.de("vICMSDif");
-        i.vICMS = c.de("vICMS");
-        i.vBCFCP = c.de("vBCFCP");
-        i.pFCP = c.de4("pFCP");
-        i.vFCP = c.de("vFCP");
-        i.modBCST = c.codigo(CodigoParaDeterminacaoBaseIcmsST, "modBCST");
-        i.pMVAST = c.de("pMVAST");
-        i.pRedBCST = c.de("pRedBCST");
-        i.vBCST = c.de("vBCST");
-        i.pICMSST = c.de("pICMSST");
-        i.vICMSST = c.de("vICMSST");
-        i.vBCFCPST = c.de("vBCFCPST");
-        i.pFCPST = c.de4("pFCPST");
-        i.vFCPST = c.de("vFCPST");
-        i.UFST = c.str("UFST");
-        i.pBCOp = c.de("pBCOp");
-        i.vBCSTRet = c.de("vBCSTRet");
-        i.vICMSSTRet = c.de("vICMSSTRet");
-        i.vICMSDeson = c.de("vICMSDeson");
-        i.vBCFCPSTRet = c.de("vBCFCPSTRet");
-        i.pFCPSTRet = c.de4("pFCPSTRet");
-        i.vFCPSTRet = c.de("vFCPSTRet");
-        i.pST = c.de4("pST");
-        i.motDesICMS = c.codigo(CodigoParaMotivoDesoneracaoICMS, "motDesICMS");
-        i.pCredSN = c.de("pCredSN");
-        i.vCredICMSSN = c.de("vCredICMSSN");
-        i.vBCSTDest = c.de("vBCSTDest");
-        i.vICMSSTDest = c.de("vICMSSTDest");
-        i.pRedBCEfet = c.de4("pRedBCEfet");
-        i.vBCEfet = c.de("vBCEfet");
-        i.pICMSEfet = c.de4("pICMSEfet");
-        i.vICMSEfet = c.de("vICMSEfet");
+        c.codigo(i.orig, CodigoParaOrigemMercadoria, "orig");
+        c.codigo(i.CST, CodigoParaCSTIcms, "CST");
+        c.codigo(i.CSOSN, CodigoParaCSOSNIcms, "CSOSN", tcInt);
+        c.codigo(i.modBC, CodigoParaDeterminacaoBaseIcms, "modBC");
+        c.de(i.pRedBC, "pRedBC");
+        c.de(i.vBC, "vBC");
+        c.de(i.pICMS, "pICMS");
+        c.de(i.vICMSOp, "vICMSOp");
+        c.de4(i.pDif, "pDif");
+        c.de(i.vICMSDif, "vICMSDif");
+        c.de(i.vICMS, "vICMS");
+        c.de(i.vBCFCP, "vBCFCP");
+        c.de4(i.pFCP, "pFCP");
+        c.de(i.vFCP, "vFCP");
+        c.codigo(i.modBCST, CodigoParaDeterminacaoBaseIcmsST, "modBCST");
+        c.de(i.pMVAST, "pMVAST");
+        c.de(i.pRedBCST, "pRedBCST");
+        c.de(i.vBCST, "vBCST");
+        c.de(i.pICMSST, "pICMSST");
+        c.de(i.vICMSST, "vICMSST");
+        c.de(i.vBCFCPST, "vBCFCPST");
+        c.de4(i.pFCPST, "pFCPST");
+        c.de(i.vFCPST, "vFCPST");
+        c.str(i.UFST, "UFST");
+        c.de(i.pBCOp, "pBCOp");
+        c.de(i.vBCSTRet, "vBCSTRet");
+        c.de(i.vICMSSTRet, "vICMSSTRet");
+        c.de(i.vICMSDeson, "vICMSDeson");
+        c.de(i.vBCFCPSTRet, "vBCFCPSTRet");
+        c.de4(i.pFCPSTRet, "pFCPSTRet");
+        c.de(i.vFCPSTRet, "vFCPSTRet");
+        c.de4(i.pST, "pST");
+        c.codigo(i.motDesICMS, CodigoParaMotivoDesoneracaoICMS, "motDesICMS");
+        c.de(i.pCredSN, "pCredSN");
+        c.de(i.vCredICMSSN, "vCredICMSSN");
+        c.de(i.vBCSTDest, "vBCSTDest");
+        c.de(i.vICMSSTDest, "vICMSSTDest");
+        c.de4(i.pRedBCEfet, "pRedBCEfet");
+        c.de(i.vBCEfet, "vBCEfet");
+        c.de4(i.pICMSEfet, "pICMSEfet");
+        c.de(i.vICMSEfet, "vICMSEfet");
         if (achou(l.rExtrai(4, grupo("ICMSPart")))) {
             if (i.CST == cst10) i.CST = cstPart10;
             if (i.CST == cst90) i.CST = cstPart90;
@@ -579,97 +600,97 @@ void TNFeR::lerImposto(TDetCollectionItem& det) {
 
     if (achou(l.rExtrai(3, grupo("ICMSUFDest")))) {
         TICMSUFDest& u = imp.ICMSUFDest;
-        u.vBCUFDest = c.de("vBCUFDest");
-        u.vBCFCPUFDest = c.de("vBCFCPUFDest");
-        u.pFCPUFDest = c.de("pFCPUFDest");
-        u.pICMSUFDest = c.de("pICMSUFDest");
-        u.pICMSInter = c.de("pICMSInter");
-        u.pICMSInterPart = c.de("pICMSInterPart");
-        u.vFCPUFDest = c.de("vFCPUFDest");
-        u.vICMSUFDest = c.de("vICMSUFDest");
-        u.vICMSUFRemet = c.de("vICMSUFRemet");
+        c.de(u.vBCUFDest, "vBCUFDest");
+        c.de(u.vBCFCPUFDest, "vBCFCPUFDest");
+        c.de(u.pFCPUFDest, "pFCPUFDest");
+        c.de(u.pICMSUFDest, "pICMSUFDest");
+        c.de(u.pICMSInter, "pICMSInter");
+        c.de(u.pICMSInterPart, "pICMSInterPart");
+        c.de(u.vFCPUFDest, "vFCPUFDest");
+        c.de(u.vICMSUFDest, "vICMSUFDest");
+        c.de(u.vICMSUFRemet, "vICMSUFRemet");
     }
 
     if (achou(l.rExtrai(3, grupo("IPI")))) {
         TIPI& i = imp.IPI;
-        i.clEnq = c.str("clEnq");
-        i.CNPJProd = c.str("CNPJProd");
-        i.cSelo = c.str("cSelo");
-        i.qSelo = c.inteiro("qSelo");
-        i.cEnq = c.str("cEnq");
+        c.str(i.clEnq, "clEnq");
+        c.str(i.CNPJProd, "CNPJProd");
+        c.str(i.cSelo, "cSelo");
+        c.inteiro(i.qSelo, "qSelo");
+        c.str(i.cEnq, "cEnq");
         if (NFe.Ide.tpNF == tnEntrada) i.CST = ipi53;
         if (NFe.Ide.tpNF == tnSaida) i.CST = ipi03;
         if (achou(l.rExtrai(3, grupo("IPITrib")))) {
-            i.CST = c.codigo(CodigoParaCstIpi, "CST");
-            i.vBC = c.de("vBC");
-            i.qUnid = c.de4("qUnid");
-            i.vUnid = c.de4("vUnid");
-            i.pIPI = c.de("pIPI");
-            i.vIPI = c.de("vIPI");
+            c.codigo(i.CST, CodigoParaCstIpi, "CST");
+            c.de(i.vBC, "vBC");
+            c.de4(i.qUnid, "qUnid");
+            c.de4(i.vUnid, "vUnid");
+            c.de(i.pIPI, "pIPI");
+            c.de(i.vIPI, "vIPI");
         }
         if (achou(l.rExtrai(3, grupo("IPINT")))) i.CST = c.codigo(CodigoParaCstIpi, "CST");
     }
 
     if (achou(l.rExtrai(3, grupo("II")))) {
-        imp.II.vBc = c.de("vBC");
-        imp.II.vDespAdu = c.de("vDespAdu");
-        imp.II.vII = c.de("vII");
-        imp.II.vIOF = c.de("vIOF");
+        c.de(imp.II.vBc, "vBC");
+        c.de(imp.II.vDespAdu, "vDespAdu");
+        c.de(imp.II.vII, "vII");
+        c.de(imp.II.vIOF, "vIOF");
     }
 
     if (achou(l.rExtrai(3, grupo("PIS")))) {
-        imp.PIS.CST = c.codigo(CodigoParaCstPis, "CST");
-        imp.PIS.vBC = c.de("vBC");
-        imp.PIS.pPIS = c.de("pPIS");
-        imp.PIS.vPIS = c.de("vPIS");
-        imp.PIS.qBCProd = c.de4("qBCProd");
-        imp.PIS.vAliqProd = c.de4("vAliqProd");
+        c.codigo(imp.PIS.CST, CodigoParaCstPis, "CST");
+        c.de(imp.PIS.vBC, "vBC");
+        c.de(imp.PIS.pPIS, "pPIS");
+        c.de(imp.PIS.vPIS, "vPIS");
+        c.de4(imp.PIS.qBCProd, "qBCProd");
+        c.de4(imp.PIS.vAliqProd, "vAliqProd");
     }
 
     if (achou(l.rExtrai(3, grupo("PISST")))) {
-        imp.PISST.vBc = c.de("vBC");
-        imp.PISST.pPis = c.de("pPIS");
-        imp.PISST.qBCProd = c.de4("qBCProd");
-        imp.PISST.vAliqProd = c.de4("vAliqProd");
-        imp.PISST.vPIS = c.de("vPIS");
+        c.de(imp.PISST.vBc, "vBC");
+        c.de(imp.PISST.pPis, "pPIS");
+        c.de4(imp.PISST.qBCProd, "qBCProd");
+        c.de4(imp.PISST.vAliqProd, "vAliqProd");
+        c.de(imp.PISST.vPIS, "vPIS");
     }
 
     if (achou(l.rExtrai(3, grupo("COFINS")))) {
-        imp.COFINS.CST = c.codigo(CodigoParaCstCofins, "CST");
-        imp.COFINS.vBC = c.de("vBC");
-        imp.COFINS.pCOFINS = c.de("pCOFINS");
-        imp.COFINS.qBCProd = c.de4("qBCProd");
-        imp.COFINS.vAliqProd = c.de4("vAliqProd");
-        imp.COFINS.vCOFINS = c.de("vCOFINS");
+        c.codigo(imp.COFINS.CST, CodigoParaCstCofins, "CST");
+        c.de(imp.COFINS.vBC, "vBC");
+        c.de(imp.COFINS.pCOFINS, "pCOFINS");
+        c.de4(imp.COFINS.qBCProd, "qBCProd");
+        c.de4(imp.COFINS.vAliqProd, "vAliqProd");
+        c.de(imp.COFINS.vCOFINS, "vCOFINS");
     }
 
     if (achou(l.rExtrai(3, grupo("COFINSST")))) {
-        imp.COFINSST.vBC = c.de("vBC");
-        imp.COFINSST.pCOFINS = c.de("pCOFINS");
-        imp.COFINSST.qBCProd = c.de4("qBCProd");
-        imp.COFINSST.vAliqProd = c.de4("vAliqProd");
-        imp.COFINSST.vCOFINS = c.de("vCOFINS");
+        c.de(imp.COFINSST.vBC, "vBC");
+        c.de(imp.COFINSST.pCOFINS, "pCOFINS");
+        c.de4(imp.COFINSST.qBCProd, "qBCProd");
+        c.de4(imp.COFINSST.vAliqProd, "vAliqProd");
+        c.de(imp.COFINSST.vCOFINS, "vCOFINS");
     }
 
     if (achou(l.rExtrai(3, grupo("ISSQN")))) {
         TISSQN& s = imp.ISSQN;
-        s.vBC = c.de("vBC");
-        s.vAliq = c.de("vAliq");
-        s.vISSQN = c.de("vISSQN");
-        s.cMunFG = c.inteiro("cMunFG");
-        s.cListServ = c.str("cListServ");
-        s.cSitTrib = c.codigo(CodigoParaISSQNcSitTrib, "cSitTrib");
-        s.vDeducao = c.de("vDeducao");
-        s.vOutro = c.de("vOutro");
-        s.vDescIncond = c.de("vDescIncond");
-        s.vDescCond = c.de("vDescCond");
-        s.vISSRet = c.de("vISSRet");
-        s.indISS = c.codigo(CodigoParaindISS, "indISS");
-        s.cServico = c.str("cServico");
-        s.cMun = c.inteiro("cMun");
-        s.cPais = c.inteiro("cPais");
-        s.nProcesso = c.str("nProcesso");
-        s.indIncentivo = c.codigo(CodigoParaindIncentivo, "indIncentivo");
+        c.de(s.vBC, "vBC");
+        c.de(s.vAliq, "vAliq");
+        c.de(s.vISSQN, "vISSQN");
+        c.inteiro(s.cMunFG, "cMunFG");
+        c.str(s.cListServ, "cListServ");
+        c.codigo(s.cSitTrib, CodigoParaISSQNcSitTrib, "cSitTrib");
+        c.de(s.vDeducao, "vDeducao");
+        c.de(s.vOutro, "vOutro");
+        c.de(s.vDescIncond, "vDescIncond");
+        c.de(s.vDescCond, "vDescCond");
+        c.de(s.vISSRet, "vISSRet");
+        c.codigo(s.indISS, CodigoParaindISS, "indISS");
+        c.str(s.cServico, "cServico");
+        c.inteiro(s.cMun, "cMun");
+        c.inteiro(s.cPais, "cPais");
+        c.str(s.nProcesso, "nProcesso");
+        c.codigo(s.indIncentivo, CodigoParaindIncentivo, "indIncentivo");
     }
 }
 
@@ -680,101 +701,101 @@ void TNFeR::lerTotaisEDemais(double v) {
     if (achou(l.rExtrai(1, grupo("total")))) {
         if (achou(l.rExtrai(2, grupo("ICMSTot")))) {
             TICMSTot& t = NFe.Total.ICMSTot;
-            t.vBC = c.de("vBC");
-            t.vICMS = c.de("vICMS");
-            t.vICMSDeson = c.de("vICMSDeson");
-            t.vFCPUFDest = c.de("vFCPUFDest");
-            t.vICMSUFDest = c.de("vICMSUFDest");
-            t.vICMSUFRemet = c.de("vICMSUFRemet");
-            t.vFCP = c.de("vFCP");
-            t.vBCST = c.de("vBCST");
-            t.vST = c.de("vST");
-            t.vFCPST = c.de("vFCPST");
-            t.vFCPSTRet = c.de("vFCPSTRet");
-            t.vProd = c.de("vProd");
-            t.vFrete = c.de("vFrete");
-            t.vSeg = c.de("vSeg");
-            t.vDesc = c.de("vDesc");
-            t.vII = c.de("vII");
-            t.vIPI = c.de("vIPI");
-            t.vIPIDevol = c.de("vIPIDevol");
-            t.vPIS = c.de("vPIS");
-            t.vCOFINS = c.de("vCOFINS");
-            t.vOutro = c.de("vOutro");
-            t.vNF = c.de("vNF");
-            t.vTotTrib = c.de("vTotTrib");
+            c.de(t.vBC, "vBC");
+            c.de(t.vICMS, "vICMS");
+            c.de(t.vICMSDeson, "vICMSDeson");
+            c.de(t.vFCPUFDest, "vFCPUFDest");
+            c.de(t.vICMSUFDest, "vICMSUFDest");
+            c.de(t.vICMSUFRemet, "vICMSUFRemet");
+            c.de(t.vFCP, "vFCP");
+            c.de(t.vBCST, "vBCST");
+            c.de(t.vST, "vST");
+            c.de(t.vFCPST, "vFCPST");
+            c.de(t.vFCPSTRet, "vFCPSTRet");
+            c.de(t.vProd, "vProd");
+            c.de(t.vFrete, "vFrete");
+            c.de(t.vSeg, "vSeg");
+            c.de(t.vDesc, "vDesc");
+            c.de(t.vII, "vII");
+            c.de(t.vIPI, "vIPI");
+            c.de(t.vIPIDevol, "vIPIDevol");
+            c.de(t.vPIS, "vPIS");
+            c.de(t.vCOFINS, "vCOFINS");
+            c.de(t.vOutro, "vOutro");
+            c.de(t.vNF, "vNF");
+            c.de(t.vTotTrib, "vTotTrib");
         }
         if (achou(l.rExtrai(2, grupo("ISSQNtot")))) {
             TISSQNtot& t = NFe.Total.ISSQNtot;
-            t.vServ = c.de("vServ");
-            t.vBC = c.de("vBC");
-            t.vISS = c.de("vISS");
-            t.vPIS = c.de("vPIS");
-            t.vCOFINS = c.de("vCOFINS");
+            c.de(t.vServ, "vServ");
+            c.de(t.vBC, "vBC");
+            c.de(t.vISS, "vISS");
+            c.de(t.vPIS, "vPIS");
+            c.de(t.vCOFINS, "vCOFINS");
             if (v >= 3) {
-                t.dCompet = c.dat("dCompet");
-                t.vDeducao = c.de("vDeducao");
-                t.vOutro = c.de("vOutro");
-                t.vDescIncond = c.de("vDescIncond");
-                t.vDescCond = c.de("vDescCond");
-                t.vISSRet = c.de("vISSRet");
-                t.cRegTrib = c.codigo(CodigoParaRegTribISSQN, "cRegTrib");
+                c.dat(t.dCompet, "dCompet");
+                c.de(t.vDeducao, "vDeducao");
+                c.de(t.vOutro, "vOutro");
+                c.de(t.vDescIncond, "vDescIncond");
+                c.de(t.vDescCond, "vDescCond");
+                c.de(t.vISSRet, "vISSRet");
+                c.codigo(t.cRegTrib, CodigoParaRegTribISSQN, "cRegTrib");
             }
         }
         if (achou(l.rExtrai(2, grupo("retTrib")))) {
             TretTrib& t = NFe.Total.retTrib;
-            t.vRetPIS = c.de("vRetPIS");
-            t.vRetCOFINS = c.de("vRetCOFINS");
-            t.vRetCSLL = c.de("vRetCSLL");
-            t.vBCIRRF = c.de("vBCIRRF");
-            t.vIRRF = c.de("vIRRF");
-            t.vBCRetPrev = c.de("vBCRetPrev");
-            t.vRetPrev = c.de("vRetPrev");
+            c.de(t.vRetPIS, "vRetPIS");
+            c.de(t.vRetCOFINS, "vRetCOFINS");
+            c.de(t.vRetCSLL, "vRetCSLL");
+            c.de(t.vBCIRRF, "vBCIRRF");
+            c.de(t.vIRRF, "vIRRF");
+            c.de(t.vBCRetPrev, "vBCRetPrev");
+            c.de(t.vRetPrev, "vRetPrev");
         }
     }
 
     if (achou(l.rExtrai(1, grupo("transp")))) {
         TTransp& t = NFe.Transp;
-        t.modFrete = c.codigo(CodigoParaModalidadeFrete, "modFrete");
-        t.vagao = c.str("vagao");
-        t.balsa = c.str("balsa");
+        c.codigo(t.modFrete, CodigoParaModalidadeFrete, "modFrete");
+        c.str(t.vagao, "vagao");
+        c.str(t.balsa, "balsa");
         if (achou(l.rExtrai(2, grupo("transporta")))) {
-            t.Transporta.CNPJCPF = c.cnpjCpf();
-            t.Transporta.xNome = c.str("xNome");
-            t.Transporta.IE = c.str("IE");
-            t.Transporta.xEnder = c.str("xEnder");
-            t.Transporta.xMun = c.str("xMun");
-            t.Transporta.UF = c.str("UF");
+            c.cnpjCpf(t.Transporta.CNPJCPF);
+            c.str(t.Transporta.xNome, "xNome");
+            c.str(t.Transporta.IE, "IE");
+            c.str(t.Transporta.xEnder, "xEnder");
+            c.str(t.Transporta.xMun, "xMun");
+            c.str(t.Transporta.UF, "UF");
         }
         if (achou(l.rExtrai(2, grupo("retTransp")))) {
-            t.retTransp.vServ = c.de("vServ");
-            t.retTransp.vBCRet = c.de("vBCRet");
-            t.retTransp.pICMSRet = c.de("pICMSRet");
-            t.retTransp.vICMSRet = c.de("vICMSRet");
-            t.retTransp.CFOP = c.str("CFOP");
+            c.de(t.retTransp.vServ, "vServ");
+            c.de(t.retTransp.vBCRet, "vBCRet");
+            c.de(t.retTransp.pICMSRet, "pICMSRet");
+            c.de(t.retTransp.vICMSRet, "vICMSRet");
+            c.str(t.retTransp.CFOP, "CFOP");
             t.retTransp.cMunFG = LeitorValue::text(c.str("cMunFG")).toInt();
         }
         if (achou(l.rExtrai(2, grupo("veicTransp")))) {
-            t.veicTransp.placa = c.str("placa");
-            t.veicTransp.UF = c.str("UF");
-            t.veicTransp.RNTC = c.str("RNTC");
+            c.str(t.veicTransp.placa, "placa");
+            c.str(t.veicTransp.UF, "UF");
+            c.str(t.veicTransp.RNTC, "RNTC");
         }
         t.Reboque.Clear();
         for (int i = 1; achou(l.rExtrai(2, grupo("reboque"), i)); ++i) {
             TreboqueCollectionItem& r = t.Reboque.Add();
-            r.placa = c.str("placa");
-            r.UF = c.str("UF");
-            r.RNTC = c.str("RNTC");
+            c.str(r.placa, "placa");
+            c.str(r.UF, "UF");
+            c.str(r.RNTC, "RNTC");
         }
         t.Vol.Clear();
         for (int i = 1; achou(l.rExtrai(2, grupo("vol"), i)); ++i) {
             TVolCollectionItem& vol = t.Vol.Add();
-            vol.qVol = c.inteiro("qVol");
-            vol.esp = c.str("esp");
-            vol.marca = c.str("marca");
-            vol.nVol = c.str("nVol");
-            vol.pesoL = c.de3("pesoL");
-            vol.pesoB = c.de3("pesoB");
+            c.inteiro(vol.qVol, "qVol");
+            c.str(vol.esp, "esp");
+            c.str(vol.marca, "marca");
+            c.str(vol.nVol, "nVol");
+            c.de3(vol.pesoL, "pesoL");
+            c.de3(vol.pesoB, "pesoB");
             vol.Lacres.Clear();
             for (int j = 1; achou(l.rExtrai(3, grupo("lacres"), j)); ++j) vol.Lacres.Add().nLacre = c.str("nLacre");
         }
@@ -783,90 +804,92 @@ void TNFeR::lerTotaisEDemais(double v) {
     if (achou(l.rExtrai(1, grupo("cobr")))) {
         if (achou(l.rExtrai(1, grupo("fat")))) {
             TFat& f = NFe.Cobr.Fat;
-            f.nFat = c.str("nFat");
-            f.vOrig = c.de("vOrig");
-            f.vDesc = c.de("vDesc");
-            f.vLiq = c.de("vLiq");
+            c.str(f.nFat, "nFat");
+            c.de(f.vOrig, "vOrig");
+            c.de(f.vDesc, "vDesc");
+            c.de(f.vLiq, "vLiq");
         }
         NFe.Cobr.Dup.Clear();
         for (int i = 1; achou(l.rExtrai(1, grupo("dup"), i)); ++i) {
             TDupCollectionItem& d = NFe.Cobr.Dup.Add();
-            d.nDup = c.str("nDup");
-            d.dVenc = c.dat("dVenc");
-            d.vDup = c.de("vDup");
+            c.str(d.nDup, "nDup");
+            c.dat(d.dVenc, "dVenc");
+            c.de(d.vDup, "vDup");
         }
     }
 
     if (v >= 3) {
         NFe.pag.Clear();
-        QByteArrayView elemento = "pag";
+        static constexpr TLeitor::NomeTag pag("pag"), detPag("detPag");
+        const TLeitor::NomeTag* elemento = &pag;
         if (v >= 4) {
             if (achou(l.rExtrai(1, grupo("pag")))) NFe.pag.vTroco = c.de("vTroco");
-            elemento = "detPag";
+            elemento = &detPag;
         }
-        for (int i = 1; achou(l.rExtrai(1, elemento, {}, i)); ++i) {
+        for (int i = 1; achou(l.rExtrai(1, *elemento, i)); ++i) {
             TpagCollectionItem& p = NFe.pag.Add();
-            p.indPag = c.codigo(CodigoParaIndicadorPagamento, "indPag");
-            p.tPag = c.codigo(CodigoParaFormaPagamento, "tPag");
-            p.vPag = c.de("vPag");
+            c.codigo(p.indPag, CodigoParaIndicadorPagamento, "indPag");
+            c.codigo(p.tPag, CodigoParaFormaPagamento, "tPag");
+            c.de(p.vPag, "vPag");
             if (achou(l.rExtrai(2, grupo("card")))) {
-                p.tpIntegra = c.codigo(CodigoParatpIntegra, "tpIntegra");
-                p.CNPJ = c.str("CNPJ");
-                p.tBand = c.codigo(CodigoParaBandeiraCartao, "tBand");
-                p.cAut = c.str("cAut");
+                c.codigo(p.tpIntegra, CodigoParatpIntegra, "tpIntegra");
+                c.str(p.CNPJ, "CNPJ");
+                c.codigo(p.tBand, CodigoParaBandeiraCartao, "tBand");
+                c.str(p.cAut, "cAut");
             }
         }
     }
 
     if (achou(l.rExtrai(1, grupo("infAdic")))) {
         TInfAdic& a = NFe.InfAdic;
-        a.infAdFisco = c.str("infAdFisco");
-        a.infCpl = c.str("infCpl");
-        lerObservacoes(l, "obsCont", a.obsCont);
-        lerObservacoes(l, "obsFisco", a.obsFisco);
+        c.str(a.infAdFisco, "infAdFisco");
+        c.str(a.infCpl, "infCpl");
+        static constexpr TLeitor::NomeTag obsCont("obsCont"), obsFisco("obsFisco");
+        lerObservacoes(l, obsCont, a.obsCont);
+        lerObservacoes(l, obsFisco, a.obsFisco);
         a.procRef.Clear();
         for (int i = 1; achou(l.rExtrai(2, grupo("procRef"), i)); ++i) {
             TprocRefCollectionItem& p = a.procRef.Add();
-            p.nProc = c.str("nProc");
-            p.indProc = c.codigo(CodigoParaIndicadorProcesso, "indProc");
+            c.str(p.nProc, "nProc");
+            c.codigo(p.indProc, CodigoParaIndicadorProcesso, "indProc");
         }
     }
 
     if (achou(l.rExtrai(1, grupo("exporta")))) {
-        NFe.exporta.UFembarq = c.str("UFEmbarq");
-        NFe.exporta.xLocEmbarq = c.str("xLocEmbarq");
-        NFe.exporta.UFSaidaPais = c.str("UFSaidaPais");
-        NFe.exporta.xLocExporta = c.str("xLocExporta");
-        NFe.exporta.xLocDespacho = c.str("xLocDespacho");
+        c.str(NFe.exporta.UFembarq, "UFEmbarq");
+        c.str(NFe.exporta.xLocEmbarq, "xLocEmbarq");
+        c.str(NFe.exporta.UFSaidaPais, "UFSaidaPais");
+        c.str(NFe.exporta.xLocExporta, "xLocExporta");
+        c.str(NFe.exporta.xLocDespacho, "xLocDespacho");
     }
 
     if (achou(l.rExtrai(1, grupo("compra")))) {
-        NFe.compra.xNEmp = c.str("xNEmp");
-        NFe.compra.xPed = c.str("xPed");
-        NFe.compra.xCont = c.str("xCont");
+        c.str(NFe.compra.xNEmp, "xNEmp");
+        c.str(NFe.compra.xPed, "xPed");
+        c.str(NFe.compra.xCont, "xCont");
     }
 
     if (achou(l.rExtrai(1, grupo("cana")))) {
         TCana& cana = NFe.cana;
-        cana.safra = c.str("safra");
-        cana.ref = c.str("ref");
-        cana.qTotMes = c.de10("qTotMes");
-        cana.qTotAnt = c.de10("qTotAnt");
-        cana.qTotGer = c.de10("qTotGer");
-        cana.vFor = c.de("vFor");
-        cana.vTotDed = c.de("vTotDed");
-        cana.vLiqFor = c.de("vLiqFor");
+        c.str(cana.safra, "safra");
+        c.str(cana.ref, "ref");
+        c.de10(cana.qTotMes, "qTotMes");
+        c.de10(cana.qTotAnt, "qTotAnt");
+        c.de10(cana.qTotGer, "qTotGer");
+        c.de(cana.vFor, "vFor");
+        c.de(cana.vTotDed, "vTotDed");
+        c.de(cana.vLiqFor, "vLiqFor");
         cana.fordia.Clear();
         for (int i = 1; achou(l.rExtrai(2, grupo("forDia"), i)); ++i) {
             TForDiaCollectionItem& f = cana.fordia.Add();
             f.dia = LeitorValue::text(l.rAtributo("dia")).toInt();
-            f.qtde = c.de("qtde", tcDe10);
+            c.de(f.qtde, "qtde", tcDe10);
         }
         cana.deduc.Clear();
         for (int i = 1; achou(l.rExtrai(2, grupo("deduc"), i)); ++i) {
             TDeducCollectionItem& d = cana.deduc.Add();
-            d.xDed = c.str("xDed");
-            d.vDed = c.de("vDed");
+            c.str(d.xDed, "xDed");
+            c.de(d.vDed, "vDed");
         }
     }
 }

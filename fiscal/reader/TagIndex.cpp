@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -34,19 +37,27 @@ TagIndex::TagIndex(const QByteArray& fragment) : source_(fragment) {
     const char* t = source_.constData();
     const qsizetype size = source_.size();
     entries_.reserve(size_t(size / 12));
-    for (const char* lt = static_cast<const char*>(std::memchr(t, '<', size_t(size))); lt;
-         lt = lt + 1 < t + size ? static_cast<const char*>(std::memchr(lt + 1, '<', size_t(t + size - lt - 1)))
-                                : nullptr) {
-        const qsizetype at = lt - t;
+    auto add = [&](qsizetype at) {
         const bool end = at + 1 < size && t[at + 1] == '/';
         const qsizetype start = at + (end ? 2 : 1);
         uint32_t hash = 2166136261u;
         qsizetype k = start;
         const qsizetype stop = std::min(size, start + MaxName + 1);
         for (; k < stop && !isClosing(t[k]); ++k) hash = (hash ^ kUpper[uint8_t(t[k])]) * 16777619u;
-        if (k - start > MaxName) continue;  // longer than any name asked for
+        if (k - start > MaxName) return;  // longer than any name asked for
         entries_.push_back(Entry{hash, uint32_t(at), -1, uint8_t(k - start), k < size ? t[k] : '\0', end});
+    };
+    qsizetype i = 0;
+#if defined(__SSE2__)
+    // Sixteen characters at a time: tags are dense in a compact document.
+    const __m128i lt = _mm_set1_epi8('<');
+    for (; i + 16 <= size; i += 16) {
+        unsigned mask = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(t + i)), lt)));
+        for (; mask; mask &= mask - 1) add(i + __builtin_ctz(mask));
     }
+#endif
+    for (; i < size; ++i)
+        if (t[i] == '<') add(i);
     link();
 }
 
@@ -81,10 +92,35 @@ void TagIndex::link() {
     for (size_t i = entries_.size(); i-- > 0;) {
         const uint32_t h = entries_[i].hash;
         names_[(h >> 6) & 3] |= uint64_t(1) << (h & 63);
-        int32_t& head = heads_[entries_[i].hash & (buckets - 1)];
+        int32_t& head = heads_[bucketOf(h, entries_[i].end, entries_[i].closing)];
         entries_[i].next = head;
         head = int32_t(i);
     }
+}
+
+int32_t TagIndex::startAt(uint32_t bucket, qsizetype lo) const {
+    // A small fragment's buckets are short: walking them costs less than remembering.
+    if (lo == 0 || entries_.size() < 256) return heads_[bucket];
+    static constexpr uint32_t Free = UINT32_MAX;
+    if (!resume_) {
+        resume_ = std::make_unique<std::array<Resume, ResumeSlots>>();
+        resume_->fill(Resume{Free, 0, -1});
+    }
+    Resume* r = nullptr;
+    for (size_t k = 0, at = (bucket * 2654435761u) >> 25; !r; ++k, at = (at + 1) % ResumeSlots) {
+        Resume& slot = (*resume_)[at];
+        if (slot.bucket == bucket) r = &slot;
+        else if (slot.bucket == Free || k == ResumeSlots) {
+            // Full: start over; the buckets in use come back on their next search.
+            if (slot.bucket != Free) resume_->fill(Resume{Free, 0, -1});
+            slot = Resume{bucket, 0, heads_[bucket]};
+            r = &slot;
+        }
+    }
+    int32_t i = qsizetype(r->lo) <= lo ? r->entry : heads_[bucket];
+    while (i >= 0 && qsizetype(entries_[size_t(i)].position) < lo) i = entries_[size_t(i)].next;
+    *r = Resume{bucket, uint32_t(lo), i};
+    return i;
 }
 
 bool TagIndex::indexable(QByteArrayView name) {
@@ -120,21 +156,34 @@ qsizetype TagIndex::find(QByteArrayView name, uint32_t hash, bool end, std::stri
     qsizetype token = 0;
     while (token < n && !isClosing(name[token])) ++token;
     const char* t = source_.constData();
+    auto same = [&](qsizetype p) {
+        const char* candidate = t + p + prefix;
+        for (qsizetype k = 0; k < n; ++k)
+            if ((ignoreCase ? upperAscii(candidate[k]) : candidate[k]) != name[k]) return false;
+        return true;
+    };
+    if (token == n) {
+        // One bucket for each closing character, in the order of preference.
+        for (char closing : closings)
+            for (int32_t i = startAt(bucketOf(hash, end, closing), lo); i >= 0; i = entries_[size_t(i)].next) {
+                const Entry& e = entries_[size_t(i)];
+                const qsizetype p = e.position;
+                if (p + prefix + n >= hi) break;
+                if (p < lo || e.hash != hash || e.end != end || e.length != n || e.closing != closing) continue;
+                if (same(p)) return p;
+            }
+        return -1;
+    }
+    // A name holding a closing character ('det nItem="1"'): its entries end at that character,
+    // and the character after the whole name picks the form.
     qsizetype best[3] = {-1, -1, -1};
-    for (int32_t i = heads_[hash & (heads_.size() - 1)]; i >= 0; i = entries_[size_t(i)].next) {
+    for (int32_t i = startAt(bucketOf(hash, end, name[token]), lo); i >= 0; i = entries_[size_t(i)].next) {
         const Entry& e = entries_[size_t(i)];
         const qsizetype p = e.position;
-        if (p < lo || e.hash != hash) continue;
         if (p + prefix + n >= hi) break;
-        if (e.end != end || e.length != token) continue;
-        if (token < n && e.closing != name[token]) continue;
-        const size_t form = closings.find(token < n ? t[p + prefix + n] : e.closing);
-        if (form == std::string_view::npos || best[form] >= 0) continue;
-        const char* candidate = t + p + prefix;
-        bool same = true;
-        for (qsizetype k = 0; same && k < n; ++k)
-            same = (ignoreCase ? upperAscii(candidate[k]) : candidate[k]) == name[k];
-        if (!same) continue;
+        if (p < lo || e.hash != hash || e.end != end || e.length != token || e.closing != name[token]) continue;
+        const size_t form = closings.find(t[p + prefix + n]);
+        if (form == std::string_view::npos || best[form] >= 0 || !same(p)) continue;
         if (form == 0) return p;
         best[form] = p;
     }
@@ -178,22 +227,19 @@ TagIndex::Pair TagIndex::findElement(QByteArrayView name, uint32_t hash) const {
 TagIndex::Pair TagIndex::findElementIn(QByteArrayView name, uint32_t hash, qsizetype lo, qsizetype hi) const {
     const qsizetype n = name.size();
     const char* t = source_.constData();
-    Pair found;
-    for (int32_t i = heads_[hash & (heads_.size() - 1)]; i >= 0; i = entries_[size_t(i)].next) {
-        const Entry& e = entries_[size_t(i)];
-        const qsizetype p = e.position;
-        if (p < lo) continue;
-        if (p >= hi) break;
-        if (e.hash != hash || e.length != n || e.closing != '>') continue;
-        qsizetype& slot = e.end ? found.end : found.start;
-        if (slot >= 0) continue;
-        if (p + (e.end ? 2 : 1) + n >= hi) continue;
-        const char* candidate = t + p + (e.end ? 2 : 1);
-        bool same = true;
-        for (qsizetype k = 0; same && k < n; ++k) same = upperAscii(candidate[k]) == name[k];
-        if (!same) continue;
-        slot = p;
-        if (found.start >= 0 && found.end >= 0) break;
-    }
-    return found;
+    auto first = [&](bool end) -> qsizetype {
+        const qsizetype prefix = end ? 2 : 1;
+        for (int32_t i = startAt(bucketOf(hash, end, '>'), lo); i >= 0; i = entries_[size_t(i)].next) {
+            const Entry& e = entries_[size_t(i)];
+            const qsizetype p = e.position;
+            if (p + prefix + n >= hi) break;
+            if (p < lo || e.hash != hash || e.length != n || e.end != end || e.closing != '>') continue;
+            const char* candidate = t + p + prefix;
+            bool same = true;
+            for (qsizetype k = 0; same && k < n; ++k) same = upperAscii(candidate[k]) == upperAscii(name[k]);
+            if (same) return p;
+        }
+        return -1;
+    };
+    return Pair{first(false), first(true)};
 }

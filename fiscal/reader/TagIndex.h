@@ -53,15 +53,15 @@ public:
     // literal starts with a tag form: "<" or "</", a name, and a closing character.
     qsizetype findFrom(QByteArrayView literal, qsizetype from) const;
 
-    // The first "<NAME>" and the first "</NAME>" of the whole fragment, the name given in
-    // upper case and matched without regard to case; -1 for one that is absent.
+    // The first "<NAME>" and the first "</NAME>" of the whole fragment, the name matched
+    // without regard to case; -1 for one that is absent.
     struct Pair {
         qsizetype start = -1;
         qsizetype end = -1;
     };
     Pair findElement(QByteArrayView upperName) const { return findElement(upperName, hashOfUpper(upperName)); }
-    // The same with the name's hash worked out already.
-    Pair findElement(QByteArrayView upperName, uint32_t hash) const;
+    // The same with the hash of the name's upper case worked out already.
+    Pair findElement(QByteArrayView name, uint32_t hash) const;
 
     // The hash the index keeps of a name, given in upper case.
     static constexpr uint32_t hashOfUpper(QByteArrayView upperName) {
@@ -84,14 +84,33 @@ private:
         char closing;   // the character after the name, 0 at the end of the fragment
         bool end;
     };
+    // Each bucket holds the tags of one name, kind and closing character (and whatever shares
+    // their bucket), so that a form absent from the text costs no walk over the others.
+    uint32_t bucketOf(uint32_t hash, bool end, char closing) const {
+        const uint32_t h = hash ^ ((uint32_t(uint8_t(closing)) << 1 | uint32_t(end)) * 0x9E3779B1u);
+        return (h ^ (h >> 16)) & uint32_t(heads_.size() - 1);
+    }
     void link();
-    Pair findElementIn(QByteArrayView upperName, uint32_t hash, qsizetype lo, qsizetype hi) const;
+    // The first entry of a bucket at `lo` or after, -1 when none.
+    int32_t startAt(uint32_t bucket, qsizetype lo) const;
+    Pair findElementIn(QByteArrayView name, uint32_t hash, qsizetype lo, qsizetype hi) const;
 
     // A view answers through base_, its positions shifted by offset_.
     std::shared_ptr<const TagIndex> base_;
     qsizetype offset_ = 0;
     QByteArray source_;
     std::vector<Entry> entries_;  // by position
-    std::vector<int32_t> heads_;  // first entry of each bucket of hashes
+    std::vector<int32_t> heads_;  // first entry of each bucket
     std::array<uint64_t, 4> names_{};  // one bit for each hash of the names present
+    // Where the last search of each bucket began, for large fragments. The searches of a loop
+    // go forward through the text: each goes on from the last instead of walking its bucket
+    // from the start, so that the occurrences of a repeated group are found in linear time.
+    // A small table keyed by bucket: a loop searches few of them.
+    struct Resume {
+        uint32_t bucket;
+        uint32_t lo;
+        int32_t entry;
+    };
+    static constexpr size_t ResumeSlots = 128;
+    mutable std::unique_ptr<std::array<Resume, ResumeSlots>> resume_;
 };

@@ -1,4 +1,5 @@
 #include "platform/Codec.h"
+#include <QStringDecoder>
 
 #include <gtest/gtest.h>
 
@@ -63,4 +64,61 @@ TEST(Codec, ByteOrderMarks) {
     EXPECT_EQ(decodeFileText(QByteArray("\xFF\xFE\xC1\x00", 4)), QStringLiteral("Á"));
     EXPECT_EQ(decodeFileText(QByteArray("\xFE\xFF\x00\xC1", 4)), QStringLiteral("Á"));
     EXPECT_EQ(decodeFileText("\xC1"), QStringLiteral("Á"));
+}
+
+TEST(Codec, DirectConversionsAgreeWithTheirTwoStepForms) {
+    QByteArray everyByte;
+    for (int b = 0; b < 256; ++b) everyByte += char(b);
+    EXPECT_EQ(ansiToUtf8(everyByte), toUtf8(fromAnsi(everyByte)));
+    EXPECT_EQ(ansiToUtf8("pl\xE3in ascii text of more than eight bytes \x80"),
+              toUtf8(fromAnsi("pl\xE3in ascii text of more than eight bytes \x80")));
+
+    // Long texts, taken in blocks, narrow as their characters do one by one.
+    const QString mixed = QStringLiteral("<xNome>Ação “x” — ő 日 😀 plain ascii run of more than sixteen</xNome>");
+    for (qsizetype start = 0; start < 20; ++start) {
+        const QString part = mixed.mid(start);
+        QByteArray oneByOne;
+        for (qsizetype i = 0; i < part.size(); ++i) {
+            const qsizetype n = part[i].isHighSurrogate() && i + 1 < part.size() ? 2 : 1;
+            oneByOne += toAnsi(part.mid(i, n));
+            i += n - 1;
+        }
+        EXPECT_EQ(toAnsi(part), oneByOne) << start;
+        EXPECT_EQ(utf8ToAnsi(toUtf8(part)), oneByOne) << start;
+    }
+
+    struct Case {
+        const char* name;
+        QByteArray utf8;
+        bool wellFormed;
+        bool exact;
+    } cases[] = {
+        {"ascii", "<xNome>Loja de esquina 123</xNome>", true, true},
+        {"latin letters", "A\xC3\xA7\xC3\xA3o \xC3\x87\xC3\x89 long enough to pass a word", true, true},
+        {"1252 punctuation", "\xE2\x80\x9C" "x" "\xE2\x80\x9D \xE2\x82\xAC \xE2\x80\x93", true, true},
+        {"C1 control", "\xC2\x81\xC2\x9D", true, true},
+        {"best fit", "\xC5\x91 \xC4\x8D", true, false},
+        {"no fit", "\xE6\x97\xA5\xE6\x9C\xAC", true, false},
+        {"beyond 16 bits", "a\xF0\x9F\x98\x80" "b", true, false},
+        {"byte-order mark", "\xEF\xBB\xBF<a/>", true, false},
+        {"lone lead byte", "abc\xC3", false, false},
+        {"stray continuation", "a\x80" "b", false, false},
+        {"overlong", "\xC0\xAF\xE0\x80\xAF", false, false},
+        {"surrogate", "\xED\xA0\x80", false, false},
+        {"beyond U+10FFFF", "\xF4\x90\x80\x80", false, false},
+        {"ANSI letters", "Inform\xE1tica Servi\xE7os", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        const QString decoded = decoder.decode(c.utf8);
+        EXPECT_EQ(isUtf8(c.utf8), c.wellFormed);
+        EXPECT_EQ(!decoder.hasError(), c.wellFormed);
+        bool exact = !c.exact;
+        EXPECT_EQ(utf8ToAnsi(c.utf8, &exact), toAnsi(fromUtf8(c.utf8)));
+        EXPECT_EQ(exact, c.exact);
+        if (exact) {
+            EXPECT_EQ(ansiToUtf8(utf8ToAnsi(c.utf8)), c.utf8);
+        }
+    }
 }

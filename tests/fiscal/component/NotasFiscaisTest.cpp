@@ -135,6 +135,11 @@ TEST_F(NotasFiscaisTest, DocumentEncodings) {
         writeFile("d.xml", c.bytes);
         ASSERT_TRUE(lista().LoadFromFile(path("d.xml")));
         EXPECT_EQ(lista()[0].NFe().Emit.xNome, "Lumer Informática Serviços Digitais LTDA");
+        // The kept original declares UTF-8 once, whatever the document declared.
+        const QString& xml = lista()[0].XML();
+        EXPECT_TRUE(xml.startsWith(QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>")));
+        EXPECT_EQ(xml.count(QStringLiteral("<?xml")), 1);
+        EXPECT_TRUE(xml.contains(QString::fromLatin1("Lumer Inform\xC3\xA1tica")));
     }
 }
 
@@ -163,6 +168,77 @@ TEST_F(NotasFiscaisTest, EachDocumentOfAFileIsDecodedOnceByItsOwnDeclaration) {
         for (int i = 0; i < 2; ++i)
             EXPECT_EQ(lista()[i].NFe().Emit.xNome, "Lumer Informática Serviços Digitais LTDA") << i;
     }
+}
+
+TEST_F(NotasFiscaisTest, EachDocumentIsDecodedByItsOwnBytesOnly) {
+    const QByteArray corpo = semProlog(doc400());  // UTF-8 bytes
+    QByteArray ansi = corpo;
+    ansi.replace("Informática Serviços", "Inform\xE1tica Servi\xE7os");
+    const QByteArray declarado = kProlog + "\r\n" + corpo;
+    const QByteArray bom = "\xEF\xBB\xBF";
+    struct Caso {
+        const char* nome;
+        QByteArray bytes;
+        int documentos;
+    } casos[] = {
+        {"UTF-8, then undeclared ANSI", declarado + "\r\n" + ansi, 2},
+        {"undeclared ANSI, then UTF-8", ansi + "\r\n" + declarado, 2},
+        {"undeclared UTF-8, then undeclared ANSI", corpo + "\r\n" + ansi, 2},
+        {"undeclared ANSI, then undeclared UTF-8", ansi + "\r\n" + corpo, 2},
+        {"marked files joined without a line break", bom + corpo + bom + corpo, 2},
+        {"marked and declared files joined", bom + declarado + bom + declarado, 2},
+        {"a multi-byte character after the closing tag", corpo + "\xC3\x87" + corpo, 2},
+        {"a second declaration", kProlog + "<?xml version=\"1.0\" encoding=\"utf-8\"?>" + corpo, 1},
+        {"a stylesheet naming utf-8", kProlog + "<?xml-stylesheet href=\"n.xsl\" encoding=\"utf-8\"?>" + corpo, 1},
+        {"a comment naming utf-8", kProlog + "<!-- encoding=\"utf-8\" -->" + corpo, 1},
+        {"undeclared ANSI with a comment naming utf-8", "<!-- encoding=\"utf-8\" -->" + ansi, 1},
+    };
+    // The kept original is the UTF-8 declaration and the document's UTF-8 bytes, each byte one
+    // character.
+    const QString nomeUTF8 = QString::fromLatin1("Lumer Inform\xC3\xA1tica Servi\xC3\xA7os");
+    for (const Caso& c : casos) {
+        for (bool arquivo : {true, false}) {
+            SCOPED_TRACE(std::string(c.nome) + (arquivo ? " from a file" : " from a text"));
+            lista().Clear();
+            writeFile("d.xml", c.bytes);
+            ASSERT_TRUE(arquivo ? lista().LoadFromFile(path("d.xml")) : lista().LoadFromString(codec::fromAnsi(c.bytes)));
+            ASSERT_EQ(lista().Count(), c.documentos);
+            for (int i = 0; i < c.documentos; ++i) {
+                EXPECT_EQ(lista()[i].NFe().Emit.xNome, "Lumer Informática Serviços Digitais LTDA") << i;
+                EXPECT_TRUE(lista()[i].XML().startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>")) << i;
+                EXPECT_TRUE(lista()[i].XML().contains(nomeUTF8)) << i;
+                EXPECT_EQ(lista()[i].XMLAssinado(), lista()[i].XML()) << i;
+            }
+        }
+    }
+}
+
+TEST_F(NotasFiscaisTest, ReadingOrStoringOneDocumentText) {
+    const QByteArray corpo = semProlog(doc400());  // UTF-8 bytes
+    // A text declaring UTF-8 holds its UTF-8 bytes one to a character, and is kept as it is.
+    const QString declarado = codec::fromAnsi(kProlog + corpo);
+    NotaFiscal& a = lista().Add();
+    ASSERT_TRUE(a.LerXML(declarado));
+    EXPECT_EQ(a.NFe().Emit.xNome, "Lumer Informática Serviços Digitais LTDA");
+    EXPECT_EQ(a.XML(), declarado);
+    EXPECT_EQ(a.XMLAssinado(), declarado);
+    // Any other text is decoded already; it is kept in that form behind the UTF-8 declaration.
+    const QString decodificado = QString::fromUtf8(corpo);
+    NotaFiscal& b = lista().Add();
+    ASSERT_TRUE(b.LerXML(decodificado));
+    EXPECT_EQ(b.NFe().Emit.xNome, "Lumer Informática Serviços Digitais LTDA");
+    EXPECT_EQ(b.XML(), QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>") + codec::fromAnsi(corpo));
+    // Storing the text reads nothing; a text without a signature has no signed form.
+    NotaFiscal& c = lista().Add();
+    c.setXMLOriginal(QStringLiteral("<NFe><infNFe Id=\"NFe1\"/></NFe>"));
+    EXPECT_EQ(c.XML(), QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?><NFe><infNFe Id=\"NFe1\"/></NFe>"));
+    EXPECT_EQ(c.XMLAssinado(), QString());
+    EXPECT_EQ(c.NFe().infNFe.ID, QString());
+    // A loaded document's kept original gives way to a stored one.
+    lista().LoadFromString(codec::fromAnsi(doc400()));
+    NotaFiscal& d = lista()[3];
+    d.setXMLOriginal(declarado);
+    EXPECT_EQ(d.XML(), declarado);
 }
 
 TEST_F(NotasFiscaisTest, NewItemsTakeTheConfigurationDefaults) {

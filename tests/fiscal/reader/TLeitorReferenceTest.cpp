@@ -130,3 +130,41 @@ TEST(TLeitorReference, FragmentsAndFieldsMatchThePlainSearch) {
     }
     EXPECT_GT(compared, 1000);
 }
+
+TEST(TLeitorReference, OccurrencesAskedInAnyOrderMatchThePlainSearch) {
+    // Many occurrences of a group, some written with attributes, a colon or another case,
+    // inside a larger text, so that the skips run through the index of a large fragment.
+    QByteArray groups;
+    std::mt19937 random(11);
+    for (int i = 1; i <= 400; ++i) {
+        const char* starts[] = {"<vol>", "<vol a=\"1\">", "<vol:x>", "<VOL>"};
+        const char* ends[] = {"</vol>", "</vol>", "</vol:x>", "</VOL>"};
+        const size_t k = random() % 4;
+        groups += starts[k] + ("<qVol>" + QByteArray::number(i) + "</qVol>") + ends[k] + "\n";
+    }
+    const QByteArray text = "<NFe><transp><modFrete>9</modFrete>" + groups + "</transp></NFe>";
+    std::vector<int> order;
+    for (int i = 1; i <= 402; ++i) order.push_back(i);
+    for (int i = 402; i >= 1; i -= 7) order.push_back(i);
+    for (int k = 0; k < 200; ++k) order.push_back(int(random() % 402) + 1);
+    TLeitor l;
+    l.Arquivo = text;
+    for (int level = 1; level <= 2; ++level) {
+        const QByteArray parent = level == 1 ? text : l.rExtrai(1, "transp");
+        for (int item : order) {
+            const QByteArray expected = refExtrai(parent, "vol", {}, item);
+            ASSERT_EQ(l.rExtrai(level, "vol", {}, item), expected) << level << " " << item;
+            if (!expected.isEmpty()) {
+                ASSERT_EQ(codec::toAnsi(l.rCampo(tcStr, "qVol").toString()), refCampo(expected, "qVol", {}));
+            }
+            // Another group ending the same way, and a field, between two occurrences.
+            ASSERT_EQ(l.rExtrai(level, "modFrete", "vol", item % 5 + 1), refExtrai(parent, "modFrete", "vol", item % 5 + 1));
+        }
+    }
+    // A new text of the same size is searched afresh, never from where the old one stopped.
+    QByteArray other = text;
+    other.replace("<qVol>1</qVol>", "<qVol>9</qVol>");
+    l.rExtrai(1, "vol", {}, 3);
+    l.Arquivo = other;
+    EXPECT_EQ(l.rExtrai(1, "vol", {}, 4), refExtrai(other, "vol", {}, 4));
+}

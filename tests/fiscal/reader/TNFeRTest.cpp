@@ -341,17 +341,52 @@ TEST(TNFeR, AmountsBeyondTheFixedPointRangeFail) {
     const QByteArray head = "<NFe><infNFe Id=\"NFe1\" versao=\"4.00\"><det nItem=\"1\"><prod>";
     for (const char* valor : {"99999999999999999999", "1e300", "-1e300", "922337203685478"}) {
         SCOPED_TRACE(valor);
-        EXPECT_EQ(failure(head + "<qCom>" + valor + "</qCom></prod></det><total/></infNFe></NFe>").left(15),
-                  "EConvertError: ");
-        EXPECT_EQ(failure(head + "</prod></det><total><ICMSTot><vNF>" + valor + "</vNF></ICMSTot></total></infNFe></NFe>")
-                      .left(15),
-                  "EConvertError: ");
+        // The message quotes the value as written, not as the number it reads as.
+        const QString mensagem = QStringLiteral("EConvertError: '%1' não é um valor monetário válido").arg(valor);
+        EXPECT_EQ(failure(head + "<qCom> " + valor + " </qCom></prod></det><total/></infNFe></NFe>"), mensagem);
+        EXPECT_EQ(failure(head + "</prod></det><total><ICMSTot><vNF>" + valor + "</vNF></ICMSTot></total></infNFe></NFe>"),
+                  mensagem);
     }
     TNFe nfe;
     ASSERT_EQ(failure(head + "<qCom>922337203685477</qCom><vProd>-1e14</vProd></prod></det><total/></infNFe></NFe>", &nfe),
               "read");
     EXPECT_EQ(nfe.Det[0].Prod.qCom, Currency::fromInt(922337203685477));
     EXPECT_EQ(nfe.Det[0].Prod.vProd, Currency::fromInt(-100000000000000));
+}
+
+TEST(TNFeR, ReadsEveryOccurrenceOfLargeRepeatedGroups) {
+    // As many volumes as the layout allows, and thousands of observations and payments.
+    QByteArray vol, obs, pag;
+    for (int i = 1; i <= 5000; ++i)
+        vol += "<vol><qVol>" + QByteArray::number(i) + "</qVol><nVol>V" + QByteArray::number(i) +
+               "</nVol><pesoL>" + QByteArray::number(i) + ".125</pesoL><lacres><nLacre>L" + QByteArray::number(i) +
+               "</nLacre></lacres><lacres><nLacre>M</nLacre></lacres></vol>";
+    for (int i = 1; i <= 4000; ++i) {
+        obs += "<obsCont xCampo=\"c" + QByteArray::number(i) + "\"><xTexto>t" + QByteArray::number(i) +
+               "</xTexto></obsCont>";
+        pag += "<detPag><tPag>01</tPag><vPag>" + QByteArray::number(i) + ".00</vPag></detPag>";
+    }
+    TNFe nfe;
+    ASSERT_EQ(failure("<NFe><infNFe Id=\"NFe1\" versao=\"4.00\"><total/><transp><modFrete>9</modFrete>" + vol +
+                          "</transp><pag>" + pag + "<vTroco>1.00</vTroco></pag><infAdic>" + obs +
+                          "</infAdic></infNFe></NFe>",
+                      &nfe),
+              "read");
+    ASSERT_EQ(nfe.Transp.Vol.Count(), 5000);
+    for (int i : {1, 2, 2500, 5000}) {
+        const TVolCollectionItem& v = nfe.Transp.Vol[i - 1];
+        EXPECT_EQ(v.qVol, i);
+        EXPECT_EQ(v.nVol, QStringLiteral("V%1").arg(i));
+        EXPECT_EQ(v.pesoL, Currency::fromScaled(int64_t(i) * 10000 + 1250));
+        ASSERT_EQ(v.Lacres.Count(), 2);
+        EXPECT_EQ(v.Lacres[0].nLacre, QStringLiteral("L%1").arg(i));
+    }
+    ASSERT_EQ(nfe.InfAdic.obsCont.Count(), 4000);
+    EXPECT_EQ(nfe.InfAdic.obsCont[3999].xCampo, "c4000");
+    EXPECT_EQ(nfe.InfAdic.obsCont[3999].xTexto, "t4000");
+    ASSERT_EQ(nfe.pag.Count(), 4000);
+    EXPECT_EQ(nfe.pag[3999].vPag, Currency::fromInt(4000));
+    EXPECT_EQ(nfe.pag.vTroco, Currency::fromInt(1));
 }
 
 TEST(TNFeR, EveryTextFieldDecodesItsEntitiesOnItsOwn) {
