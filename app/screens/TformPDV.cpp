@@ -1027,7 +1027,9 @@ bool TformPDV::CardPayment(double amount) {
 }
 
 void TformPDV::btObsClick() {
-    ui::inputQuery(QStringLiteral("Inserir Observações"), QStringLiteral("Observações"), observation_);
+    // The observation is the operator's own text: opened again, the box goes on from it rather
+    // than having the first key typed replace it.
+    ui::inputQuery(QStringLiteral("Inserir Observações"), QStringLiteral("Observações"), observation_, true);
     if (amountDue_ > 0) eValor->selectAll();
 }
 
