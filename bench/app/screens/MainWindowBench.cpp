@@ -5,7 +5,6 @@
 #include "app/screens/DBGrid.h"
 #include "app/screens/TFormPrincipal.h"
 #include "platform/memtable/MemTable.h"
-#include "platform/ui/ScriptedPrompter.h"
 #include "printing/report/Report.h"
 #include "sandbox/TestPeer.h"
 
@@ -125,15 +124,3 @@ void BM_ReportOfTheMonth(benchmark::State& state) {
 BENCHMARK(BM_ReportOfTheMonth)->Arg(3)->Arg(31)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    ui::ScriptedPrompter quiet([](const QString&) {});
-    ui::setPrompter(&quiet);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    ui::setPrompter(nullptr);
-    return 0;
-}
