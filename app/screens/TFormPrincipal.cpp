@@ -20,7 +20,6 @@
 #include "platform/memtable/MemTableModel.h"
 #include "platform/process/Process.h"
 #include "platform/ui/AutoSelect.h"
-#include "platform/ui/FocusReturn.h"
 #include "platform/ui/Prompter.h"
 #include "printing/report/Report.h"
 #include "printing/report/qt/ReportPreview.h"
@@ -575,7 +574,6 @@ void TFormPrincipal::Relatorio1Click() {
             ~Restore() { t->setIndexName(QStringLiteral("Sequencia")); }
         } restore{tbNFCe};
         frxReport1->prepare();
-        ui::FocusReturn back;
         showReportPreview(*frxReport1, this);
     });
 }

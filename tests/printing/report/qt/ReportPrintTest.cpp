@@ -1,7 +1,10 @@
 #include <QApplication>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTimer>
+#include <QVBoxLayout>
+#include <QtTest/QTest>
 #include <gtest/gtest.h>
 
 #include "printing/report/qt/ReportPreview.h"
@@ -241,6 +244,33 @@ TEST(ReportPreviewWindow, ShowsEveryPreparedPageWithoutEditing) {
     });
     showReportPreview(report);
     EXPECT_TRUE(shown);
+}
+
+// Without a window manager nothing activates the window below once the preview closes: the
+// field that opened it has the keyboard again all the same.
+TEST(ReportPreviewWindow, TheFieldThatOpenedItHasTheKeyboardAgain) {
+    Report report;
+    report.loadFromFile(kReceipt);
+    ReceiptData data;
+    data.bind(report);
+    ASSERT_TRUE(report.prepare());
+    QWidget screen;
+    auto* layout = new QVBoxLayout(&screen);
+    auto* first = new QLineEdit(&screen);
+    auto* opener = new QLineEdit(&screen);
+    layout->addWidget(first);
+    layout->addWidget(opener);
+    screen.show();
+    QApplication::setActiveWindow(&screen);
+    opener->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), opener);
+    QTimer::singleShot(0, [] {
+        if (auto* preview = qobject_cast<ReportPreview*>(QApplication::activeModalWidget()))
+            preview->findChild<QPushButton*>("btFechar")->click();
+    });
+    showReportPreview(report, nullptr);
+    EXPECT_EQ(QApplication::focusWidget(), opener);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == screen.windowHandle(); }, 2000));
 }
 
 }  // namespace
