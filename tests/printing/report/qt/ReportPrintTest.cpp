@@ -1,10 +1,7 @@
 #include <QApplication>
-#include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTimer>
-#include <QVBoxLayout>
-#include <QtTest/QTest>
 #include <gtest/gtest.h>
 
 #include "printing/report/qt/ReportPreview.h"
@@ -14,6 +11,7 @@
 #include "tests/printing/report/PdfReading.h"
 #include "tests/printing/report/ReportFixture.h"
 #include "tests/support/CupsServer.h"
+#include "tests/support/OpenerScreen.h"
 
 using namespace reporttest;
 
@@ -254,23 +252,14 @@ TEST(ReportPreviewWindow, TheFieldThatOpenedItHasTheKeyboardAgain) {
     ReceiptData data;
     data.bind(report);
     ASSERT_TRUE(report.prepare());
-    QWidget screen;
-    auto* layout = new QVBoxLayout(&screen);
-    auto* first = new QLineEdit(&screen);
-    auto* opener = new QLineEdit(&screen);
-    layout->addWidget(first);
-    layout->addWidget(opener);
-    screen.show();
-    QApplication::setActiveWindow(&screen);
-    opener->setFocus();
-    ASSERT_EQ(QApplication::focusWidget(), opener);
+    testsupport::OpenerScreen screen;
+    ASSERT_EQ(QApplication::focusWidget(), screen.opener);
     QTimer::singleShot(0, [] {
         if (auto* preview = qobject_cast<ReportPreview*>(QApplication::activeModalWidget()))
             preview->findChild<QPushButton*>("btFechar")->click();
     });
     showReportPreview(report, nullptr);
-    EXPECT_EQ(QApplication::focusWidget(), opener);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == screen.windowHandle(); }, 2000));
+    EXPECT_TRUE(screen.hasTheKeyboardAgain());
 }
 
 }  // namespace
