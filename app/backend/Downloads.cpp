@@ -35,14 +35,33 @@ protected:
     }
 
 private:
-    static constexpr qsizetype kHead = 16;
+    static constexpr qsizetype kHead = 64;
     QIODevice& target_;
     QByteArray head_;
 };
 
+// What a file's body starts with when it is of the file's kind.
+struct FileKind {
+    const char* name;  // as the operator is told it
+    bool (*starts)(const QByteArray& head);
+};
+
+bool startsAsPdf(const QByteArray& head) { return head.startsWith("%PDF-"); }
+
+// An XML document, after an optional byte-order mark and blanks; a web page is markup too, but
+// no NFC-e.
+bool startsAsXml(const QByteArray& head) {
+    QByteArray h = head.startsWith("\xEF\xBB\xBF") ? head.mid(3) : head;
+    h = h.trimmed().toLower();
+    return h.startsWith('<') && !h.startsWith("<html") && !h.startsWith("<!doctype html");
+}
+
+const FileKind kXml{"XML", &startsAsXml};
+const FileKind kPdf{"PDF", &startsAsPdf};
+
 // The body streams into the file's temporary copy, which replaces the file only once the
-// whole reply has arrived with a good status and, when a signature is given, starts with it.
-bool download(const QString& url, const QString& fileName, qint64 replyLimit, const QByteArray& signature = {}) {
+// whole reply has arrived with a good status and starts as a file of its kind.
+bool download(const QString& url, const QString& fileName, qint64 replyLimit, const FileKind& kind) {
     const auto cannotWrite = [&] { return Exception(QStringLiteral("Não foi possível gravar o arquivo %1").arg(fileName)); };
     QSaveFile out(mapWindowsPath(fileName));
     if (!out.open(QIODevice::WriteOnly)) throw cannotWrite();
@@ -62,9 +81,10 @@ bool download(const QString& url, const QString& fileName, qint64 replyLimit, co
         out.cancelWriting();
         throw EHttpProtocolError(resp);
     }
-    if (!sink.head().startsWith(signature)) {
+    if (!kind.starts(sink.head())) {
         out.cancelWriting();
-        throw EDownloadError(QStringLiteral("O arquivo recebido não é um PDF e não foi gravado: %1").arg(fileName));
+        throw EDownloadError(QStringLiteral("O arquivo recebido não é um %1 e não foi gravado: %2")
+                                 .arg(QLatin1String(kind.name), fileName));
     }
     if (!out.commit()) throw cannotWrite();
     return true;
@@ -77,7 +97,7 @@ bool DownloadXML(const QString& baseUrl, const QString& key, const QString& file
     checkForm(key, yearMonth, cnpj);
     return download(baseUrl + QStringLiteral("/?path=dfe&file=/xml/") + cnpj + QStringLiteral("/NFCe/") + yearMonth +
                         u'/' + key + QStringLiteral("-nfe.xml&type=xml"),
-                    fileName, replyLimit);
+                    fileName, replyLimit, kXml);
 }
 
 bool DownloadPDF(const QString& baseUrl, const QString& key, const QString& fileName, const QString& yearMonth,
@@ -85,5 +105,5 @@ bool DownloadPDF(const QString& baseUrl, const QString& key, const QString& file
     checkForm(key, yearMonth, cnpj);
     return download(baseUrl + QStringLiteral("/?path=dfe&file=/pdf/") + cnpj + QStringLiteral("/NFCe/") + yearMonth +
                         u'/' + key + QStringLiteral("-nfe.pdf&type=pdf"),
-                    fileName, replyLimit, QByteArrayLiteral("%PDF-"));
+                    fileName, replyLimit, kPdf);
 }

@@ -193,9 +193,18 @@ void TFormClientes::SearchCPFCNPJ() {
         eCPFCNPJ->selectAll();
         return;
     }
+    const QString typed = eCPFCNPJ->text();
     tbCliente->emptyDataSet();
-    GetCustomer(*tbCliente, digits);
+    const bool searched = GetCustomer(*tbCliente, digits);
     LimparCampos();
+    if (!searched) {
+        // Not read is not found: nothing opens for a new customer; the number waits to be sent again.
+        eCPFCNPJ->setText(typed);
+        eCPFCNPJ->selectAll();
+        OpenFields(false);
+        btEditar->hide();
+        return;
+    }
     if (tbCliente->isEmpty()) {
         eCPFCNPJ->setText(digits);
         OpenFields(true);
@@ -245,7 +254,7 @@ void TFormClientes::btEditarClick() {
     btEditar->setText(QStringLiteral("Editar"));
 }
 
-void TFormClientes::GetCustomer(MemTable& FDataSet, const QString& FCorporateCode) {
+bool TFormClientes::GetCustomer(MemTable& FDataSet, const QString& FCorporateCode) {
     TResultSet& rs = SharedResultSet();
     auto copyRows = [&](bool withId) {
         rs.First();
@@ -269,20 +278,22 @@ void TFormClientes::GetCustomer(MemTable& FDataSet, const QString& FCorporateCod
         }
     };
 
-    if (!LoadList(FormatRoute(Routes::CustomerNFCe, {Tenant(), FCorporateCode}))) return;
+    const bool loaded = LoadList(FormatRoute(Routes::CustomerNFCe, {Tenant(), FCorporateCode}));
     MemTableUpdate update(FDataSet);
     FDataSet.emptyDataSet();
-    if (!rs.GetValidDataModel(QStringLiteral("customernfce"))) return;
+    if (!loaded) return false;
+    if (!rs.GetValidDataModel(QStringLiteral("customernfce"))) return true;
     if (rs.Count() > 0) {
         copyRows(true);
         NewCustomer = false;
-        return;
+        return true;
     }
-    if (!LoadList(FormatRoute(Routes::Customer, {Tenant(), FCorporateCode}))) return;
+    if (!LoadList(FormatRoute(Routes::Customer, {Tenant(), FCorporateCode}))) return false;
     FDataSet.emptyDataSet();
-    if (!rs.GetValidDataModel(QStringLiteral("customer"))) return;
+    if (!rs.GetValidDataModel(QStringLiteral("customer"))) return true;
     copyRows(false);
     NewCustomer = true;
+    return true;
 }
 
 void TFormClientes::GetCustomer(TCustomer& FCustomer, const QString& FCorporateCode) {
@@ -295,11 +306,12 @@ void TFormClientes::GetCustomer(TCustomer& FCustomer, const QString& FCorporateC
 
 void TFormClientes::GetCity(MemTable& FDataSet, const QString& FState) {
     TResultSet& rs = SharedResultSet();
-    if (!LoadList(FormatRoute(Routes::City, {Tenant(), FState}))) return;
+    const bool loaded = LoadList(FormatRoute(Routes::City, {Tenant(), FState}));
     MemTableUpdate update(FDataSet);
+    // The cities held are another state's, also when these could not be read.
     FDataSet.emptyDataSet();
     eCidade->clear();
-    if (!rs.GetValidDataModel(QStringLiteral("city"))) return;
+    if (!loaded || !rs.GetValidDataModel(QStringLiteral("city"))) return;
     rs.First();
     while (!rs.Eof()) {
         const QString name = rs.FieldByName(QStringLiteral("name")).AsString();

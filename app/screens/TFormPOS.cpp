@@ -75,7 +75,7 @@ void TFormPOS::showEvent(QShowEvent* event) {
 
 void TFormPOS::LoadIssuers() {
     TResultSet& rs = SharedResultSet();
-    rs.LoadData(SharedDB().Get(FormatRoute(Routes::CreditCardIssuer, {Tenant()})));
+    if (!LoadList(FormatRoute(Routes::CreditCardIssuer, {Tenant()}))) return;
     rs.First();
     while (!rs.Eof()) {
         auto issuer = std::make_unique<TCreditCardIssuer>();

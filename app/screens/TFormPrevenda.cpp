@@ -270,12 +270,14 @@ void TFormPrevenda::GetPreSale(MemTable& FDataSet, TDateTime FDate1, TDateTime F
     }
 }
 
-void TFormPrevenda::GetPreSaleItens(MemTable& FDataSet, int FID) {
+bool TFormPrevenda::GetPreSaleItens(MemTable& FDataSet, int FID) {
     TResultSet& rs = SharedResultSet();
-    if (!LoadList(FormatRoute(Routes::ViewPreSaleItens, {Tenant(), FID}))) return;
+    const bool loaded = LoadList(FormatRoute(Routes::ViewPreSaleItens, {Tenant(), FID}));
     if (&FDataSet == tbPrevendaItens) editedPreSale_ = 0;
     MemTableUpdate update(FDataSet);
+    // What the table holds are another pre-sale's items, also when these could not be read.
     FDataSet.emptyDataSet();
+    if (!loaded) return false;
     rs.First();
     while (!rs.Eof()) {
         FDataSet.append();
@@ -289,6 +291,7 @@ void TFormPrevenda::GetPreSaleItens(MemTable& FDataSet, int FID) {
         FDataSet.post();
         rs.Next();
     }
+    return true;
 }
 
 void TFormPrevenda::GetCustomer(TCustomer& FCustomer, const QString& FCorporateCode) {

@@ -25,7 +25,8 @@ public:
     ~TFormPrevenda() override;
 
     void GetPreSale(MemTable& FDataSet, TDateTime FDate1, TDateTime FDate2);
-    void GetPreSaleItens(MemTable& FDataSet, int FID);
+    // False when the reply was beyond the limit (the operator was told): the table is then empty.
+    bool GetPreSaleItens(MemTable& FDataSet, int FID);
     // Fills the customer from the NFC-e customer list; a customer that only the legacy list
     // knows is created in the NFC-e list first.
     void GetCustomer(TCustomer& FCustomer, const QString& FCorporateCode);

@@ -13,13 +13,13 @@
 #include "app/screens/FormSupport.h"
 #include "app/screens/ScreenLinks.h"
 #include "app/screens/SharedBackend.h"
+#include "app/screens/Utils.h"
 #include "platform/Exception.h"
 #include "platform/Paths.h"
 #include "platform/memtable/MemTable.h"
 #include "platform/memtable/MemTableModel.h"
 #include "platform/process/Process.h"
 #include "platform/ui/AutoSelect.h"
-#include "platform/ui/FocusReturn.h"
 #include "platform/ui/Prompter.h"
 #include "printing/report/Report.h"
 #include "printing/report/qt/ReportPreview.h"
@@ -574,7 +574,6 @@ void TFormPrincipal::Relatorio1Click() {
             ~Restore() { t->setIndexName(QStringLiteral("Sequencia")); }
         } restore{tbNFCe};
         frxReport1->prepare();
-        ui::FocusReturn back;
         showReportPreview(*frxReport1, this);
     });
 }
@@ -598,9 +597,7 @@ QString TFormPrincipal::GetAnoMes(TDateTime date) {
 // Not the date's month: a machine's date is the issuer's only when both keep the same time
 // zone, and near midnight of a month's last day they may not.
 QString TFormPrincipal::DocumentYearMonth(const QString& key, TDateTime date) {
-    bool digits = key.size() == 44;
-    for (QChar c : key) digits = digits && c >= u'0' && c <= u'9';
-    const int month = digits ? key.mid(4, 2).toInt() : 0;
+    const int month = key.size() == 44 && OnlyDigits(key) == key ? key.mid(4, 2).toInt() : 0;
     if (month < 1 || month > 12) return GetAnoMes(date);
     return QStringLiteral("20") + key.mid(2, 4);
 }

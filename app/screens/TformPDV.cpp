@@ -13,6 +13,7 @@
 #include "app/screens/FormSupport.h"
 #include "app/screens/IssueJournal.h"
 #include "app/screens/ScreenLinks.h"
+#include "app/screens/SharedBackend.h"
 #include "app/screens/TFormClientes.h"
 #include "app/screens/TFormPOS.h"
 #include "app/screens/TFormPrevenda.h"
@@ -701,7 +702,8 @@ void TformPDV::ImportPreSale() {
     MemTable& items = *dialog.tbPrevendaItens;
     // Items the operator excluded in the dialog stay out of the sale.
     const int preSaleId = head[QStringLiteral("ID")].asInteger();
-    if (dialog.EditedPreSale() != preSaleId) dialog.GetPreSaleItens(items, preSaleId);
+    // Items that could not be read are not imported as none: the sale takes nothing of the pre-sale.
+    if (dialog.EditedPreSale() != preSaleId && !dialog.GetPreSaleItens(items, preSaleId)) return;
     if (!items.isEmpty()) {
         items.first();
         preSaleIds_.append(items[QStringLiteral("Id")].asString());
@@ -895,7 +897,7 @@ void TformPDV::closeEvent(QCloseEvent* event) {
 void TformPDV::LoadCardFlags() {
     ModuleState& m = moduleState();
     TResultSet& rs = *m.resultSet;
-    rs.LoadData(m.db->Get(FormatRoute(Routes::CreditCardFlag, {m.tenant})));
+    if (!LoadList(FormatRoute(Routes::CreditCardFlag, {m.tenant}))) return;
     eBandeira->clear();
     cardFlags_.clear();
     rs.First();
@@ -909,8 +911,7 @@ void TformPDV::LoadCardFlags() {
         rs.Next();
     }
     eBandeira->setCurrentIndex(-1);
-    rs.LoadData(m.db->Get(FormatRoute(Routes::CreditCardIssuer, {m.tenant})));
-    if (rs.Count() > 0) {
+    if (LoadList(FormatRoute(Routes::CreditCardIssuer, {m.tenant})) && rs.Count() > 0) {
         rs.First();
         acquirerCNPJ_ = rs.FieldByName(QStringLiteral("corporateCode")).AsString();
     }
@@ -1026,7 +1027,9 @@ bool TformPDV::CardPayment(double amount) {
 }
 
 void TformPDV::btObsClick() {
-    ui::inputQuery(QStringLiteral("Inserir Observações"), QStringLiteral("Observações"), observation_);
+    // The observation is the operator's own text: opened again, the box goes on from it rather
+    // than having the first key typed replace it.
+    ui::inputQuery(QStringLiteral("Inserir Observações"), QStringLiteral("Observações"), observation_, true);
     if (amountDue_ > 0) eValor->selectAll();
 }
 

@@ -1020,9 +1020,11 @@ bool ExecutarComando(const QString& programa, const QString& parametros, bool es
         const QString folder = program.contains(QLatin1Char('/')) ? QFileInfo(program).absolutePath() : QString();
         return process::runAndWait(program, arguments, folder) != -1;
     }
-    // The "open" verb: a document goes to its handler, a program is started.
+    // The "open" verb: a document goes to its handler, a program is started. As the shell
+    // does, the verb fails when no program takes the document.
     const QFileInfo info(program);
-    if (info.isFile() && !info.isExecutable()) return process::openDocument(info.absoluteFilePath());
+    if (info.isFile() && !info.isExecutable())
+        return process::openDocumentChecked(info.absoluteFilePath()) == process::OpenResult::Opened;
     return process::startDetached(program, arguments);
 }
 

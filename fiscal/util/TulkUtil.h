@@ -124,7 +124,8 @@ void ListarArquivos(const QString& mascara, QStringList& lista, bool comPasta);
 bool ExisteArquivoPorMascara(const QString& mascara);
 void GravarArquivoTexto(const QString& arquivo, const QByteArray& dados, bool adicionar, bool criarPasta,
                         bool quebraLinha);
-// Returns true when the program started (and, with espera, has ended).
+// Returns true when the program started (and, with espera, has ended); a document given
+// instead of a program, when a program took it.
 bool ExecutarComando(const QString& programa, const QString& parametros = QString(), bool espera = false,
                      int estadoJanela = ejNormal);
 bool EsvaziarCacheDisco(const QString& unidade);

@@ -26,10 +26,6 @@ bool startDetached(const QString& program, const QStringList& arguments, const Q
     return QProcess::startDetached(program, arguments, workingDir);
 }
 
-bool openDocument(const QString& path) {
-    return QProcess::startDetached(QStringLiteral("xdg-open"), {path});
-}
-
 OpenResult openDocumentChecked(const QString& path, int waitMs) {
     auto* opener = new QProcess;
     opener->setProgram(QStringLiteral("xdg-open"));

@@ -17,9 +17,6 @@ int runAndWait(const QString& program, const QStringList& arguments, const QStri
 // Starts the program on its own and returns at once; true when it started.
 bool startDetached(const QString& program, const QStringList& arguments, const QString& workingDir = QString());
 
-// Opens a document with the desktop's handler for its type (xdg-open), without waiting.
-bool openDocument(const QString& path);
-
 // Opens a document with the desktop's handler (xdg-open) and reads how the opener ended: its
 // exit status 2 means the file is missing, any other failure (no opener, no program for the
 // type) that nothing opened it. An opener still running after waitMs has handed the file to a

@@ -3,7 +3,6 @@
 // 5000 items already entered.
 #include "app/plugin/module/ModuleState.h"
 #include "app/screens/TformPDV.h"
-#include "platform/ui/ScriptedPrompter.h"
 #include "sandbox/TestPeer.h"
 
 #include <QApplication>
@@ -84,15 +83,3 @@ void BM_AddItemAfter(benchmark::State& state) {
 }
 BENCHMARK(BM_AddItemAfter)->Arg(0)->Arg(1000)->Arg(5000)->Unit(benchmark::kMicrosecond)->Iterations(200);
 }  // namespace
-
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    ui::ScriptedPrompter quiet([](const QString&) {});
-    ui::setPrompter(&quiet);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    ui::setPrompter(nullptr);
-    return 0;
-}

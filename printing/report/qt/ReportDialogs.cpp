@@ -1,5 +1,7 @@
 #include "printing/report/qt/ReportDialogs.h"
 
+#include "platform/ui/FocusReturn.h"
+
 #include <QFileDialog>
 #include <QPageSetupDialog>
 #include <QPrintDialog>
@@ -13,9 +15,11 @@ namespace {
 class QtReportDialogs : public ReportDialogs {
 public:
     QString openFileName(QWidget* parent, const QString& caption, const QString& filters) override {
+        ui::FocusReturn back;
         return QFileDialog::getOpenFileName(parent, caption, QString(), filters);
     }
     QString saveFileName(QWidget* parent, const QString& caption, const QString& filters, QString* selectedFilter) override {
+        ui::FocusReturn back;
         return QFileDialog::getSaveFileName(parent, caption, QString(), filters, selectedFilter);
     }
     bool printSetup(QWidget* parent, PrintOptions& options) override {
@@ -24,7 +28,7 @@ public:
         QPrinter printer(info);
         printer.setCopyCount(std::max(1, options.copies));
         QPrintDialog dialog(&printer, parent);
-        if (dialog.exec() != QDialog::Accepted) return false;
+        if (ui::execModal(dialog) != QDialog::Accepted) return false;
         options.printerName = printer.printerName();
         options.copies = printer.copyCount();
         return true;
@@ -36,7 +40,7 @@ public:
                                           QMarginsF(setup.margins.left, setup.margins.top, setup.margins.right, setup.margins.bottom),
                                           QPageLayout::Millimeter));
         QPageSetupDialog dialog(&printer, parent);
-        if (dialog.exec() != QDialog::Accepted) return false;
+        if (ui::execModal(dialog) != QDialog::Accepted) return false;
         const QPageLayout layout = printer.pageLayout();
         const QSizeF size = layout.fullRect(QPageLayout::Millimeter).size();
         const QMarginsF m = layout.margins(QPageLayout::Millimeter);

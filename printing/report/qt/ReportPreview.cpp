@@ -14,6 +14,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "platform/ui/FocusReturn.h"
 #include "platform/ui/Prompter.h"
 #include "printing/report/FontMetrics.h"
 #include "printing/report/PagePainter.h"
@@ -291,5 +292,5 @@ void ReportPreview::toggleFullScreen() {
 
 void showReportPreview(Report& report, QWidget* parent, const PdfInfo& pdfInfo, const PrintOptions& printOptions) {
     ReportPreview preview(report, parent, pdfInfo, printOptions);
-    preview.exec();
+    ui::execModal(preview);
 }

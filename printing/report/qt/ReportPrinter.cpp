@@ -6,6 +6,7 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 
+#include "platform/ui/FocusReturn.h"
 #include "printing/report/PagePainter.h"
 
 namespace {
@@ -45,7 +46,7 @@ bool printReport(const Report& report, const PrintOptions& options) {
     printer.setPageLayout(layoutOf(pages.front()));
     if (options.showDialog) {
         QPrintDialog dialog(&printer, options.parent);
-        if (dialog.exec() != QDialog::Accepted) return false;
+        if (ui::execModal(dialog) != QDialog::Accepted) return false;
     }
     ReportProgressScope status(report.progress.get(), ReportStage::Printing);
     status.step(1, int(pages.size()));

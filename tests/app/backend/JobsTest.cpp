@@ -129,6 +129,51 @@ TEST_F(Downloads, FailuresRaiseAndLeaveTheOldFile) {
     EXPECT_EQ(readFile(QStringLiteral("nfce.xml")), "old");
 }
 
+// A body that is not of the file's kind (an error reply, a web page) is refused and not written;
+// an XML may start with a byte-order mark and blanks.
+TEST_F(Downloads, ABodyNotOfTheFilesKindIsRefusedAndLeavesTheOldFile) {
+    const struct {
+        bool xml;
+        QByteArray body;
+        bool kept;
+    } cases[] = {
+        {true, "{\"success\":false,\"message\":\"arquivo nao encontrado\"}", false},
+        {true, "<!DOCTYPE html><html><body>404</body></html>", false},
+        {true, "\r\n  <HTML><body>erro</body></HTML>", false},
+        {true, "", false},
+        {true, "\xEF\xBB\xBF<?xml version=\"1.0\"?><nfeProc/>", true},
+        {true, "\r\n <nfeProc versao=\"4.00\"/>", true},
+        {false, "<html><body>erro</body></html>", false},
+        {false, "", false},
+    };
+    for (const auto& c : cases) {
+        ScriptedPeer peer;
+        peer.push({ScriptedPeer::Action::Reply, ScriptedPeer::response(200, c.body, "application/octet-stream")});
+        const QString name = c.xml ? QStringLiteral("nfce.xml") : QStringLiteral("k.pdf");
+        writeFile(name, "old");
+        const QString file = path(name);
+        auto fetch = [&] {
+            return c.xml ? DownloadXML(peer.baseUrl(), kKey, file, QStringLiteral("201811"), kCnpj)
+                         : DownloadPDF(peer.baseUrl(), kKey, file, QStringLiteral("201811"), kCnpj);
+        };
+        if (c.kept) {
+            EXPECT_TRUE(fetch()) << c.body.toStdString();
+            EXPECT_EQ(readFile(name), c.body);
+            continue;
+        }
+        try {
+            fetch();
+            ADD_FAILURE() << "kept: " << c.body.toStdString();
+        } catch (const EDownloadError& e) {
+            EXPECT_EQ(e.message(), (c.xml ? QStringLiteral("O arquivo recebido não é um XML e não foi gravado: ")
+                                          : QStringLiteral("O arquivo recebido não é um PDF e não foi gravado: ")) +
+                                       file);
+        }
+        EXPECT_EQ(readFile(name), "old") << c.body.toStdString();
+    }
+    EXPECT_EQ(QDir(path()).entryList(QDir::Files | QDir::Hidden).size(), 2);  // no temporary copy left
+}
+
 // Downloads may be larger than a reply of the service, but never unbounded; a refused one
 // leaves the old file.
 TEST_F(Downloads, StreamLargeFilesToDiskWithinTheirLimit) {

@@ -209,6 +209,41 @@ TEST_F(CustomerTest, ACustomerOfTheNfceListFillsTheIdAndCanBeEdited) {
     EXPECT_NE(body.find("\"message\":\"Editando Cliente\""), std::string::npos) << body;
 }
 
+// A search that could not be read is no customer found nowhere: nothing opens for a new one,
+// and the customer shown before is not left beside the new number.
+TEST_F(CustomerTest, ASearchBeyondTheReplyLimitOpensNothing) {
+    TFormClientes d;
+    execWith(d, [&] {
+        search(d, QStringLiteral("111.444.777-35"));
+        ASSERT_EQ(d.eNome->text(), "MARIA DA SILVA");
+        ui::TestPrompter prompts;
+        prompts.expectMessage(kBeyondTheLimit);
+        replyBeyondTheLimit("%customer%");
+        search(d, QStringLiteral("529.982.247-25"));
+        EXPECT_EQ(d.eCPFCNPJ->text(), "529.982.247-25");
+        EXPECT_EQ(d.eCPFCNPJ->selectedText(), d.eCPFCNPJ->text());
+        EXPECT_EQ(d.eNome->text(), "");
+        EXPECT_EQ(d.eID->text(), "");
+        EXPECT_EQ(d.eCidade->count(), 0);
+        EXPECT_TRUE(locked(d));
+        EXPECT_TRUE(d.btEditar->isHidden());
+        QTest::keyClick(d.eCPFCNPJ, Qt::Key_Escape);
+    });
+}
+
+// The cities of another state are not offered for the state shown.
+TEST_F(CustomerTest, ACityListBeyondTheReplyLimitIsEmptiedNotKept) {
+    TFormClientes d;
+    ui::TestPrompter prompts;
+    d.GetCity(*d.tbCidades, QStringLiteral("SP"));
+    ASSERT_GT(d.eCidade->count(), 0);
+    prompts.expectMessage(kBeyondTheLimit);
+    replyBeyondTheLimit("%/city/%");
+    d.GetCity(*d.tbCidades, QStringLiteral("RJ"));
+    EXPECT_EQ(d.eCidade->count(), 0);
+    EXPECT_EQ(d.tbCidades->recordCount(), 0);
+}
+
 TEST_F(CustomerTest, AFailedUpdateShowsNothing) {
     ui::TestPrompter prompts;  // no box expected
     TFormClientes d;

@@ -37,6 +37,19 @@ std::vector<sandbox::Json> DialogTest::query(const std::string& sql, const std::
     return server->db().query(sql, params);
 }
 
+const QString DialogTest::kBeyondTheLimit =
+    QStringLiteral("A resposta do servidor passou do limite de 1 MB e a lista não foi carregada.");
+
+void DialogTest::replyBeyondTheLimit(const std::string& route) {
+    moduleState().db->ReplyLimit = qint64(1) << 20;
+    sandbox::BackendFault f;
+    f.route = route;
+    f.status = 200;
+    f.contentType = "application/json";
+    f.body = R"({"success":true,"code":200,"count":0,"data":[],"padding":")" + std::string(3 << 19, 'x') + "\"}";
+    sandbox::addBackendFault(server->db(), f);
+}
+
 int DialogTest::requestCount() {
     return int(query("SELECT count(*) AS n FROM request_log")[0]["n"].get<long long>());
 }

@@ -37,6 +37,11 @@ protected:
         testsupport::onNextModal<T>(script);
     }
 
+    // The reply limit becomes 1 MB and the next reply of the route (an SQL LIKE pattern) a
+    // valid reply of 1.5 MB.
+    void replyBeyondTheLimit(const std::string& route);
+    static const QString kBeyondTheLimit;  // what the operator is told then
+
     static void clickRow(QAbstractItemView* view, int row);
     static void doubleClickRow(QAbstractItemView* view, int row);
 

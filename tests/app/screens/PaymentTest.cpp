@@ -499,8 +499,14 @@ TEST_F(PaymentTest, ObservationGoesWithTheNFCe) {
     closeSaleOf50();
     prompter.expectInput(U("Observações"), "ENTREGAR NA PORTA");
     form->btObs->click();
+    // Opened again, the box goes on from the observation typed, as a text asked again does.
+    prompter.expectInput(U("Observações"), "ENTREGAR NA PORTA DOS FUNDOS");
+    form->btObs->click();
+    ASSERT_FALSE(prompter.seen().isEmpty());
+    EXPECT_EQ(prompter.seen().last().value, "ENTREGAR NA PORTA");
+    EXPECT_TRUE(prompter.seen().last().typeOn);
     pay(kCash, "50");
-    EXPECT_EQ(lastJobParam("CreateNFCe")["obs"], "ENTREGAR NA PORTA");
+    EXPECT_EQ(lastJobParam("CreateNFCe")["obs"], "ENTREGAR NA PORTA DOS FUNDOS");
 }
 
 namespace {

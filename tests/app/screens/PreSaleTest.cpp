@@ -6,6 +6,7 @@
 #include "app/screens/DBGrid.h"
 #include "app/screens/TFormPrevenda.h"
 #include "app/screens/TFormVendedores.h"
+#include "platform/ui/TestPrompter.h"
 
 #include <QDateEdit>
 #include <QLineEdit>
@@ -197,4 +198,15 @@ TEST_F(PreSaleTest, ExcluirItemKeepsAtLeastOneItemAndShowsTheirTotal) {
         EXPECT_EQ(dialog->EditedPreSale(), 0);
         dialog->reject();
     });
+}
+
+// The items of the pre-sale opened before are not shown, nor imported, as another's.
+TEST_F(PreSaleTest, ItemsBeyondTheReplyLimitAreNotTakenFromThePreSaleBefore) {
+    ui::TestPrompter prompts;
+    EXPECT_TRUE(dialog->GetPreSaleItens(*dialog->tbPrevendaItens, 2));
+    ASSERT_EQ(dialog->tbPrevendaItens->recordCount(), 3);
+    prompts.expectMessage(kBeyondTheLimit);
+    replyBeyondTheLimit("%viewpresaleitens%");
+    EXPECT_FALSE(dialog->GetPreSaleItens(*dialog->tbPrevendaItens, 1));
+    EXPECT_EQ(dialog->tbPrevendaItens->recordCount(), 0);
 }

@@ -495,6 +495,13 @@ TEST_F(PrincipalTest, PrintDownloadsTheXmlForAuthorisedOnly) {
     const QByteArray stored = readFile("data/dfe/xml/12345678000195/NFCe/202605/" + keyOf(118) + "-nfe.xml");
     EXPECT_FALSE(stored.isEmpty());
     EXPECT_EQ(readFile("Qarvo/Bin/TempData/nfce.xml"), stored);
+
+    // A body that is no XML is refused: nothing is printed and the file printed before stays.
+    writeFile("data/dfe/xml/12345678000195/NFCe/202605/" + keyOf(118) + "-nfe.xml", "{\"success\":false}");
+    prompter.expectContaining(PromptKind::Error, "O arquivo recebido não é um XML e não foi gravado");
+    form->Imprimir1->trigger();
+    EXPECT_EQ(printed.size(), 3);
+    EXPECT_EQ(readFile("Qarvo/Bin/TempData/nfce.xml"), stored);
 }
 
 TEST_F(PrincipalTest, ServiceStatusShowsTheMotive) {

@@ -5,6 +5,7 @@
 #include "app/screens/DBGrid.h"
 #include "app/screens/TFormPOS.h"
 #include "app/screens/TFormVendedores.h"
+#include "platform/ui/TestPrompter.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -78,4 +79,12 @@ TEST_F(PosTest, ListsTheEnabledAcquirersAndGivesTheChosenCnpj) {
 TEST_F(PosTest, EscapeCancels) {
     TFormPOS dialog;
     EXPECT_EQ(execWith(dialog, [&] { QTest::keyClick(dialog.eParcelas, Qt::Key_Escape); }), QDialog::Rejected);
+}
+
+TEST_F(PosTest, AListBeyondTheReplyLimitIsTold) {
+    ui::TestPrompter prompts;
+    prompts.expectMessage(kBeyondTheLimit);
+    replyBeyondTheLimit("%creditcardissuer%");
+    TFormPOS dialog;
+    EXPECT_EQ(dialog.eRede->count(), 0);
 }

@@ -110,6 +110,31 @@ TEST_F(TulkUtilFile, StartingWithoutWaitGetsArgumentsNeverAShell) {
     EXPECT_FALSE(QFileInfo::exists(QDir::current().filePath(u("PWNED"))));
 }
 
+// A file that is no program goes to the desktop's opener; when no program takes it the start
+// failed, as the shell would report it.
+TEST_F(TulkUtilFile, StartingADocumentReportsWhetherAProgramTookIt) {
+    writeFile(u("gerenciador.exe"), "MZ");
+    const QByteArray searchPath = qgetenv("PATH");
+    const struct {
+        const char* opener;  // the body of the xdg-open script; none on the PATH without one
+        bool started;
+    } cases[] = {{"exit 0", true}, {"exit 3", false}, {"exit 2", false}, {nullptr, false}};
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.opener ? c.opener : "no opener");
+        const QString bin = u("bin") + QString::number(++n);
+        QDir().mkpath(path(bin));
+        if (c.opener) {
+            writeFile(bin + u("/xdg-open"), QByteArray("#!/bin/sh\n[ -f \"$1\" ] || exit 9\n") + c.opener + "\n");
+            QFile::setPermissions(path(bin + u("/xdg-open")),
+                                  QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        }
+        qputenv("PATH", path(bin).toUtf8());
+        EXPECT_EQ(ExecutarComando(path(u("gerenciador.exe")), u(""), false), c.started);
+        qputenv("PATH", searchPath);
+    }
+}
+
 TEST_F(TulkUtilFile, DiskCache) {
     qputenv("PDV_DRIVE_Q", path().toLocal8Bit());
     EXPECT_TRUE(EsvaziarCacheDisco(u("Q")));

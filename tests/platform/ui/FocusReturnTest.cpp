@@ -3,6 +3,7 @@
 #include "platform/ui/FocusReturn.h"
 #include "platform/ui/Prompter.h"
 #include "platform/ui/QtPrompter.h"
+#include "tests/support/OpenerScreen.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -15,20 +16,13 @@
 namespace {
 
 TEST(FocusReturn, TheFieldThatOpenedADialogOrABoxHasTheKeyboardAgain) {
-    QWidget screen;
-    auto* layout = new QVBoxLayout(&screen);
-    auto* first = new QLineEdit(&screen);
-    auto* opener = new QLineEdit(&screen);
-    layout->addWidget(first);
-    layout->addWidget(opener);
-    screen.show();
-    QApplication::setActiveWindow(&screen);
+    testsupport::OpenerScreen screen;
     ui::QtPrompter qt;
     ui::setPrompter(&qt);
 
     const std::function<void()> modals[] = {
         [&] {
-            QDialog dialog(&screen);
+            QDialog dialog(&screen.window);
             QTimer::singleShot(0, &dialog, &QDialog::accept);
             ui::execModal(dialog);
         },
@@ -43,11 +37,10 @@ TEST(FocusReturn, TheFieldThatOpenedADialogOrABoxHasTheKeyboardAgain) {
         },
     };
     for (const auto& modal : modals) {
-        opener->setFocus();
-        ASSERT_EQ(QApplication::focusWidget(), opener);
+        screen.focus();
+        ASSERT_EQ(QApplication::focusWidget(), screen.opener);
         modal();
-        EXPECT_EQ(QApplication::focusWidget(), opener);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == screen.windowHandle(); }, 2000));
+        EXPECT_TRUE(screen.hasTheKeyboardAgain());
     }
     ui::setPrompter(nullptr);
 }

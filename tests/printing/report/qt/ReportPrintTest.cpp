@@ -11,6 +11,7 @@
 #include "tests/printing/report/PdfReading.h"
 #include "tests/printing/report/ReportFixture.h"
 #include "tests/support/CupsServer.h"
+#include "tests/support/OpenerScreen.h"
 
 using namespace reporttest;
 
@@ -241,6 +242,24 @@ TEST(ReportPreviewWindow, ShowsEveryPreparedPageWithoutEditing) {
     });
     showReportPreview(report);
     EXPECT_TRUE(shown);
+}
+
+// Without a window manager nothing activates the window below once the preview closes: the
+// field that opened it has the keyboard again all the same.
+TEST(ReportPreviewWindow, TheFieldThatOpenedItHasTheKeyboardAgain) {
+    Report report;
+    report.loadFromFile(kReceipt);
+    ReceiptData data;
+    data.bind(report);
+    ASSERT_TRUE(report.prepare());
+    testsupport::OpenerScreen screen;
+    ASSERT_EQ(QApplication::focusWidget(), screen.opener);
+    QTimer::singleShot(0, [] {
+        if (auto* preview = qobject_cast<ReportPreview*>(QApplication::activeModalWidget()))
+            preview->findChild<QPushButton*>("btFechar")->click();
+    });
+    showReportPreview(report, nullptr);
+    EXPECT_TRUE(screen.hasTheKeyboardAgain());
 }
 
 }  // namespace
