@@ -508,7 +508,9 @@ void TFormPrincipal::Cancelar1Click() {
         param.Protocol = RowText(QStringLiteral("Protocolo"));
         param.Justify = justify;
         const auto reply = RunNFCeJob(QStringLiteral("Cancel"), param);
-        if (reply->Stat == 135) {
+        // 218: the service already holds this NFC-e cancelled, as when the reply to an earlier
+        // cancellation was lost; the backend is told so as after a 135.
+        if (reply->Stat == 135 || reply->Stat == 218) {
             TCancelNFCe cancel;
             cancel.Status = 2;
             cancel.CancelJustify = justify;

@@ -619,6 +619,14 @@ protected:
         EXPECT_NE(main, nullptr);
         return *main;
     }
+    // Makes the listed NFC-e the current row.
+    static bool select(TFormPrincipal& main, int number) {
+        MemTable& t = *main.tbNFCe;
+        for (int row = 0; row < t.recordCount(); ++row)
+            if (t.valueAt(row, t.fieldIndex("Numero")).toInt() == number)
+                main.eGrade->setCurrentIndex(main.gradeModel->index(row, 0));
+        return t.field("Numero").asInteger() == number;
+    }
     // The status the main window lists for the NFC-e.
     static QString listedStatus(TFormPrincipal& main, int number) {
         MemTable& t = *main.tbNFCe;
@@ -945,10 +953,7 @@ TEST_F(JournalTest, ACancellationTheBackendRefusedIsRecordedAtTheNextStart) {
     TFormPrincipal& main = openMainWindow();
     prompter.verify();
     ASSERT_EQ(listedStatus(main, 120), "AUTORIZADO");
-    MemTable& t = *main.tbNFCe;
-    for (int row = 0; row < t.recordCount(); ++row)
-        if (t.valueAt(row, t.fieldIndex("Numero")).toInt() == 120) main.eGrade->setCurrentIndex(main.gradeModel->index(row, 0));
-    ASSERT_EQ(t.field("Numero").asInteger(), 120);
+    ASSERT_TRUE(select(main, 120));
 
     prompter.expectInput("Justificativa", "cliente desistiu da compra")
         .expect(PromptKind::Warning, U("NFC-e 120 cancelada, mas não gravada no servidor: será gravada novamente"))
@@ -968,6 +973,32 @@ TEST_F(JournalTest, ACancellationTheBackendRefusedIsRecordedAtTheNextStart) {
     EXPECT_EQ(row["cancelJustify"], "CLIENTE DESISTIU DA COMPRA");
     EXPECT_EQ(listedStatus(again, 120), "CANCELADO");
     EXPECT_EQ(posts("%/1008/lojademo/nfce/%", "PATCH").size(), 2u);
+    EXPECT_TRUE(journalFiles().isEmpty());
+}
+
+// The service cancelled NFC-e 120 and its reply was cut: the list still says authorised. Asked
+// again, the service answers that 120 is already cancelled, and the backend records the
+// cancellation the operator asked for.
+TEST_F(JournalTest, ACancellationWhoseReplyWasLostIsRecordedWhenAskedAgain) {
+    TFormPrincipal& main = openMainWindow();
+    prompter.verify();
+    ASSERT_TRUE(select(main, 120));
+    proxy->on("\"proc\":\"Cancel\"", testsupport::BreakingProxy::Fault::Cut);
+    prompter.expectInput("Justificativa", "cliente desistiu da compra").expect(PromptKind::Error, "");
+    main.Cancelar1->trigger();
+    prompter.verify();
+    EXPECT_EQ(query("SELECT status FROM dfe_document WHERE number = 120 AND cnpj = '12345678000195'").at(0)["status"], 2);
+    ASSERT_EQ(listedStatus(main, 120), "AUTORIZADO");
+
+    ASSERT_TRUE(select(main, 120));
+    prompter.expectInput("Justificativa", "cliente desistiu da compra")
+        .expectMessage(U("Código: 218 - Rejeição: NF-e já está cancelada na base de dados da SEFAZ"));
+    main.Cancelar1->trigger();
+    prompter.verify();
+    const auto row = nfce(120).at(0);
+    EXPECT_EQ(row["status"], 2);
+    EXPECT_EQ(row["cancelJustify"], "CLIENTE DESISTIU DA COMPRA");
+    EXPECT_EQ(listedStatus(main, 120), "CANCELADO");
     EXPECT_TRUE(journalFiles().isEmpty());
 }
 
