@@ -1053,6 +1053,30 @@ TEST_F(JournalTest, AnUnreadableIssueReplyIsToldAndTheSameSaleEndsUnderItsNumber
     EXPECT_EQ(issuedNumbers(), QList<int>({121, 122}));
 }
 
+// The service cannot be reached at all: the job never left, so the operator reads that nothing
+// was issued, the journal keeps nothing and the next try of the same number asks nothing.
+TEST_F(JournalTest, AnIssueThatFindsNoServiceIsToldNotIssued) {
+    const int refusing = proxy->port();
+    proxy.reset();  // its port now refuses every connection
+    closeSaleOf50();
+    ASSERT_EQ(moduleState().port, refusing);
+    prompter.expect(PromptKind::Error, U("A NFC-e Nº 121 não foi emitida: não foi possível conectar ao serviço. "
+                                           "Tente novamente."));
+    pay(kCash, "50");
+    prompter.verify();
+    EXPECT_EQ(form->eDisplay->text(), "EM PAGAMENTO");
+    EXPECT_TRUE(form->pPagamento->isVisible());
+    EXPECT_TRUE(journalFiles().isEmpty());
+
+    moduleState().port = sb->dfePort();
+    form->eValor->setFocus();
+    key(Qt::Key_Return);
+    prompter.verify();
+    EXPECT_EQ(form->eDisplay->text(), "NFC-e 121 AUTORIZADA COM SUCESSO!");
+    EXPECT_EQ(issuedNumbers(), QList<int>({121}));
+    EXPECT_TRUE(journalFiles().isEmpty());
+}
+
 // The journal cannot take the issue (a file stands where its folder goes): nothing is sent, the
 // operator reads why, and the display goes back to the payment.
 TEST_F(JournalTest, AnIssueTheJournalCannotKeepIsNotSent) {
