@@ -59,6 +59,16 @@ Json toJson(const TJournalEntry& e) {
                 {"cancellation", e.Cancellation}, {"sale", sale},                 {"writes", std::move(writes)}};
 }
 
+// A record write of an earlier version of the module kept no key beside it: its body names it.
+void recordOfBody(TJournalWrite& w) {
+    Json body;
+    if (w.Verb != QLatin1String("POST") || !w.Route.endsWith(QLatin1String("/nfce")) || !parseJson(w.Body, body)) return;
+    const Json* data = findMember(body, "data");
+    if (!data || !data->is_array() || data->empty()) return;
+    w.RecordKey = text(data->front(), "key");
+    w.RecordDate = text(data->front(), "date").left(10);
+}
+
 std::optional<TJournalEntry> fromJson(const Json& r) {
     const Json* number = findMember(r, "number");
     const Json* authorised = findMember(r, "authorised");
@@ -75,7 +85,9 @@ std::optional<TJournalEntry> fromJson(const Json& r) {
     e.Authorised = authorised->get<bool>();
     const Json* cancellation = findMember(r, "cancellation");
     e.Cancellation = cancellation && cancellation->is_boolean() && cancellation->get<bool>();
-    if (const Json* sale = findMember(r, "sale"); sale && sale->is_object()) {
+    const Json* sale = findMember(r, "sale");
+    e.Sale.Known = sale && sale->is_object();
+    if (e.Sale.Known) {
         e.Sale.IssuerID = integer(*sale, "issuerId");
         e.Sale.CounterRecordId = integer(*sale, "counterRecordId");
         e.Sale.Client = integer(*sale, "client");
@@ -86,8 +98,10 @@ std::optional<TJournalEntry> fromJson(const Json& r) {
     }
     for (const Json& w : *writes) {
         if (!w.is_object()) return std::nullopt;
-        e.Writes.push_back({text(w, "verb"), text(w, "route"), text(w, "body").toUtf8(), text(w, "counterCNPJ"),
-                            text(w, "recordKey"), text(w, "recordDate")});
+        TJournalWrite write{text(w, "verb"), text(w, "route"), text(w, "body").toUtf8(), text(w, "counterCNPJ"),
+                            text(w, "recordKey"), text(w, "recordDate")};
+        if (!findMember(w, "recordKey")) recordOfBody(write);
+        e.Writes.push_back(std::move(write));
     }
     return e;
 }

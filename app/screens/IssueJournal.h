@@ -40,6 +40,8 @@ struct TJournalSale {
     int Client = 0;
     int Saler = 0;
     QStringList PreSales;
+    // False for an entry an earlier version of the module wrote, which kept none of the above.
+    bool Known = true;
 };
 
 struct TJournalEntry {

@@ -1171,6 +1171,7 @@ int TformPDV::IssueOnce(bool& nextNumber) {
             for (auto it = others.begin(); it != others.end(); ++it)
                 if (it != holder) journal.Remove(*it);
             if (reply->Total == 0) reply->Total = ParamTotal(earlier.Param);
+            if (!earlier.Sale.Known) earlier.Sale = SaleOfOlderEntry(earlier);
             earlier.Authorised = true;
             earlier.Writes = AuthorisationWrites(earlier, 100, *reply, fromQDateTime(QDateTime::fromString(
                                                                            earlier.Time, Qt::ISODate)));
@@ -1320,6 +1321,22 @@ std::vector<TJournalWrite> TformPDV::AuthorisationWrites(const TJournalEntry& e,
     if (stat == 100)
         for (const QString& id : e.Sale.PreSales) writes.push_back(PreSaleWrite(id.toInt(), e.Number, e.Sale.Saler));
     return writes;
+}
+
+// An entry of an earlier version of the module kept only the job: the issuer and its counter are
+// this screen's (the entry is of the same issuer), the customer is looked up by the CPF or CNPJ
+// the job names; the salesperson and the pre-sales are not known.
+TJournalSale TformPDV::SaleOfOlderEntry(const TJournalEntry& e) const {
+    TJournalSale sale{issuer_.ID, counterRecordId_, 0, 0, {}};
+    Json param;
+    const Json* customer = parseJson(e.Param.toUtf8(), param) ? findMember(param, "customer") : nullptr;
+    const Json* code = customer ? findMember(*customer, "corporateCode") : nullptr;
+    if (!code || !code->is_string() || code->get<std::string>().empty() || !moduleState().db) return sale;
+    TResultSet rs(moduleState().db->Get(
+        FormatRoute(Routes::CustomerNFCe, {e.Tenant, QString::fromStdString(code->get<std::string>())})));
+    if (rs.GetValidDataModel(QStringLiteral("customernfce")) && rs.Count() > 0)
+        sale.Client = rs.FieldByName(QStringLiteral("id")).AsInteger();
+    return sale;
 }
 
 // The backend already holds the NFC-e the service names: another sale recorded it.

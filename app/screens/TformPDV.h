@@ -18,6 +18,7 @@ class QTableView;
 class TEFAdapter;
 struct TJournalEntry;
 struct TJournalWrite;
+struct TJournalSale;
 
 // Opens the sale screen modally for the issuer, its display reading "CAIXA LIVRE" and its TEF
 // label the TEF setting; the screen frees itself when it closes.
@@ -177,6 +178,7 @@ private:
     // service answered with the stat.
     static std::vector<TJournalWrite> AuthorisationWrites(const TJournalEntry& entry, int stat,
                                                           const TDFeBasicResponse& reply, TDateTime date);
+    TJournalSale SaleOfOlderEntry(const TJournalEntry& entry) const;
     bool KeyRecordedElsewhere(const TDFeBasicResponse& reply) const;
     bool SameTotal(const TDFeBasicResponse& reply) const;
     void NextNFCeNumber();

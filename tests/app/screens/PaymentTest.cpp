@@ -637,6 +637,23 @@ protected:
     }
     QString journalPath(const QString& name = {}) { return path(QStringLiteral("C/Qarvo/Bin/NFCeJournal/")) + name; }
     QStringList journalFiles() { return QDir(journalPath()).entryList(QDir::Files); }
+    // Rewrites every journal file as the module wrote it before it kept the sale's data and the
+    // record's key beside each write.
+    void makeJournalOld() {
+        for (const QString& name : journalFiles()) {
+            QFile f(journalPath(name));
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            auto record = sandbox::Json::parse(f.readAll().toStdString());
+            f.close();
+            record.erase("sale");
+            record.erase("cancellation");
+            for (auto& w : record["writes"]) {
+                w.erase("recordKey");
+                w.erase("recordDate");
+            }
+            writeFile(QStringLiteral("C/Qarvo/Bin/NFCeJournal/") + name, QByteArray::fromStdString(record.dump()));
+        }
+    }
     std::vector<sandbox::Json> posts(const std::string& routeLike, const std::string& verb = "POST") {
         return query("SELECT body FROM request_log WHERE server = 'backend' AND verb = ? AND route LIKE ? ORDER BY id",
                      {verb, routeLike});
@@ -939,6 +956,61 @@ TEST_F(JournalTest, ACutReplyToTheRecordLeavesOneRow) {
     const auto refused = query("SELECT status FROM request_log WHERE server = 'backend' AND verb = 'POST' "
                                "AND route LIKE '%/1007/%/nfce' ORDER BY id DESC LIMIT 1");
     EXPECT_EQ(refused.at(0)["status"], 409);
+}
+
+// Journal files of an earlier version of the module: an issue whose reply was lost is recorded
+// with the issuer, counter and customer the job names (the salesperson was not kept), and a
+// record whose reply was cut is taken as recorded once the backend refuses it as a duplicate.
+TEST_F(JournalTest, AnOlderJournalStillRecordsWhatItHolds) {
+    proxy->on("CreateNFCe", testsupport::BreakingProxy::Fault::Cut);
+    open();
+    onNextModal<TFormPrevenda>([](TFormPrevenda& d) {
+        ASSERT_TRUE(d.tbPrevenda->locate("ID", 1));
+        d.btAdicionar->click();
+    });
+    key(Qt::Key_F2);
+    key(Qt::Key_F3);
+    prompter.expect(PromptKind::Error, "");
+    pay(kCash, "67,70");
+    prompter.verify();
+    ASSERT_EQ(journalFiles().size(), 1);
+    makeJournalOld();
+
+    restart();
+    prompter.expect(PromptKind::Warning, warningFor(121)).expectQuestion(questionFor(121), true);
+    open();
+    prompter.verify();
+    sell("1002", "1", "8,49");
+    closeWithoutIdentifying();
+    prompter.expectContaining(PromptKind::Warning, U("NFC-e 121 autorizada para uma venda anterior"));
+    pay(kCash, "8,49");
+    prompter.verify();
+    EXPECT_EQ(form->eDisplay->text(), "NFC-e 122 AUTORIZADA COM SUCESSO!");
+    const auto rows = nfce(121);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0]["issuer"], 1);
+    EXPECT_EQ(rows[0]["client"], 1);
+    EXPECT_DOUBLE_EQ(rows[0]["value"].get<double>(), 67.7);
+    EXPECT_EQ(counter(), 122);
+    EXPECT_TRUE(journalFiles().isEmpty());
+
+    breakBackendReplies();
+    backendProxy->on("/1007/lojademo/nfce", testsupport::BreakingProxy::Fault::Cut);
+    form->btClose->click();
+    sell("1001", "2", "25,00");
+    closeWithoutIdentifying();
+    prompter.expect(PromptKind::Warning, UnrecordedNFCeMessage(123));
+    pay(kCash, "50");
+    prompter.verify();
+    ASSERT_EQ(journalFiles().size(), 1);
+    makeJournalOld();
+    query("UPDATE nfce SET date = '2026-03-09T23:59:00' WHERE number = 123");  // not found by its date
+
+    restart();
+    open();
+    prompter.verify();
+    EXPECT_EQ(nfce(123).size(), 1u);
+    EXPECT_TRUE(journalFiles().isEmpty());
 }
 
 // The service cancelled NFC-e 120 and the backend's update failed: the operator is told, the
