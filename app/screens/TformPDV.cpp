@@ -91,6 +91,9 @@ double ParamTotal(const QString& param) {
     return Round2(total);
 }
 
+// The number is not available: 204 names the authorised document that holds it, 205 a denied one.
+bool NumberTaken(int stat) { return stat == 204 || stat == 205; }
+
 bool SameAmount(double a, double b) { return std::abs(Round2(a) - Round2(b)) < 0.005; }
 
 // Why the reply to an issue could not be read, in the operator's words.
@@ -1155,10 +1158,11 @@ int TformPDV::IssueOnce(bool& nextNumber) {
                             .arg(nfceNumber_)
                             .arg(UnreadableReply(e)));
     }
-    if (reply->Stat == 204 && !reply->Key.isEmpty() && !KeyRecordedElsewhere(*reply)) {
+    const int heldStat = reply->Stat == 205 ? 110 : 100;
+    if (NumberTaken(reply->Stat) && !reply->Key.isEmpty() && !KeyRecordedElsewhere(*reply)) {
         if (ownBefore && SameTotal(*reply)) {
-            // This sale's NFC-e, whose reply was lost before: authorised under this number.
-            reply->Stat = 100;
+            // This sale's NFC-e, whose reply was lost before: authorised, or denied, under this number.
+            reply->Stat = heldStat;
         } else if (!others.empty()) {
             // An earlier sale's NFC-e holds the number: it is recorded as that sale built it. Of
             // several earlier tries, the one of the document's amount; the rest issued nothing.
@@ -1173,21 +1177,28 @@ int TformPDV::IssueOnce(bool& nextNumber) {
             if (reply->Total == 0) reply->Total = ParamTotal(earlier.Param);
             if (!earlier.Sale.Known) earlier.Sale = SaleOfOlderEntry(earlier);
             earlier.Authorised = true;
-            earlier.Writes = AuthorisationWrites(earlier, 100, *reply, fromQDateTime(QDateTime::fromString(
-                                                                           earlier.Time, Qt::ISODate)));
-            const bool recorded = KeepJournalWrites(*m.db, earlier, false);
-            ui::warning(QStringLiteral("NFC-e %1 autorizada para uma venda anterior, cuja resposta se perdeu: %2 e "
-                                       "pode ser cancelada na tela principal. Esta venda segue com a NFC-e %3.")
-                            .arg(nfceNumber_)
-                            .arg(recorded ? QStringLiteral("foi gravada no servidor")
-                                          : QStringLiteral("será gravada no servidor"))
-                            .arg(nfceNumber_ + 1));
+            earlier.Writes = AuthorisationWrites(earlier, heldStat, *reply, fromQDateTime(QDateTime::fromString(
+                                                                                earlier.Time, Qt::ISODate)));
+            const QString recorded = KeepJournalWrites(*m.db, earlier, false)
+                                         ? QStringLiteral("foi gravada no servidor")
+                                         : QStringLiteral("será gravada no servidor");
+            ui::warning(heldStat == 100
+                            ? QStringLiteral("NFC-e %1 autorizada para uma venda anterior, cuja resposta se perdeu: %2 e "
+                                             "pode ser cancelada na tela principal. Esta venda segue com a NFC-e %3.")
+                                  .arg(nfceNumber_)
+                                  .arg(recorded)
+                                  .arg(nfceNumber_ + 1)
+                            : QStringLiteral("NFC-e %1 denegada para uma venda anterior, cuja resposta se perdeu: %2. "
+                                             "Esta venda segue com a NFC-e %3.")
+                                  .arg(nfceNumber_)
+                                  .arg(recorded)
+                                  .arg(nfceNumber_ + 1));
             NextNFCeNumber();
             nextNumber = true;
             return 204;
         }
     }
-    if (reply->Stat == 204) {
+    if (NumberTaken(reply->Stat)) {
         // "Taken" may mean taken by this very sale, or by an earlier one: only the operator can
         // tell, and what the journal holds of the number stays.
         if (ownBefore || !others.empty()) {

@@ -670,6 +670,13 @@ protected:
         EXPECT_TRUE(form->NFCeIssued());
         EXPECT_EQ(form->eDisplay->text(), "NFC-e 121 AUTORIZADA COM SUCESSO!");
     }
+    // A sale of 50,00 as closeSaleOf50 makes it, after the sale the screen shows when it is open.
+    void nextSaleOf50() {
+        if (!form) return closeSaleOf50();
+        form->btClose->click();
+        sell("1001", "2", "25,00");
+        closeWithoutIdentifying();
+    }
     static QString unrecorded121() { return U("NFC-e 121 autorizada, mas não gravada no servidor: será gravada novamente"); }
     static QString questionFor(int n) {
         return U("CONFIRMA QUE A NFC-e Nº ") + QString::number(n) +
@@ -1093,13 +1100,7 @@ TEST_F(JournalTest, AnUnreadableIssueReplyIsToldAndTheSameSaleEndsUnderItsNumber
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         c.breakReply();
-        if (form) {
-            form->btClose->click();
-            sell("1001", "2", "25,00");
-            closeWithoutIdentifying();
-        } else {
-            closeSaleOf50();
-        }
+        nextSaleOf50();
         ASSERT_EQ(form->NFCeNumber(), number);
         prompter.expect(PromptKind::Error, U("A NFC-e Nº ") + QString::number(number) + U(" pode ter sido emitida: ") +
                                                c.reason + U(". Ela será verificada na próxima emissão ou abertura do PDV."));
@@ -1147,6 +1148,48 @@ TEST_F(JournalTest, AnIssueThatFindsNoServiceIsToldNotIssued) {
     EXPECT_EQ(form->eDisplay->text(), "NFC-e 121 AUTORIZADA COM SUCESSO!");
     EXPECT_EQ(issuedNumbers(), QList<int>({121}));
     EXPECT_TRUE(journalFiles().isEmpty());
+}
+
+// The service denied 121 and its reply was cut. Asked again, it names the denied document that
+// holds the number: the same sale ends denied under 121, recorded so; in a later sale the earlier
+// one is recorded denied and the new sale goes on under the next number. Neither is recorded as
+// authorised, and the journal keeps nothing.
+TEST_F(JournalTest, ADeniedNFCeWhoseReplyWasLostIsRecordedDenied) {
+    for (const bool sameSale : {true, false}) {
+        SCOPED_TRACE(sameSale);
+        const int number = sameSale ? 121 : 122;
+        sandbox::addDfeFault(sb->db(), "CreateNFCe", "stat110");
+        proxy->on("CreateNFCe", testsupport::BreakingProxy::Fault::Cut);
+        nextSaleOf50();
+        ASSERT_EQ(form->NFCeNumber(), number);
+        prompter.expect(PromptKind::Error, "");
+        pay(kCash, "50");
+        prompter.verify();
+        if (sameSale) {
+            form->eValor->setFocus();
+            key(Qt::Key_Return);
+            prompter.verify();
+            EXPECT_EQ(form->eDisplay->text(), U("ERRO NA EMISSÃO DA NFC-e!  CÓDIGO DO ERRO: 110"));
+            EXPECT_EQ(form->btPrint->text(), "Tentar Novamente");
+        } else {
+            restart();
+            prompter.expect(PromptKind::Warning, warningFor(number)).expectQuestion(questionFor(number), true);
+            open();
+            prompter.verify();
+            sell("1002", "1", "8,49");
+            closeWithoutIdentifying();
+            prompter.expect(PromptKind::Warning, U("NFC-e 122 denegada para uma venda anterior, cuja resposta se "
+                                                   "perdeu: foi gravada no servidor. Esta venda segue com a NFC-e 123."));
+            pay(kCash, "8,49");
+            prompter.verify();
+            EXPECT_EQ(form->eDisplay->text(), "NFC-e 123 AUTORIZADA COM SUCESSO!");
+        }
+        const auto rows = nfce(number);
+        ASSERT_EQ(rows.size(), 1u);
+        EXPECT_EQ(rows[0]["status"], 3);
+        EXPECT_EQ(rows[0]["key"], query("SELECT key FROM dfe_document WHERE number = ?", {number}).at(0)["key"]);
+        EXPECT_TRUE(journalFiles().isEmpty());
+    }
 }
 
 // The journal cannot take the issue (a file stands where its folder goes): nothing is sent, the
