@@ -96,17 +96,6 @@ bool NumberTaken(int stat) { return stat == 204 || stat == 205; }
 
 bool SameAmount(double a, double b) { return std::abs(Round2(a) - Round2(b)) < 0.005; }
 
-// Why the reply to an issue could not be read, in the operator's words.
-QString UnreadableReply(const std::exception& e) {
-    if (const auto* status = dynamic_cast<const EHttpProtocolError*>(&e))
-        return QStringLiteral("o serviço respondeu com o status HTTP %1").arg(status->status());
-    if (dynamic_cast<const EHttpReplyTooLarge*>(&e)) return QStringLiteral("a resposta do serviço passou do limite de tamanho");
-    if (dynamic_cast<const EHttpTimeout*>(&e)) return QStringLiteral("o serviço não respondeu a tempo");
-    if (dynamic_cast<const EHttpError*>(&e)) return QStringLiteral("a conexão com o serviço falhou ou foi interrompida");
-    if (dynamic_cast<const EConvertError*>(&e)) return QStringLiteral("a resposta do serviço não é um objeto JSON");
-    return QStringLiteral("a resposta do serviço não pôde ser lida");
-}
-
 bool TefIntegratedAnyCase() { return moduleState().tef.toUpper() == kIntegrado; }
 
 QLineEdit* NewEdit(const char* name, int maxLength, bool digitsOnly) {
@@ -1156,7 +1145,7 @@ int TformPDV::IssueOnce(bool& nextNumber) {
         throw Exception(QStringLiteral("A NFC-e Nº %1 pode ter sido emitida: %2. Ela será verificada na próxima "
                                        "emissão ou abertura do PDV.")
                             .arg(nfceNumber_)
-                            .arg(UnreadableReply(e)));
+                            .arg(UnreadableJobReply(e)));
     }
     const int heldStat = reply->Stat == 205 ? 110 : 100;
     if (NumberTaken(reply->Stat) && !reply->Key.isEmpty() && !KeyRecordedElsewhere(*reply)) {

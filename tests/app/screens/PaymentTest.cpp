@@ -1055,15 +1055,27 @@ TEST_F(JournalTest, ACancellationTheBackendRefusedIsRecordedAtTheNextStart) {
     EXPECT_TRUE(journalFiles().isEmpty());
 }
 
-// The service cancelled NFC-e 120 and its reply was cut: the list still says authorised. Asked
-// again, the service answers that 120 is already cancelled, and the backend records the
-// cancellation the operator asked for.
+// A cancellation that finds no service is told as not done. The service cancelled NFC-e 120 and
+// its reply was cut: the operator reads that it may be cancelled, and the list still says
+// authorised. Asked again, the service answers that 120 is already cancelled, and the backend
+// records the cancellation the operator asked for.
 TEST_F(JournalTest, ACancellationWhoseReplyWasLostIsRecordedWhenAskedAgain) {
     TFormPrincipal& main = openMainWindow();
     prompter.verify();
     ASSERT_TRUE(select(main, 120));
+    const int port = moduleState().port;
+    moduleState().port = testsupport::BreakingProxy(sb->address(), sb->address(), port).port();  // closed now
+    prompter.expectInput("Justificativa", "cliente desistiu da compra")
+        .expect(PromptKind::Error, U("A NFC-e 120 não foi cancelada: não foi possível conectar ao serviço."));
+    main.Cancelar1->trigger();
+    prompter.verify();
+    moduleState().port = port;
+
+    ASSERT_TRUE(select(main, 120));
     proxy->on("\"proc\":\"Cancel\"", testsupport::BreakingProxy::Fault::Cut);
-    prompter.expectInput("Justificativa", "cliente desistiu da compra").expect(PromptKind::Error, "");
+    prompter.expectInput("Justificativa", "cliente desistiu da compra")
+        .expect(PromptKind::Error, U("A NFC-e 120 pode ter sido cancelada: a conexão com o serviço falhou ou foi "
+                                     "interrompida. Cancele-a novamente para conferir."));
     main.Cancelar1->trigger();
     prompter.verify();
     EXPECT_EQ(query("SELECT status FROM dfe_document WHERE number = 120 AND cnpj = '12345678000195'").at(0)["status"], 2);
