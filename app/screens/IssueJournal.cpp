@@ -224,7 +224,7 @@ bool IssueJournal::SendWrites(TDB& db, TJournalEntry& entry, bool firstAttempt, 
         // The counter never goes back, whoever moved it on; a record goes once.
         bool taken = !w.CounterCNPJ.isEmpty() && counterReached(db, w.CounterCNPJ, entry.Number, lost);
         if (!taken && !lost && !firstAttempt && !w.RecordKey.isEmpty())
-            taken = Recorded(db, entry.Tenant, w.RecordDate, w.RecordKey, 0, 0, lost);
+            taken = Recorded(db, entry.Tenant, w.RecordDate, w.RecordKey, 0, {}, lost);
         if (!taken && !lost) {
             int status = 0;
             const auto reply = db.SendWrite(w.Verb.toLatin1().constData(), w.Route, w.Body, &status);
@@ -276,7 +276,7 @@ bool IssueJournal::Keep(TDB& db, TJournalEntry& entry, bool firstAttempt) const 
 }
 
 bool IssueJournal::Recorded(TDB& db, const QString& tenant, const QString& date, const QString& key, int number,
-                            int issuerID, bool& unreachable) {
+                            const TIssuerOf& issuer, bool& unreachable) {
     const JsonPtr reply = db.Get(FormatRoute(Routes::ViewNFCe, {tenant, date, date}));
     const Json* success = reply ? findMember(*reply, "success") : nullptr;
     const Json* data = reply ? findMember(*reply, "data") : nullptr;
@@ -291,10 +291,16 @@ bool IssueJournal::Recorded(TDB& db, const QString& tenant, const QString& date,
             continue;
         }
         const Json* n = findMember(row, "number");
-        const Json* issuer = findMember(row, "issuer");
-        if (n && n->is_number_integer() && n->get<int>() == number &&
-            (!issuer || !issuer->is_number_integer() || issuerID == 0 || issuer->get<int>() == issuerID))
-            return true;
+        if (!n || !n->is_number_integer() || n->get<int>() != number) continue;
+        // The access key names its issuer's CNPJ; a row without one, the issuer's id if any.
+        const Json* k = findMember(row, "key");
+        const QString rowKey = k ? jsonAsText(*k) : QString();
+        if (rowKey.size() == 44) {
+            if (rowKey.mid(6, 14) == issuer.CNPJ) return true;
+            continue;
+        }
+        const Json* id = findMember(row, "issuer");
+        if (!id || !id->is_number_integer() || issuer.ID == 0 || id->get<int>() == issuer.ID) return true;
     }
     return false;
 }

@@ -90,9 +90,13 @@ public:
     bool Keep(TDB& db, TJournalEntry& entry, bool firstAttempt = true) const;
 
     // Whether the backend's list of NFC-e of the date holds the key, or a record numbered so
-    // for the issuer (id) when the key is empty. unreachable: the list could not be read.
+    // for the issuer when the key is empty. unreachable: the list could not be read.
+    struct TIssuerOf {
+        QString CNPJ;
+        int ID = 0;  // 0: unknown
+    };
     static bool Recorded(TDB& db, const QString& tenant, const QString& date, const QString& key, int number,
-                         int issuerID, bool& unreachable);
+                         const TIssuerOf& issuer, bool& unreachable);
 
 private:
     QString folder_;

@@ -1276,7 +1276,8 @@ void TformPDV::ReviewJournal() {
         if (!ConfirmNextNumber(e.Number) || !m.db) continue;
         bool unreachable = false;
         const QString date = QDateTime::fromString(e.Time, Qt::ISODate).date().toString(QStringLiteral("yyyy-MM-dd"));
-        if (IssueJournal::Recorded(*m.db, e.Tenant, date, QString(), e.Number, e.Sale.IssuerID, unreachable))
+        if (IssueJournal::Recorded(*m.db, e.Tenant, date, QString(), e.Number, {e.IssuerCNPJ, e.Sale.IssuerID},
+                                   unreachable))
             journal.Remove(e);
     }
 }
@@ -1344,7 +1345,7 @@ bool TformPDV::KeyRecordedElsewhere(const TDFeBasicResponse& reply) const {
     ModuleState& m = moduleState();
     bool unreachable = false;
     return m.db && IssueJournal::Recorded(*m.db, m.tenant, toQDateTime(Now()).date().toString(QStringLiteral("yyyy-MM-dd")),
-                                          reply.Key, 0, 0, unreachable);
+                                          reply.Key, 0, {}, unreachable);
 }
 
 // A document of another amount is not this sale's.

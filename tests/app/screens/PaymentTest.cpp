@@ -1235,15 +1235,22 @@ TEST_F(JournalTest, ANumberNoDocumentIsNamedForStaysUntilTheBackendRecordsIt) {
     EXPECT_EQ(form->eDisplay->text(), "NFC-e 122 AUTORIZADA COM SUCESSO!");
     ASSERT_EQ(journalFiles().size(), 1);
 
-    for (const bool recorded : {false, true}) {
+    // The backend holds: nothing of 121; the other issuer's 121 (the journal as an earlier
+    // version wrote it, without the issuer's id); this issuer's 121, recorded by another workstation.
+    for (const char* recorded :
+         {"", "41260312345678000276650010000001211999999991", "35260312345678000195650010000001211999999990"}) {
         SCOPED_TRACE(recorded);
-        if (recorded)  // another workstation recorded the NFC-e that holds 121
-            query("INSERT INTO nfce (number, date, status, issuer, key, tenant) VALUES (121, '2026-03-10T11:59:00', 1, 1, "
-                  "'35260312345678000195650010000001211999999990', 'lojademo')");
+        const bool settles = QByteArray(recorded).contains("12345678000195");
+        if (*recorded) {
+            makeJournalOld();
+            query("INSERT INTO nfce (number, date, status, issuer, key, tenant) "
+                  "VALUES (121, '2026-03-10T11:59:00', 1, ?, ?, 'lojademo')",
+                  {settles ? 1 : 2, recorded});
+        }
         restart();
         prompter.expect(PromptKind::Warning, warningFor(121)).expectQuestion(questionFor(121), true);
         open();
         prompter.verify();
-        EXPECT_EQ(journalFiles().size(), recorded ? 0 : 1);
+        EXPECT_EQ(journalFiles().size(), settles ? 0 : 1);
     }
 }
