@@ -1387,11 +1387,6 @@ TJournalWrite TformPDV::PreSaleWrite(int preSaleId, int nfceNumber, int salerId)
             TDB::WriteBody(request, ignore), QString(), QString(), QString()};
 }
 
-void TformPDV::UpdatePreSale(int preSaleId, int nfceNumber, int salerId) {
-    const TJournalWrite w = PreSaleWrite(preSaleId, nfceNumber, salerId);
-    moduleState().db->SendWrite("PATCH", w.Route, w.Body);
-}
-
 void TformPDV::PrintNFCe(const QString& key) {
     ModuleState& m = moduleState();
     const QString yearMonth = TFormPrincipal::DocumentYearMonth(key, Date());

@@ -67,7 +67,6 @@ public:
     void AddPayment(const QString& autorizacao, const QString& rede, int parcelas, double amount);
     bool CardPayment(double amount);
     int IssueNFCe();
-    void UpdatePreSale(int preSaleId, int nfceNumber, int salerId);
     void PrintNFCe(const QString& key);
     void PrepareTEF();
     void DoTEFResponse(TEFAdapter& sender, const QString& message);
@@ -172,7 +171,7 @@ private:
     bool NumberUncertain() const;
     void ReviewJournal();
     void SendJournalWrites();
-    // The pre-sale's consumption as the backend write UpdatePreSale sends.
+    // The pre-sale's consumption as a backend write, sent through the journal.
     static TJournalWrite PreSaleWrite(int preSaleId, int nfceNumber, int salerId);
     // The counter, the record and (authorised) the pre-sales of the entry's NFC-e, as the
     // service answered with the stat.
