@@ -1154,8 +1154,10 @@ int TformPDV::IssueOnce(bool& nextNumber) {
             reply->Stat = heldStat;
         } else if (!others.empty()) {
             // An earlier sale's NFC-e holds the number: it is recorded as that sale built it. Of
-            // several earlier tries, the one of the document's amount; the rest issued nothing.
-            dropThisTry();
+            // several earlier tries, the one of the document's amount; the rest, this sale's
+            // own included, issued nothing under it.
+            journal.Remove(entry);
+            saleJournalFile_.clear();
             auto holder = std::find_if(others.begin(), others.end(), [&](const TJournalEntry& e) {
                 return reply->Total == 0 || SameAmount(ParamTotal(e.Param), reply->Total);
             });

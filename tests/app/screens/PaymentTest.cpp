@@ -1204,6 +1204,39 @@ TEST_F(JournalTest, ADeniedNFCeWhoseReplyWasLostIsRecordedDenied) {
     }
 }
 
+// Sale A's NFC-e 121 was issued with its reply lost, and A was abandoned; sale B's first try of
+// 121 was lost before the service saw it. B's next try hears that A's NFC-e holds 121: A's is
+// recorded, B goes on under 122, and B's try of 121 leaves the journal with A's.
+TEST_F(JournalTest, AnotherSalesNFCeUnderTheNumberSettlesThisSalesTryToo) {
+    proxy->on("CreateNFCe", testsupport::BreakingProxy::Fault::Cut);
+    closeSaleOf50();
+    prompter.expect(PromptKind::Error, "");
+    pay(kCash, "50");
+    prompter.verify();
+    prompter.expectQuestion("Deseja desistir da venda?", true)
+        .expectQuestion(U("A NFC-e Nº 121 PODE JÁ TER SIDO EMITIDA. Deseja abandonar a venda assim mesmo?"), true);
+    key(Qt::Key_F4);
+    prompter.verify();
+
+    sell("1002", "1", "8,49");
+    closeWithoutIdentifying();
+    ASSERT_EQ(form->NFCeNumber(), 121);
+    sandbox::addDfeFault(sb->db(), "CreateNFCe", "drop");
+    prompter.expect(PromptKind::Error, "");
+    pay(kCash, "8,49");
+    prompter.verify();
+    ASSERT_EQ(journalFiles().size(), 2);
+
+    prompter.expectContaining(PromptKind::Warning, U("NFC-e 121 autorizada para uma venda anterior"));
+    form->eValor->setFocus();
+    key(Qt::Key_Return);
+    prompter.verify();
+    EXPECT_EQ(form->eDisplay->text(), "NFC-e 122 AUTORIZADA COM SUCESSO!");
+    ASSERT_EQ(nfce(121).size(), 1u);
+    EXPECT_DOUBLE_EQ(nfce(121)[0]["value"].get<double>(), 50.0);
+    EXPECT_TRUE(journalFiles().isEmpty());
+}
+
 // The journal cannot take the issue (a file stands where its folder goes): nothing is sent, the
 // operator reads why, and the display goes back to the payment.
 TEST_F(JournalTest, AnIssueTheJournalCannotKeepIsNotSent) {
