@@ -67,15 +67,18 @@ bool applyFault(ServerContext& ctx, const std::optional<Fault>& fault, httplib::
 Json createNFCe(ServerContext& ctx, const Json& param, bool deny) {
     IssueRequest request = IssueRequest::fromJob(ctx, param);
     if (!ctx.knownTenant(request.enterprise)) return response(999, "Empresa não configurada: " + request.enterprise);
-    // A number the issuer already holds authorised is named by the document that holds it, so
-    // that a client whose reply was lost can tell its own NFC-e.
+    // A number the issuer already holds authorised (204) or denied (205) is named by the document
+    // that holds it, so that a client whose reply was lost can tell its own NFC-e.
     const auto held = ctx.db.query(
-        "SELECT d.key, d.protocol, d.total FROM dfe_document d JOIN issuer i ON i.corporateCode = d.cnpj "
-        "WHERE i.id = ? AND d.series = ? AND d.number = ? AND d.status = 1",
+        "SELECT d.key, d.protocol, d.total, d.status FROM dfe_document d JOIN issuer i ON i.corporateCode = d.cnpj "
+        "WHERE i.id = ? AND d.series = ? AND d.number = ? AND d.status IN (1, 3)",
         {request.issuerId, request.series, request.number});
-    if (!held.empty())
-        return response(204, "Rejeição: Duplicidade de NF-e", held[0]["key"], held[0]["protocol"],
-                        held[0]["total"].get<double>());
+    if (!held.empty()) {
+        const bool denied = held[0]["status"].get<long long>() == 3;
+        return response(denied ? 205 : 204,
+                        denied ? "Rejeição: NF-e está denegada na base de dados da SEFAZ" : "Rejeição: Duplicidade de NF-e",
+                        held[0]["key"], held[0]["protocol"], held[0]["total"].get<double>());
+    }
     return ctx.db.transaction([&] {
         const IssuedDocument doc = issueDocument(ctx, request, ctx.now(), deny ? 110 : 100);
         return response(doc.stat, doc.stat == 100 ? "Autorizado o uso da NF-e" : "Uso Denegado", doc.key, doc.protocol,

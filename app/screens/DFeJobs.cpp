@@ -2,6 +2,7 @@
 
 #include "app/backend/Jobs.h"
 #include "app/plugin/module/ModuleState.h"
+#include "platform/http/HttpClient.h"
 
 std::unique_ptr<TDFeBasicResponse> RunNFCeJob(const QString& proc, const TModel& param) {
     const ModuleState& m = moduleState();
@@ -12,4 +13,14 @@ std::unique_ptr<TDFeBasicResponse> RunNFCeJob(const QString& proc, const TModel&
     job.Module->Proc = proc;
     job.Module->Param = param.ToJsonString();
     return JsonToObject<TDFeBasicResponse>(job.Execute());
+}
+
+QString UnreadableJobReply(const std::exception& e) {
+    if (const auto* status = dynamic_cast<const EHttpProtocolError*>(&e))
+        return QStringLiteral("o serviço respondeu com o status HTTP %1").arg(status->status());
+    if (dynamic_cast<const EHttpReplyTooLarge*>(&e)) return QStringLiteral("a resposta do serviço passou do limite de tamanho");
+    if (dynamic_cast<const EHttpTimeout*>(&e)) return QStringLiteral("o serviço não respondeu a tempo");
+    if (dynamic_cast<const EHttpError*>(&e)) return QStringLiteral("a conexão com o serviço falhou ou foi interrompida");
+    if (dynamic_cast<const EConvertError*>(&e)) return QStringLiteral("a resposta do serviço não é um objeto JSON");
+    return QStringLiteral("a resposta do serviço não pôde ser lida");
 }

@@ -59,6 +59,16 @@ Json toJson(const TJournalEntry& e) {
                 {"cancellation", e.Cancellation}, {"sale", sale},                 {"writes", std::move(writes)}};
 }
 
+// A record write of an earlier version of the module kept no key beside it: its body names it.
+void recordOfBody(TJournalWrite& w) {
+    Json body;
+    if (w.Verb != QLatin1String("POST") || !w.Route.endsWith(QLatin1String("/nfce")) || !parseJson(w.Body, body)) return;
+    const Json* data = findMember(body, "data");
+    if (!data || !data->is_array() || data->empty()) return;
+    w.RecordKey = text(data->front(), "key");
+    w.RecordDate = text(data->front(), "date").left(10);
+}
+
 std::optional<TJournalEntry> fromJson(const Json& r) {
     const Json* number = findMember(r, "number");
     const Json* authorised = findMember(r, "authorised");
@@ -75,7 +85,9 @@ std::optional<TJournalEntry> fromJson(const Json& r) {
     e.Authorised = authorised->get<bool>();
     const Json* cancellation = findMember(r, "cancellation");
     e.Cancellation = cancellation && cancellation->is_boolean() && cancellation->get<bool>();
-    if (const Json* sale = findMember(r, "sale"); sale && sale->is_object()) {
+    const Json* sale = findMember(r, "sale");
+    e.Sale.Known = sale && sale->is_object();
+    if (e.Sale.Known) {
         e.Sale.IssuerID = integer(*sale, "issuerId");
         e.Sale.CounterRecordId = integer(*sale, "counterRecordId");
         e.Sale.Client = integer(*sale, "client");
@@ -86,8 +98,10 @@ std::optional<TJournalEntry> fromJson(const Json& r) {
     }
     for (const Json& w : *writes) {
         if (!w.is_object()) return std::nullopt;
-        e.Writes.push_back({text(w, "verb"), text(w, "route"), text(w, "body").toUtf8(), text(w, "counterCNPJ"),
-                            text(w, "recordKey"), text(w, "recordDate")});
+        TJournalWrite write{text(w, "verb"), text(w, "route"), text(w, "body").toUtf8(), text(w, "counterCNPJ"),
+                            text(w, "recordKey"), text(w, "recordDate")};
+        if (!findMember(w, "recordKey")) recordOfBody(write);
+        e.Writes.push_back(std::move(write));
     }
     return e;
 }
@@ -210,7 +224,7 @@ bool IssueJournal::SendWrites(TDB& db, TJournalEntry& entry, bool firstAttempt, 
         // The counter never goes back, whoever moved it on; a record goes once.
         bool taken = !w.CounterCNPJ.isEmpty() && counterReached(db, w.CounterCNPJ, entry.Number, lost);
         if (!taken && !lost && !firstAttempt && !w.RecordKey.isEmpty())
-            taken = Recorded(db, entry.Tenant, w.RecordDate, w.RecordKey, 0, 0, lost);
+            taken = Recorded(db, entry.Tenant, w.RecordDate, w.RecordKey, 0, {}, lost);
         if (!taken && !lost) {
             int status = 0;
             const auto reply = db.SendWrite(w.Verb.toLatin1().constData(), w.Route, w.Body, &status);
@@ -262,7 +276,7 @@ bool IssueJournal::Keep(TDB& db, TJournalEntry& entry, bool firstAttempt) const 
 }
 
 bool IssueJournal::Recorded(TDB& db, const QString& tenant, const QString& date, const QString& key, int number,
-                            int issuerID, bool& unreachable) {
+                            const TIssuerOf& issuer, bool& unreachable) {
     const JsonPtr reply = db.Get(FormatRoute(Routes::ViewNFCe, {tenant, date, date}));
     const Json* success = reply ? findMember(*reply, "success") : nullptr;
     const Json* data = reply ? findMember(*reply, "data") : nullptr;
@@ -277,10 +291,16 @@ bool IssueJournal::Recorded(TDB& db, const QString& tenant, const QString& date,
             continue;
         }
         const Json* n = findMember(row, "number");
-        const Json* issuer = findMember(row, "issuer");
-        if (n && n->is_number_integer() && n->get<int>() == number &&
-            (!issuer || !issuer->is_number_integer() || issuerID == 0 || issuer->get<int>() == issuerID))
-            return true;
+        if (!n || !n->is_number_integer() || n->get<int>() != number) continue;
+        // The access key names its issuer's CNPJ; a row without one, the issuer's id if any.
+        const Json* k = findMember(row, "key");
+        const QString rowKey = k ? jsonAsText(*k) : QString();
+        if (rowKey.size() == 44) {
+            if (rowKey.mid(6, 14) == issuer.CNPJ) return true;
+            continue;
+        }
+        const Json* id = findMember(row, "issuer");
+        if (!id || !id->is_number_integer() || issuer.ID == 0 || id->get<int>() == issuer.ID) return true;
     }
     return false;
 }

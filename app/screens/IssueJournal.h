@@ -40,6 +40,8 @@ struct TJournalSale {
     int Client = 0;
     int Saler = 0;
     QStringList PreSales;
+    // False for an entry an earlier version of the module wrote, which kept none of the above.
+    bool Known = true;
 };
 
 struct TJournalEntry {
@@ -88,9 +90,13 @@ public:
     bool Keep(TDB& db, TJournalEntry& entry, bool firstAttempt = true) const;
 
     // Whether the backend's list of NFC-e of the date holds the key, or a record numbered so
-    // for the issuer (id) when the key is empty. unreachable: the list could not be read.
+    // for the issuer when the key is empty. unreachable: the list could not be read.
+    struct TIssuerOf {
+        QString CNPJ;
+        int ID = 0;  // 0: unknown
+    };
     static bool Recorded(TDB& db, const QString& tenant, const QString& date, const QString& key, int number,
-                         int issuerID, bool& unreachable);
+                         const TIssuerOf& issuer, bool& unreachable);
 
 private:
     QString folder_;

@@ -16,6 +16,7 @@
 #include "app/screens/Utils.h"
 #include "platform/Exception.h"
 #include "platform/Paths.h"
+#include "platform/http/HttpClient.h"
 #include "platform/memtable/MemTable.h"
 #include "platform/memtable/MemTableModel.h"
 #include "platform/process/Process.h"
@@ -507,8 +508,22 @@ void TFormPrincipal::Cancelar1Click() {
         param.Key = RowText(QStringLiteral("Chave"));
         param.Protocol = RowText(QStringLiteral("Protocolo"));
         param.Justify = justify;
-        const auto reply = RunNFCeJob(QStringLiteral("Cancel"), param);
-        if (reply->Stat == 135) {
+        const int number = tbNFCe->field(QStringLiteral("Numero")).asInteger();
+        std::unique_ptr<TDFeBasicResponse> reply;
+        try {
+            reply = RunNFCeJob(QStringLiteral("Cancel"), param);
+        } catch (const EHttpNotConnected&) {
+            throw Exception(
+                QStringLiteral("A NFC-e %1 não foi cancelada: não foi possível conectar ao serviço.").arg(number));
+        } catch (const std::exception& e) {
+            // The service may have cancelled it: asked again, it answers that it is cancelled.
+            throw Exception(QStringLiteral("A NFC-e %1 pode ter sido cancelada: %2. Cancele-a novamente para conferir.")
+                                .arg(number)
+                                .arg(UnreadableJobReply(e)));
+        }
+        // 218: the service already holds this NFC-e cancelled, as when the reply to an earlier
+        // cancellation was lost; the backend is told so as after a 135.
+        if (reply->Stat == 135 || reply->Stat == 218) {
             TCancelNFCe cancel;
             cancel.Status = 2;
             cancel.CancelJustify = justify;
@@ -518,7 +533,7 @@ void TFormPrincipal::Cancelar1Click() {
             // The service has it cancelled: the backend's update is kept until the backend takes it.
             TJournalEntry entry;
             entry.Tenant = m.tenant;
-            entry.Number = tbNFCe->field(QStringLiteral("Numero")).asInteger();
+            entry.Number = number;
             entry.Time = toQDateTime(Now()).toString(Qt::ISODate);
             entry.Authorised = true;
             entry.Cancellation = true;

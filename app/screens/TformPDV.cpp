@@ -92,18 +92,10 @@ double ParamTotal(const QString& param) {
     return Round2(total);
 }
 
-bool SameAmount(double a, double b) { return std::abs(Round2(a) - Round2(b)) < 0.005; }
+// The number is not available: 204 names the authorised document that holds it, 205 a denied one.
+bool NumberTaken(int stat) { return stat == 204 || stat == 205; }
 
-// Why the reply to an issue could not be read, in the operator's words.
-QString UnreadableReply(const std::exception& e) {
-    if (const auto* status = dynamic_cast<const EHttpProtocolError*>(&e))
-        return QStringLiteral("o serviço respondeu com o status HTTP %1").arg(status->status());
-    if (dynamic_cast<const EHttpReplyTooLarge*>(&e)) return QStringLiteral("a resposta do serviço passou do limite de tamanho");
-    if (dynamic_cast<const EHttpTimeout*>(&e)) return QStringLiteral("o serviço não respondeu a tempo");
-    if (dynamic_cast<const EHttpError*>(&e)) return QStringLiteral("a conexão com o serviço falhou ou foi interrompida");
-    if (dynamic_cast<const EConvertError*>(&e)) return QStringLiteral("a resposta do serviço não é um objeto JSON");
-    return QStringLiteral("a resposta do serviço não pôde ser lida");
-}
+bool SameAmount(double a, double b) { return std::abs(Round2(a) - Round2(b)) < 0.005; }
 
 bool TefIntegratedAnyCase() { return moduleState().tef.toUpper() == kIntegrado; }
 
@@ -1145,20 +1137,30 @@ int TformPDV::IssueOnce(bool& nextNumber) {
     try {
         reply = RunNFCeJob(QStringLiteral("CreateNFCe"), param);
     } catch (const std::exception& e) {
+        // A job that never left issued nothing, unless an earlier try of the sale had its reply lost.
+        if (!ownBefore && dynamic_cast<const EHttpNotConnected*>(&e)) {
+            dropThisTry();
+            throw Exception(QStringLiteral("A NFC-e Nº %1 não foi emitida: não foi possível conectar ao serviço. "
+                                           "Tente novamente.")
+                                .arg(nfceNumber_));
+        }
         eDisplay->setText(PossiblyIssuedText(nfceNumber_));
         throw Exception(QStringLiteral("A NFC-e Nº %1 pode ter sido emitida: %2. Ela será verificada na próxima "
                                        "emissão ou abertura do PDV.")
                             .arg(nfceNumber_)
-                            .arg(UnreadableReply(e)));
+                            .arg(UnreadableJobReply(e)));
     }
-    if (reply->Stat == 204 && !reply->Key.isEmpty() && !KeyRecordedElsewhere(*reply)) {
+    const int heldStat = reply->Stat == 205 ? 110 : 100;
+    if (NumberTaken(reply->Stat) && !reply->Key.isEmpty() && !KeyRecordedElsewhere(*reply)) {
         if (ownBefore && SameTotal(*reply)) {
-            // This sale's NFC-e, whose reply was lost before: authorised under this number.
-            reply->Stat = 100;
+            // This sale's NFC-e, whose reply was lost before: authorised, or denied, under this number.
+            reply->Stat = heldStat;
         } else if (!others.empty()) {
             // An earlier sale's NFC-e holds the number: it is recorded as that sale built it. Of
-            // several earlier tries, the one of the document's amount; the rest issued nothing.
-            dropThisTry();
+            // several earlier tries, the one of the document's amount; the rest, this sale's
+            // own included, issued nothing under it.
+            journal.Remove(entry);
+            saleJournalFile_.clear();
             auto holder = std::find_if(others.begin(), others.end(), [&](const TJournalEntry& e) {
                 return reply->Total == 0 || SameAmount(ParamTotal(e.Param), reply->Total);
             });
@@ -1167,22 +1169,30 @@ int TformPDV::IssueOnce(bool& nextNumber) {
             for (auto it = others.begin(); it != others.end(); ++it)
                 if (it != holder) journal.Remove(*it);
             if (reply->Total == 0) reply->Total = ParamTotal(earlier.Param);
+            if (!earlier.Sale.Known) earlier.Sale = SaleOfOlderEntry(earlier);
             earlier.Authorised = true;
-            earlier.Writes = AuthorisationWrites(earlier, 100, *reply, fromQDateTime(QDateTime::fromString(
-                                                                           earlier.Time, Qt::ISODate)));
-            const bool recorded = KeepJournalWrites(*m.db, earlier, false);
-            ui::warning(QStringLiteral("NFC-e %1 autorizada para uma venda anterior, cuja resposta se perdeu: %2 e "
-                                       "pode ser cancelada na tela principal. Esta venda segue com a NFC-e %3.")
-                            .arg(nfceNumber_)
-                            .arg(recorded ? QStringLiteral("foi gravada no servidor")
-                                          : QStringLiteral("será gravada no servidor"))
-                            .arg(nfceNumber_ + 1));
+            earlier.Writes = AuthorisationWrites(earlier, heldStat, *reply, fromQDateTime(QDateTime::fromString(
+                                                                                earlier.Time, Qt::ISODate)));
+            const QString recorded = KeepJournalWrites(*m.db, earlier, false)
+                                         ? QStringLiteral("foi gravada no servidor")
+                                         : QStringLiteral("será gravada no servidor");
+            ui::warning(heldStat == 100
+                            ? QStringLiteral("NFC-e %1 autorizada para uma venda anterior, cuja resposta se perdeu: %2 e "
+                                             "pode ser cancelada na tela principal. Esta venda segue com a NFC-e %3.")
+                                  .arg(nfceNumber_)
+                                  .arg(recorded)
+                                  .arg(nfceNumber_ + 1)
+                            : QStringLiteral("NFC-e %1 denegada para uma venda anterior, cuja resposta se perdeu: %2. "
+                                             "Esta venda segue com a NFC-e %3.")
+                                  .arg(nfceNumber_)
+                                  .arg(recorded)
+                                  .arg(nfceNumber_ + 1));
             NextNFCeNumber();
             nextNumber = true;
             return 204;
         }
     }
-    if (reply->Stat == 204) {
+    if (NumberTaken(reply->Stat)) {
         // "Taken" may mean taken by this very sale, or by an earlier one: only the operator can
         // tell, and what the journal holds of the number stays.
         if (ownBefore || !others.empty()) {
@@ -1271,7 +1281,8 @@ void TformPDV::ReviewJournal() {
         if (!ConfirmNextNumber(e.Number) || !m.db) continue;
         bool unreachable = false;
         const QString date = QDateTime::fromString(e.Time, Qt::ISODate).date().toString(QStringLiteral("yyyy-MM-dd"));
-        if (IssueJournal::Recorded(*m.db, e.Tenant, date, QString(), e.Number, e.Sale.IssuerID, unreachable))
+        if (IssueJournal::Recorded(*m.db, e.Tenant, date, QString(), e.Number, {e.IssuerCNPJ, e.Sale.IssuerID},
+                                   unreachable))
             journal.Remove(e);
     }
 }
@@ -1318,12 +1329,28 @@ std::vector<TJournalWrite> TformPDV::AuthorisationWrites(const TJournalEntry& e,
     return writes;
 }
 
+// An entry of an earlier version of the module kept only the job: the issuer and its counter are
+// this screen's (the entry is of the same issuer), the customer is looked up by the CPF or CNPJ
+// the job names; the salesperson and the pre-sales are not known.
+TJournalSale TformPDV::SaleOfOlderEntry(const TJournalEntry& e) const {
+    TJournalSale sale{issuer_.ID, counterRecordId_, 0, 0, {}};
+    Json param;
+    const Json* customer = parseJson(e.Param.toUtf8(), param) ? findMember(param, "customer") : nullptr;
+    const Json* code = customer ? findMember(*customer, "corporateCode") : nullptr;
+    if (!code || !code->is_string() || code->get<std::string>().empty() || !moduleState().db) return sale;
+    TResultSet rs(moduleState().db->Get(
+        FormatRoute(Routes::CustomerNFCe, {e.Tenant, QString::fromStdString(code->get<std::string>())})));
+    if (rs.GetValidDataModel(QStringLiteral("customernfce")) && rs.Count() > 0)
+        sale.Client = rs.FieldByName(QStringLiteral("id")).AsInteger();
+    return sale;
+}
+
 // The backend already holds the NFC-e the service names: another sale recorded it.
 bool TformPDV::KeyRecordedElsewhere(const TDFeBasicResponse& reply) const {
     ModuleState& m = moduleState();
     bool unreachable = false;
     return m.db && IssueJournal::Recorded(*m.db, m.tenant, toQDateTime(Now()).date().toString(QStringLiteral("yyyy-MM-dd")),
-                                          reply.Key, 0, 0, unreachable);
+                                          reply.Key, 0, {}, unreachable);
 }
 
 // A document of another amount is not this sale's.
@@ -1363,11 +1390,6 @@ TJournalWrite TformPDV::PreSaleWrite(int preSaleId, int nfceNumber, int salerId)
     if (salerId == 0) ignore.insert(1, QStringLiteral("saler"));
     return {QStringLiteral("PATCH"), FormatRoute(Routes::PatchModel, {m.tenant, "PreSaleNFCe", QString::number(preSaleId)}),
             TDB::WriteBody(request, ignore), QString(), QString(), QString()};
-}
-
-void TformPDV::UpdatePreSale(int preSaleId, int nfceNumber, int salerId) {
-    const TJournalWrite w = PreSaleWrite(preSaleId, nfceNumber, salerId);
-    moduleState().db->SendWrite("PATCH", w.Route, w.Body);
 }
 
 void TformPDV::PrintNFCe(const QString& key) {

@@ -18,6 +18,7 @@ class QTableView;
 class TEFAdapter;
 struct TJournalEntry;
 struct TJournalWrite;
+struct TJournalSale;
 
 // Opens the sale screen modally for the issuer, its display reading "CAIXA LIVRE" and its TEF
 // label the TEF setting; the screen frees itself when it closes.
@@ -66,7 +67,6 @@ public:
     void AddPayment(const QString& autorizacao, const QString& rede, int parcelas, double amount);
     bool CardPayment(double amount);
     int IssueNFCe();
-    void UpdatePreSale(int preSaleId, int nfceNumber, int salerId);
     void PrintNFCe(const QString& key);
     void PrepareTEF();
     void DoTEFResponse(TEFAdapter& sender, const QString& message);
@@ -171,12 +171,13 @@ private:
     bool NumberUncertain() const;
     void ReviewJournal();
     void SendJournalWrites();
-    // The pre-sale's consumption as the backend write UpdatePreSale sends.
+    // The pre-sale's consumption as a backend write, sent through the journal.
     static TJournalWrite PreSaleWrite(int preSaleId, int nfceNumber, int salerId);
     // The counter, the record and (authorised) the pre-sales of the entry's NFC-e, as the
     // service answered with the stat.
     static std::vector<TJournalWrite> AuthorisationWrites(const TJournalEntry& entry, int stat,
                                                           const TDFeBasicResponse& reply, TDateTime date);
+    TJournalSale SaleOfOlderEntry(const TJournalEntry& entry) const;
     bool KeyRecordedElsewhere(const TDFeBasicResponse& reply) const;
     bool SameTotal(const TDFeBasicResponse& reply) const;
     void NextNFCeNumber();

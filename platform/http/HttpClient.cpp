@@ -199,6 +199,7 @@ Response send(const Request& request) {
         if (t.sinkFailed) throw EHttpError(QStringLiteral("Não foi possível gravar a resposta de %1").arg(request.url));
         if (t.timedOut) throw EHttpTimeout(QStringLiteral("Read timed out."));
         const QString detail = QString::fromUtf8(error[0] ? error : curl_easy_strerror(rc));
+        if (rc == CURLE_COULDNT_CONNECT || rc == CURLE_COULDNT_RESOLVE_HOST) throw EHttpNotConnected(detail);
         if (rc == CURLE_OPERATION_TIMEDOUT) throw EHttpTimeout(detail);
         throw EHttpError(detail);
     }

@@ -42,14 +42,17 @@ struct Response {
 };
 
 // Sends the request and returns the reply whatever its status. A connection that cannot be
-// made, breaks, or stays silent past a time-out raises EHttpError (EHttpTimeout); a body larger
-// than the request's limit is not read further and raises EHttpReplyTooLarge.
+// made (EHttpNotConnected), breaks, or stays silent past a time-out (EHttpTimeout) raises
+// EHttpError; a body larger than the request's limit is not read further and raises
+// EHttpReplyTooLarge.
 Response send(const Request& request);
 
 }  // namespace http
 
 // The exchange failed: no connection, a broken connection, a malformed reply.
 PDV_DECLARE_EXCEPTION(EHttpError, Exception)
+// No connection could be opened (refused, or no such host): nothing of the request was sent.
+PDV_DECLARE_EXCEPTION(EHttpNotConnected, EHttpError)
 // No reply within a time-out.
 PDV_DECLARE_EXCEPTION(EHttpTimeout, EHttpError)
 // The peer sent (or announced) a body larger than the request allows.

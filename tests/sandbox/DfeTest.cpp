@@ -268,8 +268,9 @@ TEST_F(DfeTest, InjectedFaultsShapeTheNextJobs) {
     EXPECT_EQ(denied["stat"], 110);
     EXPECT_TRUE(sandbox::fiscal::validAccessKey(denied["key"]));
     const Json taken = job("nfce", "CreateNFCe", sale(121));
-    EXPECT_EQ(taken["stat"], 204);  // the denied number stays used, and no authorised document holds it
-    EXPECT_EQ(taken["key"], "");
+    EXPECT_EQ(taken["stat"], 205);  // the denied number stays used, named by its denied document
+    EXPECT_EQ(taken["key"], denied["key"]);
+    EXPECT_EQ(taken["protocol"], denied["protocol"]);
     EXPECT_EQ(job("nfce", "CreateNFCe", sale(122))["stat"], 100);
 
     sandbox::addDfeFault(db, "CreateNFCe", "drop");

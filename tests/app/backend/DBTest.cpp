@@ -248,7 +248,7 @@ TEST_F(DBTest, TransportFailuresGiveEmptyResults) {
         ASSERT_TRUE(r);
         EXPECT_TRUE(r->empty());
         EXPECT_FALSE(db.Post(kRoute, TRequest()));
-        EXPECT_EQ(errors, (std::vector<QString>{QStringLiteral("EHttpError"), QStringLiteral("EHttpError")}));
+        EXPECT_EQ(errors, (std::vector<QString>{QStringLiteral("EHttpNotConnected"), QStringLiteral("EHttpNotConnected")}));
     }
     {
         ScriptedPeer peer;  // closes in the middle of the reply

@@ -625,6 +625,14 @@ protected:
         EXPECT_NE(main, nullptr);
         return *main;
     }
+    // Makes the listed NFC-e the current row.
+    static bool select(TFormPrincipal& main, int number) {
+        MemTable& t = *main.tbNFCe;
+        for (int row = 0; row < t.recordCount(); ++row)
+            if (t.valueAt(row, t.fieldIndex("Numero")).toInt() == number)
+                main.eGrade->setCurrentIndex(main.gradeModel->index(row, 0));
+        return t.field("Numero").asInteger() == number;
+    }
     // The status the main window lists for the NFC-e.
     static QString listedStatus(TFormPrincipal& main, int number) {
         MemTable& t = *main.tbNFCe;
@@ -635,6 +643,23 @@ protected:
     }
     QString journalPath(const QString& name = {}) { return path(QStringLiteral("C/Qarvo/Bin/NFCeJournal/")) + name; }
     QStringList journalFiles() { return QDir(journalPath()).entryList(QDir::Files); }
+    // Rewrites every journal file as the module wrote it before it kept the sale's data and the
+    // record's key beside each write.
+    void makeJournalOld() {
+        for (const QString& name : journalFiles()) {
+            QFile f(journalPath(name));
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            auto record = sandbox::Json::parse(f.readAll().toStdString());
+            f.close();
+            record.erase("sale");
+            record.erase("cancellation");
+            for (auto& w : record["writes"]) {
+                w.erase("recordKey");
+                w.erase("recordDate");
+            }
+            writeFile(QStringLiteral("C/Qarvo/Bin/NFCeJournal/") + name, QByteArray::fromStdString(record.dump()));
+        }
+    }
     std::vector<sandbox::Json> posts(const std::string& routeLike, const std::string& verb = "POST") {
         return query("SELECT body FROM request_log WHERE server = 'backend' AND verb = ? AND route LIKE ? ORDER BY id",
                      {verb, routeLike});
@@ -650,6 +675,13 @@ protected:
         prompter.verify();
         EXPECT_TRUE(form->NFCeIssued());
         EXPECT_EQ(form->eDisplay->text(), "NFC-e 121 AUTORIZADA COM SUCESSO!");
+    }
+    // A sale of 50,00 as closeSaleOf50 makes it, after the sale the screen shows when it is open.
+    void nextSaleOf50() {
+        if (!form) return closeSaleOf50();
+        form->btClose->click();
+        sell("1001", "2", "25,00");
+        closeWithoutIdentifying();
     }
     static QString unrecorded121() { return U("NFC-e 121 autorizada, mas não gravada no servidor: será gravada novamente"); }
     static QString questionFor(int n) {
@@ -939,6 +971,61 @@ TEST_F(JournalTest, ACutReplyToTheRecordLeavesOneRow) {
     EXPECT_EQ(refused.at(0)["status"], 409);
 }
 
+// Journal files of an earlier version of the module: an issue whose reply was lost is recorded
+// with the issuer, counter and customer the job names (the salesperson was not kept), and a
+// record whose reply was cut is taken as recorded once the backend refuses it as a duplicate.
+TEST_F(JournalTest, AnOlderJournalStillRecordsWhatItHolds) {
+    proxy->on("CreateNFCe", testsupport::BreakingProxy::Fault::Cut);
+    open();
+    onNextModal<TFormPrevenda>([](TFormPrevenda& d) {
+        ASSERT_TRUE(d.tbPrevenda->locate("ID", 1));
+        d.btAdicionar->click();
+    });
+    key(Qt::Key_F2);
+    key(Qt::Key_F3);
+    prompter.expect(PromptKind::Error, "");
+    pay(kCash, "67,70");
+    prompter.verify();
+    ASSERT_EQ(journalFiles().size(), 1);
+    makeJournalOld();
+
+    restart();
+    prompter.expect(PromptKind::Warning, warningFor(121)).expectQuestion(questionFor(121), true);
+    open();
+    prompter.verify();
+    sell("1002", "1", "8,49");
+    closeWithoutIdentifying();
+    prompter.expectContaining(PromptKind::Warning, U("NFC-e 121 autorizada para uma venda anterior"));
+    pay(kCash, "8,49");
+    prompter.verify();
+    EXPECT_EQ(form->eDisplay->text(), "NFC-e 122 AUTORIZADA COM SUCESSO!");
+    const auto rows = nfce(121);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0]["issuer"], 1);
+    EXPECT_EQ(rows[0]["client"], 1);
+    EXPECT_DOUBLE_EQ(rows[0]["value"].get<double>(), 67.7);
+    EXPECT_EQ(counter(), 122);
+    EXPECT_TRUE(journalFiles().isEmpty());
+
+    breakBackendReplies();
+    backendProxy->on("/1007/lojademo/nfce", testsupport::BreakingProxy::Fault::Cut);
+    form->btClose->click();
+    sell("1001", "2", "25,00");
+    closeWithoutIdentifying();
+    prompter.expect(PromptKind::Warning, UnrecordedNFCeMessage(123));
+    pay(kCash, "50");
+    prompter.verify();
+    ASSERT_EQ(journalFiles().size(), 1);
+    makeJournalOld();
+    query("UPDATE nfce SET date = '2026-03-09T23:59:00' WHERE number = 123");  // not found by its date
+
+    restart();
+    open();
+    prompter.verify();
+    EXPECT_EQ(nfce(123).size(), 1u);
+    EXPECT_TRUE(journalFiles().isEmpty());
+}
+
 // The service cancelled NFC-e 120 and the backend's update failed: the operator is told, the
 // list still says authorised, and the next start of the module records the cancellation.
 TEST_F(JournalTest, ACancellationTheBackendRefusedIsRecordedAtTheNextStart) {
@@ -951,10 +1038,7 @@ TEST_F(JournalTest, ACancellationTheBackendRefusedIsRecordedAtTheNextStart) {
     TFormPrincipal& main = openMainWindow();
     prompter.verify();
     ASSERT_EQ(listedStatus(main, 120), "AUTORIZADO");
-    MemTable& t = *main.tbNFCe;
-    for (int row = 0; row < t.recordCount(); ++row)
-        if (t.valueAt(row, t.fieldIndex("Numero")).toInt() == 120) main.eGrade->setCurrentIndex(main.gradeModel->index(row, 0));
-    ASSERT_EQ(t.field("Numero").asInteger(), 120);
+    ASSERT_TRUE(select(main, 120));
 
     prompter.expectInput("Justificativa", "cliente desistiu da compra")
         .expect(PromptKind::Warning, U("NFC-e 120 cancelada, mas não gravada no servidor: será gravada novamente"))
@@ -977,6 +1061,44 @@ TEST_F(JournalTest, ACancellationTheBackendRefusedIsRecordedAtTheNextStart) {
     EXPECT_TRUE(journalFiles().isEmpty());
 }
 
+// A cancellation that finds no service is told as not done. The service cancelled NFC-e 120 and
+// its reply was cut: the operator reads that it may be cancelled, and the list still says
+// authorised. Asked again, the service answers that 120 is already cancelled, and the backend
+// records the cancellation the operator asked for.
+TEST_F(JournalTest, ACancellationWhoseReplyWasLostIsRecordedWhenAskedAgain) {
+    TFormPrincipal& main = openMainWindow();
+    prompter.verify();
+    ASSERT_TRUE(select(main, 120));
+    const int port = moduleState().port;
+    moduleState().port = testsupport::BreakingProxy(sb->address(), sb->address(), port).port();  // closed now
+    prompter.expectInput("Justificativa", "cliente desistiu da compra")
+        .expect(PromptKind::Error, U("A NFC-e 120 não foi cancelada: não foi possível conectar ao serviço."));
+    main.Cancelar1->trigger();
+    prompter.verify();
+    moduleState().port = port;
+
+    ASSERT_TRUE(select(main, 120));
+    proxy->on("\"proc\":\"Cancel\"", testsupport::BreakingProxy::Fault::Cut);
+    prompter.expectInput("Justificativa", "cliente desistiu da compra")
+        .expect(PromptKind::Error, U("A NFC-e 120 pode ter sido cancelada: a conexão com o serviço falhou ou foi "
+                                     "interrompida. Cancele-a novamente para conferir."));
+    main.Cancelar1->trigger();
+    prompter.verify();
+    EXPECT_EQ(query("SELECT status FROM dfe_document WHERE number = 120 AND cnpj = '12345678000195'").at(0)["status"], 2);
+    ASSERT_EQ(listedStatus(main, 120), "AUTORIZADO");
+
+    ASSERT_TRUE(select(main, 120));
+    prompter.expectInput("Justificativa", "cliente desistiu da compra")
+        .expectMessage(U("Código: 218 - Rejeição: NF-e já está cancelada na base de dados da SEFAZ"));
+    main.Cancelar1->trigger();
+    prompter.verify();
+    const auto row = nfce(120).at(0);
+    EXPECT_EQ(row["status"], 2);
+    EXPECT_EQ(row["cancelJustify"], "CLIENTE DESISTIU DA COMPRA");
+    EXPECT_EQ(listedStatus(main, 120), "CANCELADO");
+    EXPECT_TRUE(journalFiles().isEmpty());
+}
+
 // A reply to the issue that is no JSON object, or that breaks off after the service issued the
 // NFC-e: the operator reads in Portuguese that 121 may have been issued, the display leaves
 // "EMITINDO", and trying again ends with this sale authorised under 121 and nothing under 122.
@@ -996,13 +1118,7 @@ TEST_F(JournalTest, AnUnreadableIssueReplyIsToldAndTheSameSaleEndsUnderItsNumber
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         c.breakReply();
-        if (form) {
-            form->btClose->click();
-            sell("1001", "2", "25,00");
-            closeWithoutIdentifying();
-        } else {
-            closeSaleOf50();
-        }
+        nextSaleOf50();
         ASSERT_EQ(form->NFCeNumber(), number);
         prompter.expect(PromptKind::Error, U("A NFC-e Nº ") + QString::number(number) + U(" pode ter sido emitida: ") +
                                                c.reason + U(". Ela será verificada na próxima emissão ou abertura do PDV."));
@@ -1026,6 +1142,105 @@ TEST_F(JournalTest, AnUnreadableIssueReplyIsToldAndTheSameSaleEndsUnderItsNumber
         ++number;
     }
     EXPECT_EQ(issuedNumbers(), QList<int>({121, 122}));
+}
+
+// The service cannot be reached at all: the job never left, so the operator reads that nothing
+// was issued, the journal keeps nothing and the next try of the same number asks nothing.
+TEST_F(JournalTest, AnIssueThatFindsNoServiceIsToldNotIssued) {
+    const int refusing = proxy->port();
+    proxy.reset();  // its port now refuses every connection
+    closeSaleOf50();
+    ASSERT_EQ(moduleState().port, refusing);
+    prompter.expect(PromptKind::Error, U("A NFC-e Nº 121 não foi emitida: não foi possível conectar ao serviço. "
+                                           "Tente novamente."));
+    pay(kCash, "50");
+    prompter.verify();
+    EXPECT_EQ(form->eDisplay->text(), "EM PAGAMENTO");
+    EXPECT_TRUE(form->pPagamento->isVisible());
+    EXPECT_TRUE(journalFiles().isEmpty());
+
+    moduleState().port = sb->dfePort();
+    form->eValor->setFocus();
+    key(Qt::Key_Return);
+    prompter.verify();
+    EXPECT_EQ(form->eDisplay->text(), "NFC-e 121 AUTORIZADA COM SUCESSO!");
+    EXPECT_EQ(issuedNumbers(), QList<int>({121}));
+    EXPECT_TRUE(journalFiles().isEmpty());
+}
+
+// The service denied 121 and its reply was cut. Asked again, it names the denied document that
+// holds the number: the same sale ends denied under 121, recorded so; in a later sale the earlier
+// one is recorded denied and the new sale goes on under the next number. Neither is recorded as
+// authorised, and the journal keeps nothing.
+TEST_F(JournalTest, ADeniedNFCeWhoseReplyWasLostIsRecordedDenied) {
+    for (const bool sameSale : {true, false}) {
+        SCOPED_TRACE(sameSale);
+        const int number = sameSale ? 121 : 122;
+        sandbox::addDfeFault(sb->db(), "CreateNFCe", "stat110");
+        proxy->on("CreateNFCe", testsupport::BreakingProxy::Fault::Cut);
+        nextSaleOf50();
+        ASSERT_EQ(form->NFCeNumber(), number);
+        prompter.expect(PromptKind::Error, "");
+        pay(kCash, "50");
+        prompter.verify();
+        if (sameSale) {
+            form->eValor->setFocus();
+            key(Qt::Key_Return);
+            prompter.verify();
+            EXPECT_EQ(form->eDisplay->text(), U("ERRO NA EMISSÃO DA NFC-e!  CÓDIGO DO ERRO: 110"));
+            EXPECT_EQ(form->btPrint->text(), "Tentar Novamente");
+        } else {
+            restart();
+            prompter.expect(PromptKind::Warning, warningFor(number)).expectQuestion(questionFor(number), true);
+            open();
+            prompter.verify();
+            sell("1002", "1", "8,49");
+            closeWithoutIdentifying();
+            prompter.expect(PromptKind::Warning, U("NFC-e 122 denegada para uma venda anterior, cuja resposta se "
+                                                   "perdeu: foi gravada no servidor. Esta venda segue com a NFC-e 123."));
+            pay(kCash, "8,49");
+            prompter.verify();
+            EXPECT_EQ(form->eDisplay->text(), "NFC-e 123 AUTORIZADA COM SUCESSO!");
+        }
+        const auto rows = nfce(number);
+        ASSERT_EQ(rows.size(), 1u);
+        EXPECT_EQ(rows[0]["status"], 3);
+        EXPECT_EQ(rows[0]["key"], query("SELECT key FROM dfe_document WHERE number = ?", {number}).at(0)["key"]);
+        EXPECT_TRUE(journalFiles().isEmpty());
+    }
+}
+
+// Sale A's NFC-e 121 was issued with its reply lost, and A was abandoned; sale B's first try of
+// 121 was lost before the service saw it. B's next try hears that A's NFC-e holds 121: A's is
+// recorded, B goes on under 122, and B's try of 121 leaves the journal with A's.
+TEST_F(JournalTest, AnotherSalesNFCeUnderTheNumberSettlesThisSalesTryToo) {
+    proxy->on("CreateNFCe", testsupport::BreakingProxy::Fault::Cut);
+    closeSaleOf50();
+    prompter.expect(PromptKind::Error, "");
+    pay(kCash, "50");
+    prompter.verify();
+    prompter.expectQuestion("Deseja desistir da venda?", true)
+        .expectQuestion(U("A NFC-e Nº 121 PODE JÁ TER SIDO EMITIDA. Deseja abandonar a venda assim mesmo?"), true);
+    key(Qt::Key_F4);
+    prompter.verify();
+
+    sell("1002", "1", "8,49");
+    closeWithoutIdentifying();
+    ASSERT_EQ(form->NFCeNumber(), 121);
+    sandbox::addDfeFault(sb->db(), "CreateNFCe", "drop");
+    prompter.expect(PromptKind::Error, "");
+    pay(kCash, "8,49");
+    prompter.verify();
+    ASSERT_EQ(journalFiles().size(), 2);
+
+    prompter.expectContaining(PromptKind::Warning, U("NFC-e 121 autorizada para uma venda anterior"));
+    form->eValor->setFocus();
+    key(Qt::Key_Return);
+    prompter.verify();
+    EXPECT_EQ(form->eDisplay->text(), "NFC-e 122 AUTORIZADA COM SUCESSO!");
+    ASSERT_EQ(nfce(121).size(), 1u);
+    EXPECT_DOUBLE_EQ(nfce(121)[0]["value"].get<double>(), 50.0);
+    EXPECT_TRUE(journalFiles().isEmpty());
 }
 
 // The journal cannot take the issue (a file stands where its folder goes): nothing is sent, the
@@ -1059,15 +1274,22 @@ TEST_F(JournalTest, ANumberNoDocumentIsNamedForStaysUntilTheBackendRecordsIt) {
     EXPECT_EQ(form->eDisplay->text(), "NFC-e 122 AUTORIZADA COM SUCESSO!");
     ASSERT_EQ(journalFiles().size(), 1);
 
-    for (const bool recorded : {false, true}) {
+    // The backend holds: nothing of 121; the other issuer's 121 (the journal as an earlier
+    // version wrote it, without the issuer's id); this issuer's 121, recorded by another workstation.
+    for (const char* recorded :
+         {"", "41260312345678000276650010000001211999999991", "35260312345678000195650010000001211999999990"}) {
         SCOPED_TRACE(recorded);
-        if (recorded)  // another workstation recorded the NFC-e that holds 121
-            query("INSERT INTO nfce (number, date, status, issuer, key, tenant) VALUES (121, '2026-03-10T11:59:00', 1, 1, "
-                  "'35260312345678000195650010000001211999999990', 'lojademo')");
+        const bool settles = QByteArray(recorded).contains("12345678000195");
+        if (*recorded) {
+            makeJournalOld();
+            query("INSERT INTO nfce (number, date, status, issuer, key, tenant) "
+                  "VALUES (121, '2026-03-10T11:59:00', 1, ?, ?, 'lojademo')",
+                  {settles ? 1 : 2, recorded});
+        }
         restart();
         prompter.expect(PromptKind::Warning, warningFor(121)).expectQuestion(questionFor(121), true);
         open();
         prompter.verify();
-        EXPECT_EQ(journalFiles().size(), recorded ? 0 : 1);
+        EXPECT_EQ(journalFiles().size(), settles ? 0 : 1);
     }
 }

@@ -72,26 +72,38 @@ TEST(HttpClient, GivesEveryStatusWithItsBodyAndDecodesByCharset) {
     EXPECT_STREQ(e.className(), "EHttpProtocolError");
 }
 
+// A connection that never opened is told apart from one that broke once the request went.
 TEST(HttpClient, TransportFailuresRaise) {
+    const auto neverConnected = [](const http::Request& r) {
+        try {
+            http::send(r);
+        } catch (const EHttpNotConnected&) {
+            return true;
+        } catch (const EHttpError&) {
+            return false;
+        }
+        ADD_FAILURE() << "no failure";
+        return false;
+    };
     {
         http::Request r;
         r.url = QStringLiteral("http://127.0.0.1:%1/").arg(ScriptedPeer::closedPort());
-        EXPECT_THROW(http::send(r), EHttpError);
+        EXPECT_TRUE(neverConnected(r));
     }
     {
         ScriptedPeer peer;  // cut short: 100 bytes announced, 10 sent
         peer.push({ScriptedPeer::Action::Reply, "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n0123456789"});
-        EXPECT_THROW(http::send(request(peer, "GET", "/")), EHttpError);
+        EXPECT_FALSE(neverConnected(request(peer, "GET", "/")));
     }
     {
         ScriptedPeer peer;
         peer.push({ScriptedPeer::Action::Close, {}});
-        EXPECT_THROW(http::send(request(peer, "GET", "/")), EHttpError);
+        EXPECT_FALSE(neverConnected(request(peer, "GET", "/")));
     }
     {
         ScriptedPeer peer;
         peer.push({ScriptedPeer::Action::Reply, "this is not HTTP at all\r\n\r\n"});
-        EXPECT_THROW(http::send(request(peer, "GET", "/")), EHttpError);
+        EXPECT_FALSE(neverConnected(request(peer, "GET", "/")));
     }
 }
 
