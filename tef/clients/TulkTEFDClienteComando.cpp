@@ -218,7 +218,7 @@ void TTulkTEFDClienteComando::imprimirGerencial(const QStringList& linhas, bool 
 bool TTulkTEFDClienteComando::ProcessarRespostaPagamento(const QString& IndiceFPG_ECF, double Valor) {
     TTulkTEFD& tefd = TEFD();
     Resp().setIndiceFPG_ECF(IndiceFPG_ECF);
-    CopiarResposta();
+    CopiarRespostaOuDesfazer();
     depoisDoBackup();
     std::unique_ptr<TTulkTEFDResp> copia = novaResposta();
     copia->Assign(Resp());

@@ -432,6 +432,9 @@ public:
     virtual void FinalizarResposta(bool ApagarArqResp);
     bool EnviarEProcessarResposta();
     virtual QString CopiarResposta();
+    // CopiarResposta for an approved transaction: when its backup cannot be saved it is undone
+    // at once (NCN) and the failure passes on.
+    void CopiarRespostaOuDesfazer();
     virtual void ProcessarResposta();
     virtual bool ProcessarRespostaPagamento(const QString& IndiceFPG_ECF, double Valor);
     virtual void ExigirRequisicaoIniciada();

@@ -7,6 +7,7 @@
 #include "tef/core/TulkTEFD.h"
 
 #include <cmath>
+#include <exception>
 #include <utility>
 
 namespace {
@@ -367,16 +368,7 @@ bool TTulkTEFDClass::ProcessarRespostaPagamento(const QString& IndiceFPG_ECF, do
     const bool aprovada = fResp->TransacaoAprovada();
     if (aprovada) {
         fResp->setIndiceFPG_ECF(IndiceFPG_ECF);
-        try {
-            CopiarResposta();
-        } catch (...) {
-            // Without its backup a crash would leave the payment neither confirmed nor undone.
-            try {
-                NCN();
-            } catch (...) {
-            }
-            throw;
-        }
+        CopiarRespostaOuDesfazer();
         auto nova = std::make_unique<TTulkTEFDRespTXT>();
         nova->ArqRespPendente = fArqResp;
         nova->ViaClienteReduzida = fTEFD->ImprimirViaClienteReduzida;
@@ -442,10 +434,13 @@ void TTulkTEFDClass::ImprimirRelatorio() {
     ExigirRequisicaoIniciada();
     if (fResp->QtdLinhasComprovante <= 0) return;
     GravaLog(Name() + QStringLiteral(" ImprimirRelatorio: ") + fReq.Header());
-    if (SalvarBackups) CopiarResposta();
+    if (SalvarBackups) CopiarRespostaOuDesfazer();
     fTEFD->BloquearMouseTeclado(true);
     bool impresso = false;
-    while (!impresso) {
+    // A failure that is no printer's leaves the voucher unprinted too: the transaction is undone
+    // below and the failure raised afterwards.
+    std::exception_ptr falha;
+    while (!impresso && !falha) {
         bool msg = false;
         try {
             QChar estado = fTEFD->EstadoECF();
@@ -495,6 +490,8 @@ void TTulkTEFDClass::ImprimirRelatorio() {
             }
             if (fTEFD->DoExibeMsg(opmYesNo, QStringLiteral("Erro na impressão.\r\nDeseja tentar novamente ?")) != mrYes)
                 break;
+        } catch (...) {
+            falha = std::current_exception();
         }
     }
     // Taken now: the confirmation below clears the response that holds it.
@@ -532,7 +529,21 @@ void TTulkTEFDClass::ImprimirRelatorio() {
         else if (confirmar) AvisarConfirmacaoNaoRecebida(*r);
     }
     fTEFD->BloquearMouseTeclado(false);
+    if (falha) std::rethrow_exception(falha);
     if (!impresso) throw ETulkTEFDECF(QStringLiteral("Impressão de Relatório Falhou"));
+}
+
+void TTulkTEFDClass::CopiarRespostaOuDesfazer() {
+    try {
+        CopiarResposta();
+    } catch (...) {
+        // Without its backup a crash would leave the transaction neither confirmed nor undone.
+        try {
+            NCN();
+        } catch (...) {
+        }
+        throw;
+    }
 }
 
 // ---- Start and activity ---------------------------------------------------------------

@@ -1,5 +1,6 @@
 #include "tef/clients/TulkTEFDBanese.h"
 #include "tef/core/TefFiles.h"
+#include "fiscal/util/TulkUtil.h"
 #include "ClienteFixture.h"
 #include "tests/tef/core/RecordingFiles.h"
 
@@ -28,6 +29,10 @@ public:
         }
         return ok;
     }
+    void write(const QString& name, const QByteArray& bytes) override {
+        if (semBackup && name.contains(QLatin1String("Tulk_"))) throw EFCreateError(QStringLiteral("disco cheio"));
+        RecordingFiles::write(name, bytes);
+    }
     bool remove(const QString& name) override {
         if (!falhaAoApagar.isEmpty() && name.endsWith(falhaAoApagar)) return false;
         return tef::FileSystem::remove(name);
@@ -46,6 +51,7 @@ public:
     QString pastaBackup;
     QStringList backupsAoConfirmar;  // what the backup folder held at each confirmation
     QString falhaAoApagar;
+    bool semBackup = false;  // a backup cannot be written (a full disk)
     bool pendente = false;
     int polls = 0;
 };
@@ -439,4 +445,17 @@ TEST_F(Banese, AnApprovalThatComesAfterTheWaitIsLeftToTheOperator) {
         criarComponente();
         tef->Inicializar(gpBanese);
     }
+}
+
+// A payment whose backup cannot be saved is not confirmed at the manager, and the operator is
+// told to cancel it there, since the automation cannot, before the failure is raised.
+TEST_F(Banese, ApprovedPaymentWhoseBackupCannotBeSavedIsLeftToTheOperator) {
+    sim.resposta = resposta("00", "COMPROVANTE");
+    sim.semBackup = true;
+    EXPECT_THROW(tef->CRT(10.50, "03"), EFCreateError);
+    EXPECT_EQ(sim.comandos, QList<QByteArray>{"SP0001TTTTC000000001050\r\n"});
+    EXPECT_EQ(mensagens, (QList<std::pair<TTulkTEFDOperacaoMensagem, QString>>{
+                             {opmOK, naoCancelada("Banese", "100005", "10,50")}}));
+    EXPECT_TRUE(tef->RespostasPendentes().isEmpty());
+    EXPECT_TRUE(backups().isEmpty());
 }

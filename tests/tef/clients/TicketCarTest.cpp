@@ -2,6 +2,7 @@
 #include "tef/core/TefFiles.h"
 #include "ClienteFixture.h"
 #include "tests/tef/core/RecordingFiles.h"
+#include "tests/tef/core/NoBackupFiles.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -291,4 +292,18 @@ TEST_F(TicketCar, AnApprovalThatComesAfterTheWaitIsLeftToTheOperator) {
     tardia.LeArquivo(path("TEF/") + b.first());
     EXPECT_TRUE(tardia.RespostaTardia());
     EXPECT_TRUE(tardia.ImagemComprovante1aVia.join("|").contains("TARDIO"));
+}
+
+// A payment whose backup cannot be saved is approved at the manager for good: the operator is
+// told to cancel it there before the failure is raised.
+TEST_F(TicketCar, ApprovedPaymentWhoseBackupCannotBeSavedIsLeftToTheOperator) {
+    NoBackupFiles files;
+    tef::setFileSystem(&files);
+    sim.resposta = "514-000 = 1\r\n515-001 = \"OK\"\r\n";
+    EXPECT_THROW(tef->CRT(25.00, "04"), EFCreateError);
+    tef::setFileSystem(nullptr);
+    EXPECT_EQ(mensagens, (QList<std::pair<TTulkTEFDOperacaoMensagem, QString>>{
+                             {opmOK, naoCancelada("TicketCar", "100005", "25,00")}}));
+    EXPECT_TRUE(tef->RespostasPendentes().isEmpty());
+    EXPECT_TRUE(QDir(path("TEF")).entryList(QDir::Files).isEmpty());
 }

@@ -1,7 +1,10 @@
+#include "NoBackupFiles.h"
 #include "TefFixture.h"
 #include "fiscal/util/TulkUtil.h"
 
 #include <QProcess>
+#include <functional>
+#include <stdexcept>
 #include <QThread>
 
 namespace {
@@ -338,22 +341,53 @@ TEST_F(Transacao, ConfirmationThatKeepsFailingLeavesTheBackupForTheNextStart) {
     EXPECT_TRUE(backups().isEmpty());
 }
 
-class NoBackup : public tef::FileSystem {
-public:
-    void write(const QString& name, const QByteArray& bytes) override {
-        if (name.contains(QLatin1String("Tulk_"))) throw EFCreateError(QStringLiteral("disco cheio"));
-        FileSystem::write(name, bytes);
-    }
-};
 
 TEST_F(Transacao, ApprovedPaymentWhoseBackupCannotBeSavedIsUndone) {
     tef->Inicializar(gpTefDial);
-    NoBackup files;
+    NoBackupFiles files;
     tef::setFileSystem(&files);
     EXPECT_THROW(tef->CRT(50.0, "03", "9"), EFCreateError);
     EXPECT_EQ(acoes(), (QStringList{"CRT ", "NCN 4711"}));
     EXPECT_TRUE(tef->RespostasPendentes().isEmpty());
     EXPECT_FALSE(existe("TEF_DIAL/resp/intpos.001"));
+}
+
+// The same for the operations whose voucher prints as a report, and for a printer event that
+// fails with something else than a printer error: the approval is undone before the failure is
+// raised, and the keyboard is given back.
+TEST_F(Transacao, ApprovedReportThatCannotBeKeptOrPrintedIsUndone) {
+    struct Caso { const char* header; std::function<void()> operacao; };
+    const QList<Caso> casos{{"ADM", [this] { tef->ADM(); }},
+                            {"PRE", [this] { tef->PRE(50.0, "9"); }},
+                            {"CNC", [this] { tef->CNC("REDECARD", "4711", Now(), 50.0); }}};
+    for (const Caso& c : casos) {
+        for (const bool semBackup : {true, false}) {
+            SCOPED_TRACE(std::string(c.header) + (semBackup ? " backup" : " event"));
+            criar();
+            sim->pedidos.clear();
+            mensagens.clear();
+            estado = QStringLiteral("L");
+            tef->Inicializar(gpTefDial);
+            NoBackupFiles files;
+            if (semBackup) {
+                tef::setFileSystem(&files);
+                EXPECT_THROW(c.operacao(), EFCreateError);
+                tef::setFileSystem(nullptr);
+            } else {
+                tef->OnComandaECFImprimeVia = [](TTulkTEFDTipoRelatorio, int, const QStringList&, int&) {
+                    throw std::runtime_error("falha no evento");
+                };
+                EXPECT_THROW(c.operacao(), std::runtime_error);
+            }
+            const QString nsu = c.header == QLatin1String("CNC") ? QStringLiteral("4711") : QString();
+            EXPECT_EQ(acoes(), (QStringList{QString::fromLatin1(c.header) + " " + nsu, "NCN 4711"}));
+            EXPECT_FALSE(mensagens.isEmpty());
+            EXPECT_FALSE(tef->TecladoBloqueado());
+            EXPECT_FALSE(existe("TEF_DIAL/resp/intpos.001"));
+            EXPECT_TRUE(backups().isEmpty());
+            tef->DesInicializar(gpTefDial);
+        }
+    }
 }
 
 // Waits with no end of their own: a manager that never answers, a printer that answers nothing,
