@@ -462,7 +462,13 @@ void TTulkTEFD::ProcessarMensagens() {
 bool TTulkTEFD::EsperarNovaTentativa() {
     Sleep(fEsperaSleep);
     bool interromper = false;
-    if (OnAguardaResp) OnAguardaResp(QStringLiteral("NovaTentativa"), 0, interromper);
+    if (OnAguardaResp) {
+        OnAguardaResp(QStringLiteral("NovaTentativa"), 0, interromper);
+        // A pause of its own: its end is told as every wait's, or the application would take
+        // the operator's Esc for it ever after.
+        bool ignorado = false;
+        OnAguardaResp(QStringLiteral("NovaTentativa"), -1, ignorado);
+    }
     ProcessarMensagens();
     return !interromper;
 }

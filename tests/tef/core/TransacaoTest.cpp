@@ -3,7 +3,9 @@
 #include "fiscal/util/TulkUtil.h"
 
 #include <QProcess>
+#include <algorithm>
 #include <functional>
+#include <map>
 #include <stdexcept>
 #include <QThread>
 
@@ -19,6 +21,16 @@ protected:
     void SetUp() override {
         TefFixture::SetUp();
         sim->setRoteiro([](const SimuladorGP::Resposta& p) { return SimuladorGP::aprovada(p, "4711"); });
+    }
+    // The waits reported to the application and never reported ended (-1) after their last poll;
+    // the minimum display of a message is no wait the operator could stop.
+    QStringList esperasAbertas() const {
+        std::map<QString, int> ultima;
+        for (const auto& [arquivo, segundos] : esperas) ultima[arquivo] = segundos;
+        QStringList abertas;
+        for (const auto& [arquivo, segundos] : ultima)
+            if (segundos >= 0 && arquivo != QLatin1String("TempoMinimoMensagemFinal")) abertas << arquivo;
+        return abertas;
     }
 };
 
@@ -404,8 +416,10 @@ TEST_F(Transacao, WaitsEndByTheirLimitOrByTheOperator) {
         tef->EsperaMaximaECF = 20;
         sim->setRoteiro([](const SimuladorGP::Resposta&) { return SimuladorGP::Resposta(); });  // silent
         int chamadas = 0;
+        esperas.clear();
         tef->OnAguardaResp = [&](const QString& arquivo, int segundos, bool& interromper) {
             ++chamadas;
+            esperas << std::make_pair(arquivo, segundos);
             if (segundos >= 0) sim->passo();
             if (c.operador && segundos >= 3 && arquivo != QLatin1String("TempoMinimoMensagemFinal")) interromper = true;
         };
@@ -439,6 +453,26 @@ TEST_F(Transacao, WaitsEndByTheirLimitOrByTheOperator) {
         }
         EXPECT_GT(chamadas, 2);  // the screen was kept alive
         EXPECT_LE(chamadas, dormiu / 100 + 3);  // and every poll slept
+        EXPECT_EQ(esperasAbertas(), QStringList());  // and the application was told each wait ended
         tef->DesInicializar(gpTefDial);
     }
+}
+
+// Confirmations tried again after a failure that waited for nothing (a backup that resists its
+// deletion): each pause between the attempts is a wait, and the application is told it ended.
+TEST_F(Transacao, ThePauseBeforeAnotherAttemptIsReportedEnded) {
+    class BackupQueFica : public tef::FileSystem {
+    public:
+        bool remove(const QString& name) override {
+            return name.contains(QLatin1String("Tulk_")) ? !exists(name) : FileSystem::remove(name);
+        }
+    } files;
+    tef->Inicializar(gpTefDial);
+    ASSERT_TRUE(tef->CRT(50.0, "03", "9"));
+    tef::setFileSystem(&files);
+    esperas.clear();
+    tef->ConfirmarTransacoesPendentes();
+    tef::setFileSystem(nullptr);
+    EXPECT_TRUE(std::any_of(esperas.begin(), esperas.end(), [](auto& e) { return e.first == "NovaTentativa"; }));
+    EXPECT_EQ(esperasAbertas(), QStringList());
 }
