@@ -64,17 +64,51 @@ bool TTulkTEFDClienteComando::avisarCancelamentoNoGerenciador(const QString& NSU
     return true;
 }
 
+QString TTulkTEFDClienteComando::arqEmEspera() {
+    return TEFD().PathBackup() + QStringLiteral("\\Tulk_") + Name() + QStringLiteral("_EmEspera.txt");
+}
+
+void TTulkTEFDClienteComando::guardarEmEspera(const QString& nsu, double valor) {
+    fNSUEmEspera = nsu;
+    fValorEmEspera = valor;
+    TTulkTEFDArquivo registro;
+    registro.GravaInformacao(134, 0, nsu);
+    registro.GravaInformacao(899, 103, centavos(valor));
+    registro.SalvarArquivo(arqEmEspera());
+}
+
+void TTulkTEFDClienteComando::limparEmEspera() {
+    fNSUEmEspera.clear();
+    fValorEmEspera = 0;
+    tef::fileSystem().remove(arqEmEspera());
+}
+
 void TTulkTEFDClienteComando::acertarRespostaTardia() {
-    const double valor = std::exchange(fValorEmEspera, 0.0);
+    QString nsu = fNSUEmEspera;
+    double valor = fValorEmEspera;
+    // After a crash only the disk remembers the payment that was waiting.
+    if (nsu.isEmpty() && tef::fileSystem().exists(arqEmEspera())) {
+        TTulkTEFDArquivo registro;
+        try {
+            registro.LeArquivo(arqEmEspera());
+            nsu = registro.LeInformacao(134, 0).AsString();
+            valor = registro.LeInformacao(899, 103).AsFloat();
+        } catch (const std::exception&) {
+        }
+    }
+    if (nsu.isEmpty()) nsu = horaNSU();
     Resp().Clear();
-    if (!montarRespostaTardia(valor)) return;
+    if (!montarRespostaTardia(nsu, valor)) {
+        limparEmEspera();
+        return;
+    }
     Resp().setRespostaTardia();
     Resp().ConteudoToProperty();
     GravaLog(Name() + QStringLiteral(" Resposta fora da espera guardada para desfazer. NSU: ") + Resp().NSU);
     CopiarResposta();
-    const QString nsu = Resp().NSU;
     Resp().Clear();
     for (const QString& nome : {fArqSTS, fArqResp}) tef::fileSystem().remove(nome);
+    limparEmEspera();
     avisarCancelamentoNoGerenciador(nsu, valor);
 }
 

@@ -30,7 +30,7 @@ public:
         return ok;
     }
     void write(const QString& name, const QByteArray& bytes) override {
-        if (semBackup && name.contains(QLatin1String("Tulk_"))) throw EFCreateError(QStringLiteral("disco cheio"));
+        if (semBackup && name.contains(QLatin1String(".tef"))) throw EFCreateError(QStringLiteral("disco cheio"));
         RecordingFiles::write(name, bytes);
     }
     bool remove(const QString& name) override {
@@ -417,7 +417,9 @@ TEST_F(Banese, AnApprovalThatComesAfterTheWaitIsLeftToTheOperator) {
         SCOPED_TRACE(reinicio);
         interromperEspera = true;
         sim.resposta = resposta("00", "COMPROVANTE");
+        const QString nsuEnviado = FormatarDataHoraBR(Now(), QStringLiteral("hhnnss"));
         EXPECT_THROW(tef->CRT(10.50, "03"), ETulkTEFDArquivo);
+        clock.advance(60 * 1000);  // the next transaction, or the next start, comes later
         // The manager answers late.
         writeFile("bcard/resp/status.txt", "0\r\n");
         writeFile("bcard/resp/resposta.txt", resposta("00", "TARDIO"));
@@ -432,9 +434,9 @@ TEST_F(Banese, AnApprovalThatComesAfterTheWaitIsLeftToTheOperator) {
         }
         ASSERT_FALSE(mensagens.isEmpty());
         EXPECT_TRUE(mensagens.first().second.startsWith("Transação TEF não cancelada.\r\nCancele-a no gerenciador Banese."));
-        if (!reinicio) {
-            EXPECT_TRUE(mensagens.first().second.contains("Valor: 10,50"));
-        }
+        // Also after a new start, the payment is told with its amount and the NSU it was sent with.
+        EXPECT_TRUE(mensagens.first().second.contains("NSU: " + nsuEnviado + "\r\nValor: 10,50"))
+            << mensagens.first().second.toStdString();
         const QStringList b = backups();
         ASSERT_FALSE(b.isEmpty());
         TTulkTEFDRespBanese tardia;
