@@ -46,13 +46,13 @@ bool TTulkTEFDClienteComando::avisarCancelamentoNoGerenciador(const QString& NSU
              QStringLiteral(" Valor: ") + valor);
     // A cancellation run tries a backup again when it fails: the operator is told, and asked, once.
     const QString chave = nsu + QLatin1Char('|') + valor;
-    if (fCancelando && chave == fAvisado) return false;
+    if (fPerguntando && chave == fAvisado) return false;
     fAvisado = chave;
     QString msg = QStringLiteral("Transação TEF não cancelada.") + CRLF + QStringLiteral("Cancele-a no gerenciador ") +
                   Name() + QLatin1Char('.');
     const QString detalhe = DetalheTransacao(QString(), nsu, Valor);
     if (!detalhe.isEmpty()) msg += CRLF + CRLF + detalhe;
-    if (!fCancelando) {
+    if (!fPerguntando) {
         TEFD().DoExibeMsg(opmOK, msg);
         return false;
     }
@@ -145,16 +145,25 @@ bool TTulkTEFDClienteComando::CNC(const QString&, const QString& NSU, TDateTime,
     return avisarCancelamentoNoGerenciador(NSU, Valor);
 }
 
-void TTulkTEFDClienteComando::CancelarTransacoesPendentesClass() {
+void TTulkTEFDClienteComando::perguntandoAoOperador(const std::function<void()>& acerto) {
     fAvisado.clear();  // each run tells again what is still open
-    fCancelando = true;
+    fPerguntando = true;
     try {
-        TTulkTEFDClass::CancelarTransacoesPendentesClass();
+        acerto();
     } catch (...) {
-        fCancelando = false;
+        fPerguntando = false;
         throw;
     }
-    fCancelando = false;
+    fPerguntando = false;
+}
+
+void TTulkTEFDClienteComando::CancelarTransacoesPendentesClass() {
+    perguntandoAoOperador([this] { TTulkTEFDClass::CancelarTransacoesPendentesClass(); });
+}
+
+// A start that confirms the backups also finds late approvals to undo, which only the operator can.
+void TTulkTEFDClienteComando::ConfirmarEReimprimirTransacoesPendentes() {
+    perguntandoAoOperador([this] { TTulkTEFDClass::ConfirmarEReimprimirTransacoesPendentes(); });
 }
 
 bool TTulkTEFDClienteComando::esperarArquivo(const QString& arquivo, const QString& nomeComponente, bool marcar,

@@ -39,6 +39,7 @@ public:
     bool CNC() override;
     bool CNC(const QString& Rede, const QString& NSU, TDateTime DataHoraTransacao, double Valor) override;
     void CancelarTransacoesPendentesClass() override;
+    void ConfirmarEReimprimirTransacoesPendentes() override;
     void Inicializar() override;
 
 protected:
@@ -75,9 +76,11 @@ protected:
     QString fArqReq, fArqTemp, fArqSTS, fArqResp;
 
 private:
-    // Tells the operator to cancel the payment at the manager; in a cancellation run he is
-    // asked whether he did, and true means he said so.
+    // Tells the operator to cancel the payment at the manager; in a run over the backups at a
+    // start he is asked whether he did, and true means he said so.
     bool avisarCancelamentoNoGerenciador(const QString& NSU, double Valor);
+    // Runs a settling of the backups in which the operator is asked (see above).
+    void perguntandoAoOperador(const std::function<void()>& acerto);
     // The current response (a backup being recovered) read by this manager's decoder.
     std::unique_ptr<TTulkTEFDResp> respostaAtual();
     // A late approval is kept as a backup to undo, and the operator is told to cancel it.
@@ -89,7 +92,7 @@ private:
     double fValorEmEspera = 0;
 
     QString fMensagemAtivarGP;
-    // The transaction last told about in a cancellation run, whose retries are not told again.
+    // The transaction last told about in a run over the backups, whose retries are not told again.
     QString fAvisado;
-    bool fCancelando = false;
+    bool fPerguntando = false;
 };

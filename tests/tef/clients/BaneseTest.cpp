@@ -461,3 +461,29 @@ TEST_F(Banese, ApprovedPaymentWhoseBackupCannotBeSavedIsLeftToTheOperator) {
     EXPECT_TRUE(tef->RespostasPendentes().isEmpty());
     EXPECT_TRUE(backups().isEmpty());
 }
+
+// Started with the printer free and the vouchers confirmed first, the point of sale confirms
+// what the backups hold; a late approval there is still only the operator's to cancel, and he
+// is asked, as in a cancellation run, whether he did.
+TEST_F(Banese, ALateApprovalFoundByAConfirmingStartIsSettledOnTheOperatorsWord) {
+    interromperEspera = true;
+    sim.resposta = resposta("00", "COMPROVANTE");
+    EXPECT_THROW(tef->CRT(10.50, "03"), ETulkTEFDArquivo);
+    writeFile("bcard/resp/status.txt", "0\r\n");
+    writeFile("bcard/resp/resposta.txt", resposta("00", "TARDIO"));
+    interromperEspera = false;
+    sim.pendente = false;
+    for (const int resposta : {0, mrYes}) {
+        SCOPED_TRACE(resposta);
+        criarComponente();
+        tef->ConfirmarAntesDosComprovantes = true;
+        estado = QStringLiteral("L");
+        respostaSimNao = resposta;
+        mensagens.clear();
+        tef->Inicializar(gpBanese);
+        ASSERT_FALSE(mensagens.isEmpty());
+        EXPECT_EQ(mensagens.last().first, opmYesNo);
+        EXPECT_TRUE(mensagens.last().second.contains("Valor: 10,50"));
+        EXPECT_EQ(backups().size(), resposta == mrYes ? 0 : 1);
+    }
+}
