@@ -96,9 +96,9 @@ void TTulkTEFDClienteComando::acertarRespostaTardia() {
         } catch (const std::exception&) {
         }
     }
-    if (nsu.isEmpty()) nsu = horaNSU();
     Resp().Clear();
-    if (!montarRespostaTardia(nsu, valor)) {
+    // No payment was waiting: what is left answers an administrative request, nothing to cancel.
+    if (nsu.isEmpty() || !montarRespostaTardia(nsu, valor)) {
         limparEmEspera();
         return;
     }

@@ -49,7 +49,8 @@ protected:
     // left in them after its wait ended is settled first.
     void iniciarTransacao();
     // Builds in Resp the payment that an answer left in the exchange files approves, when it
-    // approves one, with the NSU and amount of the payment whose wait ended unanswered.
+    // approves one, with the NSU and amount of the payment whose wait ended unanswered (only a
+    // payment's answer is asked for).
     virtual bool montarRespostaTardia(const QString& nsu, double valor) = 0;
     // What the manager takes once a payment's backup is on the disk (Banese: its confirmation).
     virtual void depoisDoBackup() {}

@@ -487,3 +487,20 @@ TEST_F(Banese, ALateApprovalFoundByAConfirmingStartIsSettledOnTheOperatorsWord) 
         EXPECT_EQ(backups().size(), resposta == mrYes ? 0 : 1);
     }
 }
+
+// A report asked for from the administrative menu whose answer comes after the wait is no
+// payment: the next transaction drops it without telling the operator to cancel anything.
+TEST_F(Banese, ALateAdministrativeAnswerIsNoPaymentToCancel) {
+    banese->OnObtemInformacao = [](int& item) { item = 3; };
+    interromperEspera = true;
+    EXPECT_THROW(tef->ADM(gpBanese), ETulkTEFDArquivo);
+    writeFile("bcard/resp/status.txt", "0\r\n");
+    writeFile("bcard/resp/resposta.txt", resposta("00", "MOVIMENTO DO DIA"));
+    interromperEspera = false;
+    sim.pendente = false;
+    mensagens.clear();
+    sim.resposta = resposta("00", "COMPROVANTE");
+    ASSERT_TRUE(tef->CRT(10.50, "03"));
+    EXPECT_TRUE(mensagens.isEmpty()) << mensagens.value(0).second.toStdString();
+    EXPECT_EQ(backups(), QStringList{"Tulk_Banese_001.tef"});  // the payment's own
+}

@@ -325,3 +325,19 @@ TEST_F(TicketCar, ApprovedPaymentWhoseBackupCannotBeSavedIsLeftToTheOperator) {
     EXPECT_TRUE(tef->RespostasPendentes().isEmpty());
     EXPECT_TRUE(QDir(path("TEF")).entryList(QDir::Files).isEmpty());
 }
+
+// An administrative answer that comes after the wait is no payment: the next transaction drops
+// it without telling the operator to cancel anything.
+TEST_F(TicketCar, ALateAdministrativeAnswerIsNoPaymentToCancel) {
+    programasIniciados = 2;
+    interromperEspera = true;
+    EXPECT_THROW(tef->ADM(gpTicketCar), ETulkTEFDArquivo);
+    writeFile("TCS/RX/INTTCS.RET", "517-000 = 0\r\n");
+    writeFile("TCS/RX/INTTCS.001", "514-000 = 1\r\n515-001 = \"PRECOS\"\r\n");
+    interromperEspera = false;
+    mensagens.clear();
+    sim.resposta = "514-000 = 1\r\n515-001 = \"OK\"\r\n";
+    ASSERT_TRUE(tef->CRT(25.00, "04"));
+    EXPECT_TRUE(mensagens.isEmpty()) << mensagens.value(0).second.toStdString();
+    EXPECT_EQ(backups("TicketCar"), QStringList{"Tulk_TicketCar_001.tef"});
+}
