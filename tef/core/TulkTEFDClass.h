@@ -500,8 +500,9 @@ protected:
     void desfazer(const TTulkTEFDResp& r);
     // Whether a response repeats a transaction of the sale or of a backup of this client.
     bool respostaConhecida(const TTulkTEFDResp& r);
-    // The response file's text once whole, or the last read after the short limit.
-    void lerRespostaInteira(const QString& arquivo);
+    // The response file's text, read into the response once whole, or the last read after the
+    // short limit.
+    void lerRespostaInteira(TTulkTEFDResp& resposta, const QString& arquivo);
     // Settles the backup that a confirmed cancellation cancelled, named in its mark.
     void acertarCancelado(const TTulkTEFDResp& cancelamento, TTulkTEFDRespostasPendentes* cancelados);
 

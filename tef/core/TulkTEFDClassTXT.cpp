@@ -267,7 +267,7 @@ void TTulkTEFDClass::LerRespostaRequisicao() {
             if (fTEFD->OnAguardaResp) fTEFD->OnAguardaResp(fArqResp, -1, interromper);
             GravaLog(Name() + QStringLiteral(" LerRespostaRequisicao: ") + header +
                      QStringLiteral(", Verificando conteudo de: ") + fArqResp);
-            lerRespostaInteira(fArqResp);
+            lerRespostaInteira(*fResp, fArqResp);
             if (!RespostaConfere()) {
                 GravaLog(Name() + QStringLiteral(" LerRespostaRequisicao: ") + header +
                          QStringLiteral(", Arquivo inválido desprezado: \"") + fArqResp + QStringLiteral("\"") + CRLF +
@@ -947,7 +947,8 @@ void TTulkTEFDClass::guardarRespostaTardia() {
     if (fArqResp.isEmpty() || !tef::fileSystem().exists(fArqResp)) return;
     const std::unique_ptr<TTulkTEFDResp> r = CriarResposta(fTipo);
     try {
-        r->LeArquivo(fArqResp);
+        // Read whole, as in a wait: a first half may not name the transaction yet.
+        lerRespostaInteira(*r, fArqResp);
     } catch (...) {
         return;  // gone meanwhile
     }
@@ -978,11 +979,11 @@ void TTulkTEFDClass::desfazerRespostasTardias() {
     }
 }
 
-void TTulkTEFDClass::lerRespostaInteira(const QString& arquivo) {
+void TTulkTEFDClass::lerRespostaInteira(TTulkTEFDResp& resposta, const QString& arquivo) {
     const TDateTime limite = Now() + fTEFD->EsperaRespostaIncompleta / 86400.0;
-    fResp->LeArquivo(arquivo);  // a missing file fails here, as after a stopped wait
+    resposta.LeArquivo(arquivo);  // a missing file fails here, as after a stopped wait
     for (;;) {
-        const auto* txt = dynamic_cast<const TTulkTEFDRespTXT*>(fResp.get());
+        const auto* txt = dynamic_cast<const TTulkTEFDRespTXT*>(&resposta);
         if (!txt || txt->TrailerOk() || Now() > limite) return;
         GravaLog(Name() + QStringLiteral(" Arquivo ainda incompleto, lido de novo: ") + arquivo);
         // A manager that replaces the file may leave it missing for a moment.
@@ -990,7 +991,7 @@ void TTulkTEFDClass::lerRespostaInteira(const QString& arquivo) {
             Sleep(fTEFD->EsperaSleep());
             fTEFD->ProcessarMensagens();
         } while (!tef::fileSystem().exists(arquivo) && Now() <= limite);
-        if (tef::fileSystem().exists(arquivo)) fResp->LeArquivo(arquivo);
+        if (tef::fileSystem().exists(arquivo)) resposta.LeArquivo(arquivo);
     }
 }
 
