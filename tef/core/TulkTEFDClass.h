@@ -493,7 +493,8 @@ protected:
     QString novoNomeBackup() const;
     // An answer found in the response file outside its wait: when it approves a transaction that
     // neither the sale nor a backup holds, it is kept as a backup to undo; then the file goes.
-    void guardarRespostaTardia();
+    // The transaction whose CNF or NCN starts now (emAcerto) is settled by that request instead.
+    void guardarRespostaTardia(const QString& emAcerto = QString());
     // Undoes (NCN) the late answers kept as backups, and deletes them.
     void desfazerRespostasTardias();
     // NCN of a response, telling the operator what was undone.

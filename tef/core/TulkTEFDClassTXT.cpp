@@ -126,8 +126,7 @@ void TTulkTEFDClass::IniciarRequisicao(const QString& AHeader, int AID) {
     VerificaInicializado();
     // The request deletes the response file: an answer that came after its wait is settled first.
     if (TrocaArquivos()) {
-        fEmAcerto = emAcerto;
-        guardarRespostaTardia();
+        guardarRespostaTardia(emAcerto);
         if (!fAcertando) desfazerRespostasTardias();
     }
     if (HeaderEhPagamento(AHeader) && fTEFD->MultiplosCartoes()) ConfirmarTransacoesAnteriores();
@@ -942,8 +941,7 @@ bool TTulkTEFDClass::respostaConhecida(const TTulkTEFDResp& r) {
     return false;
 }
 
-void TTulkTEFDClass::guardarRespostaTardia() {
-    const QString emAcerto = std::exchange(fEmAcerto, QString());
+void TTulkTEFDClass::guardarRespostaTardia(const QString& emAcerto) {
     if (fArqResp.isEmpty() || !tef::fileSystem().exists(fArqResp)) return;
     const std::unique_ptr<TTulkTEFDResp> r = CriarResposta(fTipo);
     try {
