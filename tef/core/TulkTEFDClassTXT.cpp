@@ -570,6 +570,17 @@ void TTulkTEFDClass::Inicializar() {
 }
 
 void TTulkTEFDClass::DesInicializar() {
+    // An answer that came after its wait is undone now, not left open at the manager until the
+    // next start; one that cannot be stays for it.
+    if (fInicializado && TrocaArquivos() && !fAguardandoResposta) {
+        try {
+            guardarRespostaTardia();
+            desfazerRespostasTardias();
+        } catch (const std::exception& e) {
+            GravaLog(Name() + QStringLiteral(" Resposta fora da espera não acertada ao terminar: ") +
+                     QString::fromUtf8(e.what()));
+        }
+    }
     fInicializado = false;
     GravaLog(Name() + QStringLiteral(" DesInicializado"));
 }

@@ -476,3 +476,24 @@ TEST_F(Transacao, ThePauseBeforeAnotherAttemptIsReportedEnded) {
     EXPECT_TRUE(std::any_of(esperas.begin(), esperas.end(), [](auto& e) { return e.first == "NovaTentativa"; }));
     EXPECT_EQ(esperasAbertas(), QStringList());
 }
+
+// The operator stopped the wait and the approval came a moment later; the point of sale then
+// ends (the sale screen closes) before any other request: the approval is undone at the end,
+// not left open at the manager until the next start.
+TEST_F(Transacao, ALateApprovalIsUndoneWhenThePointOfSaleEnds) {
+    tef->Inicializar(gpTefDial);
+    sim->setRoteiro([](const SimuladorGP::Resposta&) { return SimuladorGP::Resposta(); });  // answers late
+    pararNaResposta = true;
+    EXPECT_THROW(tef->CRT(50.0, "03", "9"), ETulkTEFDArquivo);
+    pararNaResposta = false;
+    SimuladorGP::Resposta pedido = sim->pedidos.last();
+    writeFile("TEF_DIAL/resp/intpos.001", SimuladorGP::texto(SimuladorGP::aprovada(pedido, "4711")));
+    mensagens.clear();
+    tef->DesInicializar(gpTefDial);
+    EXPECT_FALSE(tef->Inicializado(gpTefDial));
+    EXPECT_EQ(acoes(), (QStringList{"CRT ", "NCN 4711"}));
+    ASSERT_FALSE(mensagens.isEmpty());
+    EXPECT_TRUE(mensagens.last().second.startsWith("Última Transação TEF foi cancelada"));
+    EXPECT_FALSE(existe("TEF_DIAL/resp/intpos.001"));
+    EXPECT_TRUE(backups().isEmpty());
+}
