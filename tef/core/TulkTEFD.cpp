@@ -17,7 +17,6 @@
 namespace {
 
 const QString CRLF = QStringLiteral("\r\n");
-constexpr int kTentativas = 3;
 
 std::map<TTulkTEFDTipo, TTulkTEFD::FabricaCliente>& fabricas() {
     static std::map<TTulkTEFDTipo, TTulkTEFD::FabricaCliente> f;
@@ -351,30 +350,22 @@ void TTulkTEFD::ConfirmarTransacoesPendentes(bool ApagarRespostasPendentes) {
     bool enviado = false;
     for (int i = 0; i < fRespostasPendentes.Count(); ++i) {
         TTulkTEFDResp* r = fRespostasPendentes.Objects(i);
-        for (int tentativa = 1;; ++tentativa) {
-            try {
-                setGPAtual(r->TipoGP);
-                if (!r->CNFEnviado()) {
-                    TTulkTEFDClass::MarcarConfirmacaoEmCurso(*r, QStringLiteral("F"));
-                    CNF(r->Rede, r->NSU, r->Finalizacao, r->DocumentoVinculado);
-                    r->setCNFEnviado(true);
-                    enviado = true;
-                }
-                if (ApagarRespostasPendentes) {
-                    for (const QString& f : {r->ArqRespPendente, r->ArqBackup()})
-                        if (!tef::fileSystem().remove(f))
-                            throw ETulkTEFDArquivo(QStringLiteral("Erro ao apagar o arquivo:") + CRLF + f);
-                }
-                break;
-            } catch (...) {
-                // Tried again a few times; the backup stays in place for the recovery, which
-                // confirms it again.
-                if (tentativa >= kTentativas || !EsperarNovaTentativa()) {
-                    if (!r->CNFEnviado()) fTEF->AvisarConfirmacaoNaoRecebida(*r);
-                    break;
-                }
+        // One given up keeps its backup in place for the recovery, which confirms it again.
+        const bool feito = Tentar([&] {
+            setGPAtual(r->TipoGP);
+            if (!r->CNFEnviado()) {
+                TTulkTEFDClass::MarcarConfirmacaoEmCurso(*r, QStringLiteral("F"));
+                CNF(r->Rede, r->NSU, r->Finalizacao, r->DocumentoVinculado);
+                r->setCNFEnviado(true);
+                enviado = true;
             }
-        }
+            if (ApagarRespostasPendentes) {
+                for (const QString& f : {r->ArqRespPendente, r->ArqBackup()})
+                    if (!tef::fileSystem().remove(f))
+                        throw ETulkTEFDArquivo(QStringLiteral("Erro ao apagar o arquivo:") + CRLF + f);
+            }
+        });
+        if (!feito && !r->CNFEnviado()) fTEF->AvisarConfirmacaoNaoRecebida(*r);
     }
     LimparRegistroConfirmacao();
     if (enviado && OnDepoisConfirmarTransacoes) {
@@ -471,6 +462,17 @@ bool TTulkTEFD::EsperarNovaTentativa() {
     }
     ProcessarMensagens();
     return !interromper;
+}
+
+bool TTulkTEFD::Tentar(const std::function<void()>& passo) {
+    for (int tentativa = 1;; ++tentativa) {
+        try {
+            passo();
+            return true;
+        } catch (...) {
+            if (tentativa >= TentativasAcerto || !EsperarNovaTentativa()) return false;
+        }
+    }
 }
 
 void TTulkTEFD::AguardarTempoMinimoDeExibicao(TDateTime TempoInicio) {

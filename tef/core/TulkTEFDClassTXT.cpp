@@ -20,9 +20,6 @@ int segundosEntre(TDateTime a, TDateTime b) { return static_cast<int>(std::trunc
 
 void apagarSilencioso(const QString& name) { tef::fileSystem().remove(name); }
 
-// Attempts at confirming or undoing one backup before it is left for the next start.
-constexpr int kTentativas = 3;
-
 }  // namespace
 
 TTulkTEFDClass::TTulkTEFDClass(QObject* AOwner) : TTulkComponent(AOwner) {
@@ -511,17 +508,10 @@ void TTulkTEFDClass::ImprimirRelatorio() {
                 confirmar = false;
             }
         }
-        bool feito = false;
-        for (int tentativa = 1;; ++tentativa) {
-            try {
-                if (confirmar) CNF(r->Rede, r->NSU, r->Finalizacao, r->DocumentoVinculado);
-                else desfazer(*r);
-                feito = true;
-                break;
-            } catch (...) {
-                if (tentativa >= kTentativas || !fTEFD->EsperarNovaTentativa()) break;
-            }
-        }
+        const bool feito = fTEFD->Tentar([&] {
+            if (confirmar) CNF(r->Rede, r->NSU, r->Finalizacao, r->DocumentoVinculado);
+            else desfazer(*r);
+        });
         // One that did not get through keeps its backup, settled again at the next start.
         if (feito && confirmar) acertarCancelado(*r, nullptr);
         if (feito) apagarSilencioso(backup);
@@ -907,7 +897,7 @@ bool TTulkTEFDClass::confirmarBackup(const QString& arquivo, TTulkTEFDRespostasP
             break;
         } catch (...) {
             // Tried again a few times; a backup that still fails stays for the next start.
-            if (tentativa >= kTentativas || !fTEFD->EsperarNovaTentativa()) {
+            if (tentativa >= TTulkTEFD::TentativasAcerto || !fTEFD->EsperarNovaTentativa()) {
                 if (enviado) break;
                 if (r) AvisarConfirmacaoNaoRecebida(*r);
                 return false;
@@ -1145,7 +1135,7 @@ void TTulkTEFDClass::CancelarTransacoesPendentesClass() {
             cancelados.Add(std::move(copia));
         } catch (...) {
             // Tried again a few times; a backup that still fails stays for the next start.
-            if (++tentativas >= kTentativas || !fTEFD->EsperarNovaTentativa()) {
+            if (++tentativas >= TTulkTEFD::TentativasAcerto || !fTEFD->EsperarNovaTentativa()) {
                 if (lido) deixados.Add(std::move(lido));
                 arquivos.removeFirst();
                 tentativas = 0;
