@@ -123,18 +123,19 @@ QByteArray TTulkTEFDBanese::comando(int opcao, double valor) const {
     }
 }
 
-bool TTulkTEFDBanese::enviarComando(int opcao, double valor) {
+bool TTulkTEFDBanese::enviarComando(int opcao, double valor, const QString& nsu) {
     TTulkTEFD& tefd = TEFD();
     GravaLog(Name() + QStringLiteral(" Comando: ") + codec::fromAnsi(comando(opcao, valor)));
     bool resultado = false;
     try {
+        // Kept before the command goes: the manager may answer a moment after a crash.
+        if (opcao == 0) guardarEmEspera(nsu, valor);
         gravarRequisicao(comando(opcao, valor) + "\r\n");
-        if (opcao == 0) fValorEmEspera = valor;
         // A stopped wait for the status stops the whole wait: the missing answer fails below.
         if (esperarArquivo(fArqSTS, tefd.ArqSTS(), true, [this] { tef::fileSystem().remove(fArqSTS); }))
             esperarArquivo(fArqResp, tefd.ArqResp(), false);
         const QList<QByteArray> linhas = lerLinhas(fArqResp);
-        fValorEmEspera = 0;
+        limparEmEspera();
         // An empty answer has no code to read: the manager's file is broken, not a refusal.
         if (linhas.isEmpty())
             throw ETulkTEFDArquivo(QStringLiteral("Arquivo de resposta vazio:") + CRLF + fArqResp);
@@ -179,7 +180,7 @@ bool TTulkTEFDBanese::transacao(const QString& header, double valor) {
     if (adm) {
         if (OnObtemInformacao) OnObtemInformacao(item);
     } else {
-        resultado = enviarComando(0, valor);
+        resultado = enviarComando(0, valor, nsu);
     }
     if (adm && item == 1) {
         if (!tef::fileSystem().exists(fArqRespBkp)) {
@@ -218,11 +219,11 @@ void TTulkTEFDBanese::montarResposta(const QString& header, double valor, const 
 }
 
 // An approval ("00") that came after its wait ended; the manager was not sent its confirmation.
-bool TTulkTEFDBanese::montarRespostaTardia(double valor) {
+bool TTulkTEFDBanese::montarRespostaTardia(const QString& nsu, double valor) {
     if (!tef::fileSystem().exists(fArqResp)) return false;
     const QList<QByteArray> linhas = lerLinhas(fArqResp);
     if (linhas.isEmpty() || linhas.first().mid(18, 2) != "00") return false;
-    montarResposta(QStringLiteral("CRT"), valor, horaNSU(), fArqResp);
+    montarResposta(QStringLiteral("CRT"), valor, nsu, fArqResp);
     return true;
 }
 

@@ -34,14 +34,15 @@ public:
 
 protected:
     std::unique_ptr<TTulkTEFDResp> novaResposta() const override { return std::make_unique<TTulkTEFDRespBanese>(); }
-    bool montarRespostaTardia(double valor) override;
+    bool montarRespostaTardia(const QString& nsu, double valor) override;
     // A payment's confirmation goes out only once its backup is on the disk: a crash right
     // after it then still finds the payment.
     void depoisDoBackup() override { CNF(QString(), QString(), QString()); }
 
 private:
     QByteArray comando(int opcao, double valor) const;
-    bool enviarComando(int opcao, double valor);
+    // The payment's NSU goes with the command (option 0), for an answer that comes late.
+    bool enviarComando(int opcao, double valor, const QString& nsu = QString());
     bool transacao(const QString& header, double valor);
     QStringList comprovante(const QString& arquivo) const;
     // The payment's response, from the voucher of the answer kept in `arquivo`.

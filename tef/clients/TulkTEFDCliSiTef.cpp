@@ -734,7 +734,7 @@ void TTulkTEFDCliSiTef::ProcessarResposta() {
 bool TTulkTEFDCliSiTef::ProcessarRespostaPagamento(const QString& IndiceFPG_ECF, double Valor) {
     TTulkTEFD& tefd = TEFD();
     Resp().setIndiceFPG_ECF(IndiceFPG_ECF);
-    CopiarResposta();
+    CopiarRespostaOuDesfazer();
     TTulkTEFDRespostasPendentes& pendentes = tefd.RespostasPendentes();
     auto nova = std::make_unique<TTulkTEFDRespCliSiTef>();
     nova->Assign(Resp());

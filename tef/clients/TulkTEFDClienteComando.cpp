@@ -46,13 +46,13 @@ bool TTulkTEFDClienteComando::avisarCancelamentoNoGerenciador(const QString& NSU
              QStringLiteral(" Valor: ") + valor);
     // A cancellation run tries a backup again when it fails: the operator is told, and asked, once.
     const QString chave = nsu + QLatin1Char('|') + valor;
-    if (fCancelando && chave == fAvisado) return false;
+    if (fPerguntando && chave == fAvisado) return false;
     fAvisado = chave;
     QString msg = QStringLiteral("Transação TEF não cancelada.") + CRLF + QStringLiteral("Cancele-a no gerenciador ") +
                   Name() + QLatin1Char('.');
     const QString detalhe = DetalheTransacao(QString(), nsu, Valor);
     if (!detalhe.isEmpty()) msg += CRLF + CRLF + detalhe;
-    if (!fCancelando) {
+    if (!fPerguntando) {
         TEFD().DoExibeMsg(opmOK, msg);
         return false;
     }
@@ -64,17 +64,51 @@ bool TTulkTEFDClienteComando::avisarCancelamentoNoGerenciador(const QString& NSU
     return true;
 }
 
+QString TTulkTEFDClienteComando::arqEmEspera() {
+    return TEFD().PathBackup() + QStringLiteral("\\Tulk_") + Name() + QStringLiteral("_EmEspera.txt");
+}
+
+void TTulkTEFDClienteComando::guardarEmEspera(const QString& nsu, double valor) {
+    fNSUEmEspera = nsu;
+    fValorEmEspera = valor;
+    TTulkTEFDArquivo registro;
+    registro.GravaInformacao(134, 0, nsu);
+    registro.GravaInformacao(899, 103, centavos(valor));
+    registro.SalvarArquivo(arqEmEspera());
+}
+
+void TTulkTEFDClienteComando::limparEmEspera() {
+    fNSUEmEspera.clear();
+    fValorEmEspera = 0;
+    tef::fileSystem().remove(arqEmEspera());
+}
+
 void TTulkTEFDClienteComando::acertarRespostaTardia() {
-    const double valor = std::exchange(fValorEmEspera, 0.0);
+    QString nsu = fNSUEmEspera;
+    double valor = fValorEmEspera;
+    // After a crash only the disk remembers the payment that was waiting.
+    if (nsu.isEmpty() && tef::fileSystem().exists(arqEmEspera())) {
+        TTulkTEFDArquivo registro;
+        try {
+            registro.LeArquivo(arqEmEspera());
+            nsu = registro.LeInformacao(134, 0).AsString();
+            valor = registro.LeInformacao(899, 103).AsFloat();
+        } catch (const std::exception&) {
+        }
+    }
     Resp().Clear();
-    if (!montarRespostaTardia(valor)) return;
+    // No payment was waiting: what is left answers an administrative request, nothing to cancel.
+    if (nsu.isEmpty() || !montarRespostaTardia(nsu, valor)) {
+        limparEmEspera();
+        return;
+    }
     Resp().setRespostaTardia();
     Resp().ConteudoToProperty();
     GravaLog(Name() + QStringLiteral(" Resposta fora da espera guardada para desfazer. NSU: ") + Resp().NSU);
     CopiarResposta();
-    const QString nsu = Resp().NSU;
     Resp().Clear();
     for (const QString& nome : {fArqSTS, fArqResp}) tef::fileSystem().remove(nome);
+    limparEmEspera();
     avisarCancelamentoNoGerenciador(nsu, valor);
 }
 
@@ -111,16 +145,25 @@ bool TTulkTEFDClienteComando::CNC(const QString&, const QString& NSU, TDateTime,
     return avisarCancelamentoNoGerenciador(NSU, Valor);
 }
 
-void TTulkTEFDClienteComando::CancelarTransacoesPendentesClass() {
+void TTulkTEFDClienteComando::perguntandoAoOperador(const std::function<void()>& acerto) {
     fAvisado.clear();  // each run tells again what is still open
-    fCancelando = true;
+    fPerguntando = true;
     try {
-        TTulkTEFDClass::CancelarTransacoesPendentesClass();
+        acerto();
     } catch (...) {
-        fCancelando = false;
+        fPerguntando = false;
         throw;
     }
-    fCancelando = false;
+    fPerguntando = false;
+}
+
+void TTulkTEFDClienteComando::CancelarTransacoesPendentesClass() {
+    perguntandoAoOperador([this] { TTulkTEFDClass::CancelarTransacoesPendentesClass(); });
+}
+
+// A start that confirms the backups also finds late approvals to undo, which only the operator can.
+void TTulkTEFDClienteComando::ConfirmarEReimprimirTransacoesPendentes() {
+    perguntandoAoOperador([this] { TTulkTEFDClass::ConfirmarEReimprimirTransacoesPendentes(); });
 }
 
 bool TTulkTEFDClienteComando::esperarArquivo(const QString& arquivo, const QString& nomeComponente, bool marcar,
@@ -218,7 +261,7 @@ void TTulkTEFDClienteComando::imprimirGerencial(const QStringList& linhas, bool 
 bool TTulkTEFDClienteComando::ProcessarRespostaPagamento(const QString& IndiceFPG_ECF, double Valor) {
     TTulkTEFD& tefd = TEFD();
     Resp().setIndiceFPG_ECF(IndiceFPG_ECF);
-    CopiarResposta();
+    CopiarRespostaOuDesfazer();
     depoisDoBackup();
     std::unique_ptr<TTulkTEFDResp> copia = novaResposta();
     copia->Assign(Resp());

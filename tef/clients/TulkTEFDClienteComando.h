@@ -39,6 +39,7 @@ public:
     bool CNC() override;
     bool CNC(const QString& Rede, const QString& NSU, TDateTime DataHoraTransacao, double Valor) override;
     void CancelarTransacoesPendentesClass() override;
+    void ConfirmarEReimprimirTransacoesPendentes() override;
     void Inicializar() override;
 
 protected:
@@ -48,12 +49,15 @@ protected:
     // left in them after its wait ended is settled first.
     void iniciarTransacao();
     // Builds in Resp the payment that an answer left in the exchange files approves, when it
-    // approves one; the amount is the one whose wait was stopped (0 when unknown).
-    virtual bool montarRespostaTardia(double valor) = 0;
+    // approves one, with the NSU and amount of the payment whose wait ended unanswered (only a
+    // payment's answer is asked for).
+    virtual bool montarRespostaTardia(const QString& nsu, double valor) = 0;
     // What the manager takes once a payment's backup is on the disk (Banese: its confirmation).
     virtual void depoisDoBackup() {}
-    // The amount of the payment sent, until its answer has been read.
-    double fValorEmEspera = 0;
+    // The payment sent and not answered yet, until its answer has been read: kept on the disk
+    // too, so that an answer found after a crash is told with its NSU and amount.
+    void guardarEmEspera(const QString& nsu, double valor);
+    void limparEmEspera();
     // Sleeps and polls the application until the file exists, it interrupts, or the component's
     // longest wait for a response has passed; with marcar the waiting flag is set meanwhile,
     // and aoChegar runs before it is cleared. False when the wait was stopped.
@@ -73,16 +77,23 @@ protected:
     QString fArqReq, fArqTemp, fArqSTS, fArqResp;
 
 private:
-    // Tells the operator to cancel the payment at the manager; in a cancellation run he is
-    // asked whether he did, and true means he said so.
+    // Tells the operator to cancel the payment at the manager; in a run over the backups at a
+    // start he is asked whether he did, and true means he said so.
     bool avisarCancelamentoNoGerenciador(const QString& NSU, double Valor);
+    // Runs a settling of the backups in which the operator is asked (see above).
+    void perguntandoAoOperador(const std::function<void()>& acerto);
     // The current response (a backup being recovered) read by this manager's decoder.
     std::unique_ptr<TTulkTEFDResp> respostaAtual();
     // A late approval is kept as a backup to undo, and the operator is told to cancel it.
     void acertarRespostaTardia();
+    QString arqEmEspera();
+
+    // The payment awaiting its answer (see guardarEmEspera).
+    QString fNSUEmEspera;
+    double fValorEmEspera = 0;
 
     QString fMensagemAtivarGP;
-    // The transaction last told about in a cancellation run, whose retries are not told again.
+    // The transaction last told about in a run over the backups, whose retries are not told again.
     QString fAvisado;
-    bool fCancelando = false;
+    bool fPerguntando = false;
 };

@@ -83,12 +83,13 @@ QByteArray TTulkTEFDTicketCar::requisicao(const QString& header, double valor) {
     return bytes;
 }
 
-bool TTulkTEFDTicketCar::enviarRequisicao(const QString& header, double valor) {
+bool TTulkTEFDTicketCar::enviarRequisicao(const QString& header, double valor, const QString& nsu) {
     TTulkTEFD& tefd = TEFD();
     bool resultado = false;
     try {
+        // Kept before the request goes: the manager may answer a moment after a crash.
+        if (header == QLatin1String("CRT")) guardarEmEspera(nsu, valor);
         gravarRequisicao(requisicao(header, valor));
-        if (header == QLatin1String("CRT")) fValorEmEspera = valor;
         const QString parametros = AtualizaPrecos ? QStringLiteral("/A") : QString();
         GravaLog(Name() + QStringLiteral(" Executando: ") + fGPExeName + QLatin1Char(' ') + parametros);
         // Without the program nothing will ever answer: waiting would only hang the till.
@@ -96,7 +97,7 @@ bool TTulkTEFDTicketCar::enviarRequisicao(const QString& header, double valor) {
             throw ETulkTEFDErro(QStringLiteral("Erro ao executar o programa:") + CRLF + fGPExeName);
         esperarArquivo(fArqSTS, tefd.ArqSTS(), true);
         fStatus.LeArquivo(fArqSTS);
-        fValorEmEspera = 0;
+        limparEmEspera();
         if (fStatus.LeInformacao(517, 0).AsInteger() != 0) {
             tef::fileSystem().remove(fArqSTS);
             tefd.DoExibeMsg(opmOK, fStatus.LeInformacao(517, 1).AsString());
@@ -121,7 +122,7 @@ bool TTulkTEFDTicketCar::transacao(const QString& header, double valor) {
     iniciarTransacao();
     const QString nsu = horaNSU();
     const bool crt = header == QLatin1String("CRT");
-    const bool resultado = (crt || header == QLatin1String("ADM")) && enviarRequisicao(header, valor);
+    const bool resultado = (crt || header == QLatin1String("ADM")) && enviarRequisicao(header, valor, nsu);
     if (!resultado) throw ETulkTEFDErro(QString());
     Resp().Clear();
     if (!crt) {
@@ -149,13 +150,13 @@ void TTulkTEFDTicketCar::montarResposta(double valor, const QString& nsu) {
 }
 
 // A status of success and its response that came after the wait for them ended.
-bool TTulkTEFDTicketCar::montarRespostaTardia(double valor) {
+bool TTulkTEFDTicketCar::montarRespostaTardia(const QString& nsu, double valor) {
     if (!tef::fileSystem().exists(fArqSTS) || !tef::fileSystem().exists(fArqResp)) return false;
     TTulkTEFDArquivo status;
     status.LeArquivo(fArqSTS);
     if (status.LeInformacao(517, 0).AsInteger() != 0) return false;
     fResposta.LeArquivo(fArqResp);
-    montarResposta(valor, horaNSU());
+    montarResposta(valor, nsu);
     return true;
 }
 

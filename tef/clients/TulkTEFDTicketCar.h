@@ -36,11 +36,12 @@ protected:
     std::unique_ptr<TTulkTEFDResp> novaResposta() const override {
         return std::make_unique<TTulkTEFDRespTicketCar>();
     }
-    bool montarRespostaTardia(double valor) override;
+    bool montarRespostaTardia(const QString& nsu, double valor) override;
 
 private:
     QByteArray requisicao(const QString& header, double valor);
-    bool enviarRequisicao(const QString& header, double valor);
+    // A payment's NSU goes with the request, for an answer that comes late.
+    bool enviarRequisicao(const QString& header, double valor, const QString& nsu);
     bool transacao(const QString& header, double valor);
     // The payment's response, from the answer read into the response content.
     void montarResposta(double valor, const QString& nsu);

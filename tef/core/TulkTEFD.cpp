@@ -17,7 +17,6 @@
 namespace {
 
 const QString CRLF = QStringLiteral("\r\n");
-constexpr int kTentativas = 3;
 
 std::map<TTulkTEFDTipo, TTulkTEFD::FabricaCliente>& fabricas() {
     static std::map<TTulkTEFDTipo, TTulkTEFD::FabricaCliente> f;
@@ -351,30 +350,22 @@ void TTulkTEFD::ConfirmarTransacoesPendentes(bool ApagarRespostasPendentes) {
     bool enviado = false;
     for (int i = 0; i < fRespostasPendentes.Count(); ++i) {
         TTulkTEFDResp* r = fRespostasPendentes.Objects(i);
-        for (int tentativa = 1;; ++tentativa) {
-            try {
-                setGPAtual(r->TipoGP);
-                if (!r->CNFEnviado()) {
-                    TTulkTEFDClass::MarcarConfirmacaoEmCurso(*r, QStringLiteral("F"));
-                    CNF(r->Rede, r->NSU, r->Finalizacao, r->DocumentoVinculado);
-                    r->setCNFEnviado(true);
-                    enviado = true;
-                }
-                if (ApagarRespostasPendentes) {
-                    for (const QString& f : {r->ArqRespPendente, r->ArqBackup()})
-                        if (!tef::fileSystem().remove(f))
-                            throw ETulkTEFDArquivo(QStringLiteral("Erro ao apagar o arquivo:") + CRLF + f);
-                }
-                break;
-            } catch (...) {
-                // Tried again a few times; the backup stays in place for the recovery, which
-                // confirms it again.
-                if (tentativa >= kTentativas || !EsperarNovaTentativa()) {
-                    if (!r->CNFEnviado()) fTEF->AvisarConfirmacaoNaoRecebida(*r);
-                    break;
-                }
+        // One given up keeps its backup in place for the recovery, which confirms it again.
+        const bool feito = Tentar([&] {
+            setGPAtual(r->TipoGP);
+            if (!r->CNFEnviado()) {
+                TTulkTEFDClass::MarcarConfirmacaoEmCurso(*r, QStringLiteral("F"));
+                CNF(r->Rede, r->NSU, r->Finalizacao, r->DocumentoVinculado);
+                r->setCNFEnviado(true);
+                enviado = true;
             }
-        }
+            if (ApagarRespostasPendentes) {
+                for (const QString& f : {r->ArqRespPendente, r->ArqBackup()})
+                    if (!tef::fileSystem().remove(f))
+                        throw ETulkTEFDArquivo(QStringLiteral("Erro ao apagar o arquivo:") + CRLF + f);
+            }
+        });
+        if (!feito && !r->CNFEnviado()) fTEF->AvisarConfirmacaoNaoRecebida(*r);
     }
     LimparRegistroConfirmacao();
     if (enviado && OnDepoisConfirmarTransacoes) {
@@ -462,9 +453,26 @@ void TTulkTEFD::ProcessarMensagens() {
 bool TTulkTEFD::EsperarNovaTentativa() {
     Sleep(fEsperaSleep);
     bool interromper = false;
-    if (OnAguardaResp) OnAguardaResp(QStringLiteral("NovaTentativa"), 0, interromper);
+    if (OnAguardaResp) {
+        OnAguardaResp(QStringLiteral("NovaTentativa"), 0, interromper);
+        // A pause of its own: its end is told as every wait's, or the application would take
+        // the operator's Esc for it ever after.
+        bool ignorado = false;
+        OnAguardaResp(QStringLiteral("NovaTentativa"), -1, ignorado);
+    }
     ProcessarMensagens();
     return !interromper;
+}
+
+bool TTulkTEFD::Tentar(const std::function<void()>& passo) {
+    for (int tentativa = 1;; ++tentativa) {
+        try {
+            passo();
+            return true;
+        } catch (...) {
+            if (tentativa >= TentativasAcerto || !EsperarNovaTentativa()) return false;
+        }
+    }
 }
 
 void TTulkTEFD::AguardarTempoMinimoDeExibicao(TDateTime TempoInicio) {

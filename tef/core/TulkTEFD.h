@@ -207,6 +207,11 @@ public:
     // The pause before another attempt at confirming or undoing: one EsperaSleep, with the
     // screen kept alive through OnAguardaResp; false when the operator stopped the attempts.
     bool EsperarNovaTentativa();
+    // Attempts at confirming or undoing one transaction before it is left for the next start.
+    static constexpr int TentativasAcerto = 3;
+    // Runs the step until it gets through, at most TentativasAcerto times with a pause
+    // (EsperarNovaTentativa) between the attempts; false when it was given up.
+    bool Tentar(const std::function<void()>& passo);
 
     QChar EstadoECF();
     QString InfoECFAsString(TTulkTEFDInfoECF Operacao);

@@ -432,6 +432,9 @@ public:
     virtual void FinalizarResposta(bool ApagarArqResp);
     bool EnviarEProcessarResposta();
     virtual QString CopiarResposta();
+    // CopiarResposta for an approved transaction: when its backup cannot be saved it is undone
+    // at once (NCN) and the failure passes on.
+    void CopiarRespostaOuDesfazer();
     virtual void ProcessarResposta();
     virtual bool ProcessarRespostaPagamento(const QString& IndiceFPG_ECF, double Valor);
     virtual void ExigirRequisicaoIniciada();
@@ -490,15 +493,17 @@ protected:
     QString novoNomeBackup() const;
     // An answer found in the response file outside its wait: when it approves a transaction that
     // neither the sale nor a backup holds, it is kept as a backup to undo; then the file goes.
-    void guardarRespostaTardia();
+    // The transaction whose CNF or NCN starts now (emAcerto) is settled by that request instead.
+    void guardarRespostaTardia(const QString& emAcerto = QString());
     // Undoes (NCN) the late answers kept as backups, and deletes them.
     void desfazerRespostasTardias();
     // NCN of a response, telling the operator what was undone.
     void desfazer(const TTulkTEFDResp& r);
     // Whether a response repeats a transaction of the sale or of a backup of this client.
     bool respostaConhecida(const TTulkTEFDResp& r);
-    // The response file's text once whole, or the last read after the short limit.
-    void lerRespostaInteira(const QString& arquivo);
+    // The response file's text, read into the response once whole, or the last read after the
+    // short limit.
+    void lerRespostaInteira(TTulkTEFDResp& resposta, const QString& arquivo);
     // Settles the backup that a confirmed cancellation cancelled, named in its mark.
     void acertarCancelado(const TTulkTEFDResp& cancelamento, TTulkTEFDRespostasPendentes* cancelados);
 

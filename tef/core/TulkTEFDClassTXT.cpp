@@ -7,6 +7,7 @@
 #include "tef/core/TulkTEFD.h"
 
 #include <cmath>
+#include <exception>
 #include <utility>
 
 namespace {
@@ -18,9 +19,6 @@ QString valor2(double v) { return FormatarNumeroBR(v, QStringLiteral("0.00")); }
 int segundosEntre(TDateTime a, TDateTime b) { return static_cast<int>(std::trunc((b - a) * 86400.0 + 1e-6)); }
 
 void apagarSilencioso(const QString& name) { tef::fileSystem().remove(name); }
-
-// Attempts at confirming or undoing one backup before it is left for the next start.
-constexpr int kTentativas = 3;
 
 }  // namespace
 
@@ -125,8 +123,7 @@ void TTulkTEFDClass::IniciarRequisicao(const QString& AHeader, int AID) {
     VerificaInicializado();
     // The request deletes the response file: an answer that came after its wait is settled first.
     if (TrocaArquivos()) {
-        fEmAcerto = emAcerto;
-        guardarRespostaTardia();
+        guardarRespostaTardia(emAcerto);
         if (!fAcertando) desfazerRespostasTardias();
     }
     if (HeaderEhPagamento(AHeader) && fTEFD->MultiplosCartoes()) ConfirmarTransacoesAnteriores();
@@ -266,7 +263,7 @@ void TTulkTEFDClass::LerRespostaRequisicao() {
             if (fTEFD->OnAguardaResp) fTEFD->OnAguardaResp(fArqResp, -1, interromper);
             GravaLog(Name() + QStringLiteral(" LerRespostaRequisicao: ") + header +
                      QStringLiteral(", Verificando conteudo de: ") + fArqResp);
-            lerRespostaInteira(fArqResp);
+            lerRespostaInteira(*fResp, fArqResp);
             if (!RespostaConfere()) {
                 GravaLog(Name() + QStringLiteral(" LerRespostaRequisicao: ") + header +
                          QStringLiteral(", Arquivo inválido desprezado: \"") + fArqResp + QStringLiteral("\"") + CRLF +
@@ -367,16 +364,7 @@ bool TTulkTEFDClass::ProcessarRespostaPagamento(const QString& IndiceFPG_ECF, do
     const bool aprovada = fResp->TransacaoAprovada();
     if (aprovada) {
         fResp->setIndiceFPG_ECF(IndiceFPG_ECF);
-        try {
-            CopiarResposta();
-        } catch (...) {
-            // Without its backup a crash would leave the payment neither confirmed nor undone.
-            try {
-                NCN();
-            } catch (...) {
-            }
-            throw;
-        }
+        CopiarRespostaOuDesfazer();
         auto nova = std::make_unique<TTulkTEFDRespTXT>();
         nova->ArqRespPendente = fArqResp;
         nova->ViaClienteReduzida = fTEFD->ImprimirViaClienteReduzida;
@@ -442,10 +430,13 @@ void TTulkTEFDClass::ImprimirRelatorio() {
     ExigirRequisicaoIniciada();
     if (fResp->QtdLinhasComprovante <= 0) return;
     GravaLog(Name() + QStringLiteral(" ImprimirRelatorio: ") + fReq.Header());
-    if (SalvarBackups) CopiarResposta();
+    if (SalvarBackups) CopiarRespostaOuDesfazer();
     fTEFD->BloquearMouseTeclado(true);
     bool impresso = false;
-    while (!impresso) {
+    // A failure that is no printer's leaves the voucher unprinted too: the transaction is undone
+    // below and the failure raised afterwards.
+    std::exception_ptr falha;
+    while (!impresso && !falha) {
         bool msg = false;
         try {
             QChar estado = fTEFD->EstadoECF();
@@ -495,6 +486,8 @@ void TTulkTEFDClass::ImprimirRelatorio() {
             }
             if (fTEFD->DoExibeMsg(opmYesNo, QStringLiteral("Erro na impressão.\r\nDeseja tentar novamente ?")) != mrYes)
                 break;
+        } catch (...) {
+            falha = std::current_exception();
         }
     }
     // Taken now: the confirmation below clears the response that holds it.
@@ -515,24 +508,31 @@ void TTulkTEFDClass::ImprimirRelatorio() {
                 confirmar = false;
             }
         }
-        bool feito = false;
-        for (int tentativa = 1;; ++tentativa) {
-            try {
-                if (confirmar) CNF(r->Rede, r->NSU, r->Finalizacao, r->DocumentoVinculado);
-                else desfazer(*r);
-                feito = true;
-                break;
-            } catch (...) {
-                if (tentativa >= kTentativas || !fTEFD->EsperarNovaTentativa()) break;
-            }
-        }
+        const bool feito = fTEFD->Tentar([&] {
+            if (confirmar) CNF(r->Rede, r->NSU, r->Finalizacao, r->DocumentoVinculado);
+            else desfazer(*r);
+        });
         // One that did not get through keeps its backup, settled again at the next start.
         if (feito && confirmar) acertarCancelado(*r, nullptr);
         if (feito) apagarSilencioso(backup);
         else if (confirmar) AvisarConfirmacaoNaoRecebida(*r);
     }
     fTEFD->BloquearMouseTeclado(false);
+    if (falha) std::rethrow_exception(falha);
     if (!impresso) throw ETulkTEFDECF(QStringLiteral("Impressão de Relatório Falhou"));
+}
+
+void TTulkTEFDClass::CopiarRespostaOuDesfazer() {
+    try {
+        CopiarResposta();
+    } catch (...) {
+        // Without its backup a crash would leave the transaction neither confirmed nor undone.
+        try {
+            NCN();
+        } catch (...) {
+        }
+        throw;
+    }
 }
 
 // ---- Start and activity ---------------------------------------------------------------
@@ -560,6 +560,17 @@ void TTulkTEFDClass::Inicializar() {
 }
 
 void TTulkTEFDClass::DesInicializar() {
+    // An answer that came after its wait is undone now, not left open at the manager until the
+    // next start; one that cannot be stays for it.
+    if (fInicializado && TrocaArquivos() && !fAguardandoResposta) {
+        try {
+            guardarRespostaTardia();
+            desfazerRespostasTardias();
+        } catch (const std::exception& e) {
+            GravaLog(Name() + QStringLiteral(" Resposta fora da espera não acertada ao terminar: ") +
+                     QString::fromUtf8(e.what()));
+        }
+    }
     fInicializado = false;
     GravaLog(Name() + QStringLiteral(" DesInicializado"));
 }
@@ -886,7 +897,7 @@ bool TTulkTEFDClass::confirmarBackup(const QString& arquivo, TTulkTEFDRespostasP
             break;
         } catch (...) {
             // Tried again a few times; a backup that still fails stays for the next start.
-            if (tentativa >= kTentativas || !fTEFD->EsperarNovaTentativa()) {
+            if (tentativa >= TTulkTEFD::TentativasAcerto || !fTEFD->EsperarNovaTentativa()) {
                 if (enviado) break;
                 if (r) AvisarConfirmacaoNaoRecebida(*r);
                 return false;
@@ -931,12 +942,12 @@ bool TTulkTEFDClass::respostaConhecida(const TTulkTEFDResp& r) {
     return false;
 }
 
-void TTulkTEFDClass::guardarRespostaTardia() {
-    const QString emAcerto = std::exchange(fEmAcerto, QString());
+void TTulkTEFDClass::guardarRespostaTardia(const QString& emAcerto) {
     if (fArqResp.isEmpty() || !tef::fileSystem().exists(fArqResp)) return;
     const std::unique_ptr<TTulkTEFDResp> r = CriarResposta(fTipo);
     try {
-        r->LeArquivo(fArqResp);
+        // Read whole, as in a wait: a first half may not name the transaction yet.
+        lerRespostaInteira(*r, fArqResp);
     } catch (...) {
         return;  // gone meanwhile
     }
@@ -967,11 +978,11 @@ void TTulkTEFDClass::desfazerRespostasTardias() {
     }
 }
 
-void TTulkTEFDClass::lerRespostaInteira(const QString& arquivo) {
+void TTulkTEFDClass::lerRespostaInteira(TTulkTEFDResp& resposta, const QString& arquivo) {
     const TDateTime limite = Now() + fTEFD->EsperaRespostaIncompleta / 86400.0;
-    fResp->LeArquivo(arquivo);  // a missing file fails here, as after a stopped wait
+    resposta.LeArquivo(arquivo);  // a missing file fails here, as after a stopped wait
     for (;;) {
-        const auto* txt = dynamic_cast<const TTulkTEFDRespTXT*>(fResp.get());
+        const auto* txt = dynamic_cast<const TTulkTEFDRespTXT*>(&resposta);
         if (!txt || txt->TrailerOk() || Now() > limite) return;
         GravaLog(Name() + QStringLiteral(" Arquivo ainda incompleto, lido de novo: ") + arquivo);
         // A manager that replaces the file may leave it missing for a moment.
@@ -979,7 +990,7 @@ void TTulkTEFDClass::lerRespostaInteira(const QString& arquivo) {
             Sleep(fTEFD->EsperaSleep());
             fTEFD->ProcessarMensagens();
         } while (!tef::fileSystem().exists(arquivo) && Now() <= limite);
-        if (tef::fileSystem().exists(arquivo)) fResp->LeArquivo(arquivo);
+        if (tef::fileSystem().exists(arquivo)) resposta.LeArquivo(arquivo);
     }
 }
 
@@ -1124,7 +1135,7 @@ void TTulkTEFDClass::CancelarTransacoesPendentesClass() {
             cancelados.Add(std::move(copia));
         } catch (...) {
             // Tried again a few times; a backup that still fails stays for the next start.
-            if (++tentativas >= kTentativas || !fTEFD->EsperarNovaTentativa()) {
+            if (++tentativas >= TTulkTEFD::TentativasAcerto || !fTEFD->EsperarNovaTentativa()) {
                 if (lido) deixados.Add(std::move(lido));
                 arquivos.removeFirst();
                 tentativas = 0;

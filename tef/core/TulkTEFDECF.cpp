@@ -13,6 +13,27 @@ const QString kErroImpressao = QStringLiteral("Erro na impressão.\r\nDeseja ten
 
 QString valor2(double v) { return FormatarNumeroBR(v, QStringLiteral("0.00")); }
 
+// Tells the application, however the scope is left, that the wait for the printer ended once
+// one began: as after every other wait, it stops taking the operator's Esc for it.
+class FimEsperaECF {
+public:
+    explicit FimEsperaECF(TTulkTEFD& tefd) : tefd_(tefd) {}
+    FimEsperaECF(const FimEsperaECF&) = delete;
+    FimEsperaECF& operator=(const FimEsperaECF&) = delete;
+    ~FimEsperaECF() {
+        if (!comecou || !tefd_.OnAguardaResp) return;
+        bool ignorado = false;
+        try {
+            tefd_.OnAguardaResp(QStringLiteral("ECF"), -1, ignorado);
+        } catch (...) {
+        }
+    }
+    bool comecou = false;
+
+private:
+    TTulkTEFD& tefd_;
+};
+
 }  // namespace
 
 void TTulkTEFD::esperarECF(TDateTime inicio) {
@@ -38,8 +59,12 @@ QString TTulkTEFD::InfoECFAsString(TTulkTEFDInfoECF Operacao) {
     if (!OnInfoECF) throw ETulkTEFDErro(QStringLiteral("Evento \"OnInfoECF\" não programado"));
     QString ret;
     const TDateTime inicio = Now();
+    FimEsperaECF fim(*this);
     for (bool primeira = true; ret.isEmpty(); primeira = false) {
-        if (!primeira) esperarECF(inicio);
+        if (!primeira) {
+            fim.comecou = true;
+            esperarECF(inicio);
+        }
         try {
             OnInfoECF(Operacao, ret);
         } catch (const Exception& e) {
@@ -295,6 +320,7 @@ void TTulkTEFD::FinalizarCupom(bool DesbloquearMouseTecladoNoTermino) {
         try {
             BloquearMouseTeclado(true);
             const TDateTime inicio = Now();
+            FimEsperaECF fim(*this);
             QChar estado = EstadoECF();
             const bool naoFiscal = estado == QLatin1Char('N');
             QChar simulado = QLatin1Char('N');
@@ -354,6 +380,7 @@ void TTulkTEFD::FinalizarCupom(bool DesbloquearMouseTecladoNoTermino) {
                 }
                 if (parar) break;
                 // A printer that stays in one state must not hold the walk for ever.
+                fim.comecou = true;
                 esperarECF(inicio);
                 estado = EstadoECF();
             }

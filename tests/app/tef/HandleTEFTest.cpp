@@ -2,6 +2,7 @@
 // simulated payment manager answering through the TEF_DIAL exchange folders. The manager takes
 // one step whenever the component waits, which the adapter reports as "Aguardar Resposta...".
 #include "app/tef/HandleTEF.h"
+#include "tef/core/TefFiles.h"
 #include "tef/clients/TulkTEFDBanese.h"
 #include "tef/clients/TulkTEFDCliSiTef.h"
 #include "tef/clients/TulkTEFDTicketCar.h"
@@ -105,6 +106,23 @@ protected:
         } catch (const Exception& e) {
             EXPECT_EQ(e.message(), "TEF não inicializado.");
         }
+    }
+    // How many of one Esc the operator presses reach a screen.
+    static int escsQueChegamATela() {
+        QWidget screen;
+        int escs = 0;
+        struct Teclas : QObject {
+            int& n;
+            explicit Teclas(int& c) : n(c) {}
+            bool eventFilter(QObject*, QEvent* e) override {
+                if (e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->key() == Qt::Key_Escape) ++n;
+                return false;
+            }
+        } teclas(escs);
+        screen.installEventFilter(&teclas);
+        QCoreApplication::postEvent(&screen, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+        QCoreApplication::processEvents();
+        return escs;
     }
     QStringList statusTexts() {
         QStringList s = responses;
@@ -515,20 +533,25 @@ TEST_F(HandleTEFCliSiTefTest, EscReachesTheScreensAgainAfterThePayment) {
     TAutorization a;
     tef->Payment(kTenant, "03", a, "8", 25.5);
     ASSERT_TRUE(a.Success);
-    QWidget screen;
-    int escs = 0;
-    struct Teclas : QObject {
-        int& n;
-        explicit Teclas(int& c) : n(c) {}
-        bool eventFilter(QObject*, QEvent* e) override {
-            if (e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->key() == Qt::Key_Escape) ++n;
-            return false;
+    EXPECT_EQ(escsQueChegamATela(), 1);
+}
+
+// A card whose confirmation is tried again (its backup resists deletion): the pauses between the
+// attempts are waits too, and once they are over Esc reaches the screens again.
+TEST_F(HandleTEFTest, EscReachesTheScreensAgainAfterAConfirmationTriedAgain) {
+    tef->PrepareTEFConp(kTenant);
+    class BackupQueFica : public tef::FileSystem {
+    public:
+        bool remove(const QString& name) override {
+            return name.contains(QLatin1String("Tulk_")) ? !exists(name) : FileSystem::remove(name);
         }
-    } teclas(escs);
-    screen.installEventFilter(&teclas);
-    QCoreApplication::postEvent(&screen, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
-    QCoreApplication::processEvents();
-    EXPECT_EQ(escs, 1);
+    } files;
+    tef::setFileSystem(&files);
+    TAutorization a;
+    tef->Payment(kTenant, "03", a, "8", 25.5);
+    tef::setFileSystem(nullptr);
+    ASSERT_TRUE(a.Success);
+    EXPECT_EQ(escsQueChegamATela(), 1);
 }
 
 // Managers that speak through command files of their own and name no file for their waits.

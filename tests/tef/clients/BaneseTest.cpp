@@ -1,5 +1,6 @@
 #include "tef/clients/TulkTEFDBanese.h"
 #include "tef/core/TefFiles.h"
+#include "fiscal/util/TulkUtil.h"
 #include "ClienteFixture.h"
 #include "tests/tef/core/RecordingFiles.h"
 
@@ -28,6 +29,10 @@ public:
         }
         return ok;
     }
+    void write(const QString& name, const QByteArray& bytes) override {
+        if (semBackup && name.contains(QLatin1String(".tef"))) throw EFCreateError(QStringLiteral("disco cheio"));
+        RecordingFiles::write(name, bytes);
+    }
     bool remove(const QString& name) override {
         if (!falhaAoApagar.isEmpty() && name.endsWith(falhaAoApagar)) return false;
         return tef::FileSystem::remove(name);
@@ -46,6 +51,7 @@ public:
     QString pastaBackup;
     QStringList backupsAoConfirmar;  // what the backup folder held at each confirmation
     QString falhaAoApagar;
+    bool semBackup = false;  // a backup cannot be written (a full disk)
     bool pendente = false;
     int polls = 0;
 };
@@ -411,7 +417,9 @@ TEST_F(Banese, AnApprovalThatComesAfterTheWaitIsLeftToTheOperator) {
         SCOPED_TRACE(reinicio);
         interromperEspera = true;
         sim.resposta = resposta("00", "COMPROVANTE");
+        const QString nsuEnviado = FormatarDataHoraBR(Now(), QStringLiteral("hhnnss"));
         EXPECT_THROW(tef->CRT(10.50, "03"), ETulkTEFDArquivo);
+        clock.advance(60 * 1000);  // the next transaction, or the next start, comes later
         // The manager answers late.
         writeFile("bcard/resp/status.txt", "0\r\n");
         writeFile("bcard/resp/resposta.txt", resposta("00", "TARDIO"));
@@ -426,9 +434,9 @@ TEST_F(Banese, AnApprovalThatComesAfterTheWaitIsLeftToTheOperator) {
         }
         ASSERT_FALSE(mensagens.isEmpty());
         EXPECT_TRUE(mensagens.first().second.startsWith("Transação TEF não cancelada.\r\nCancele-a no gerenciador Banese."));
-        if (!reinicio) {
-            EXPECT_TRUE(mensagens.first().second.contains("Valor: 10,50"));
-        }
+        // Also after a new start, the payment is told with its amount and the NSU it was sent with.
+        EXPECT_TRUE(mensagens.first().second.contains("NSU: " + nsuEnviado + "\r\nValor: 10,50"))
+            << mensagens.first().second.toStdString();
         const QStringList b = backups();
         ASSERT_FALSE(b.isEmpty());
         TTulkTEFDRespBanese tardia;
@@ -439,4 +447,60 @@ TEST_F(Banese, AnApprovalThatComesAfterTheWaitIsLeftToTheOperator) {
         criarComponente();
         tef->Inicializar(gpBanese);
     }
+}
+
+// A payment whose backup cannot be saved is not confirmed at the manager, and the operator is
+// told to cancel it there, since the automation cannot, before the failure is raised.
+TEST_F(Banese, ApprovedPaymentWhoseBackupCannotBeSavedIsLeftToTheOperator) {
+    sim.resposta = resposta("00", "COMPROVANTE");
+    sim.semBackup = true;
+    EXPECT_THROW(tef->CRT(10.50, "03"), EFCreateError);
+    EXPECT_EQ(sim.comandos, QList<QByteArray>{"SP0001TTTTC000000001050\r\n"});
+    EXPECT_EQ(mensagens, (QList<std::pair<TTulkTEFDOperacaoMensagem, QString>>{
+                             {opmOK, naoCancelada("Banese", "100005", "10,50")}}));
+    EXPECT_TRUE(tef->RespostasPendentes().isEmpty());
+    EXPECT_TRUE(backups().isEmpty());
+}
+
+// Started with the printer free and the vouchers confirmed first, the point of sale confirms
+// what the backups hold; a late approval there is still only the operator's to cancel, and he
+// is asked, as in a cancellation run, whether he did.
+TEST_F(Banese, ALateApprovalFoundByAConfirmingStartIsSettledOnTheOperatorsWord) {
+    interromperEspera = true;
+    sim.resposta = resposta("00", "COMPROVANTE");
+    EXPECT_THROW(tef->CRT(10.50, "03"), ETulkTEFDArquivo);
+    writeFile("bcard/resp/status.txt", "0\r\n");
+    writeFile("bcard/resp/resposta.txt", resposta("00", "TARDIO"));
+    interromperEspera = false;
+    sim.pendente = false;
+    for (const int resposta : {0, mrYes}) {
+        SCOPED_TRACE(resposta);
+        criarComponente();
+        tef->ConfirmarAntesDosComprovantes = true;
+        estado = QStringLiteral("L");
+        respostaSimNao = resposta;
+        mensagens.clear();
+        tef->Inicializar(gpBanese);
+        ASSERT_FALSE(mensagens.isEmpty());
+        EXPECT_EQ(mensagens.last().first, opmYesNo);
+        EXPECT_TRUE(mensagens.last().second.contains("Valor: 10,50"));
+        EXPECT_EQ(backups().size(), resposta == mrYes ? 0 : 1);
+    }
+}
+
+// A report asked for from the administrative menu whose answer comes after the wait is no
+// payment: the next transaction drops it without telling the operator to cancel anything.
+TEST_F(Banese, ALateAdministrativeAnswerIsNoPaymentToCancel) {
+    banese->OnObtemInformacao = [](int& item) { item = 3; };
+    interromperEspera = true;
+    EXPECT_THROW(tef->ADM(gpBanese), ETulkTEFDArquivo);
+    writeFile("bcard/resp/status.txt", "0\r\n");
+    writeFile("bcard/resp/resposta.txt", resposta("00", "MOVIMENTO DO DIA"));
+    interromperEspera = false;
+    sim.pendente = false;
+    mensagens.clear();
+    sim.resposta = resposta("00", "COMPROVANTE");
+    ASSERT_TRUE(tef->CRT(10.50, "03"));
+    EXPECT_TRUE(mensagens.isEmpty()) << mensagens.value(0).second.toStdString();
+    EXPECT_EQ(backups(), QStringList{"Tulk_Banese_001.tef"});  // the payment's own
 }

@@ -1,5 +1,6 @@
 #include "tef/clients/TulkTEFDCliSiTef.h"
 #include "tests/support/TempDir.h"
+#include "tests/tef/core/NoBackupFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -442,4 +443,19 @@ TEST_F(CliSiTefTest, ConfirmedCardLeftByACrashIsCancelledThroughTheLibrary) {
         EXPECT_EQ(QDir(path("TEF")).entryList({"Tulk_*.tef"}, QDir::Files), c.restam);
         EXPECT_EQ(cancelados, c.cancelados);
     }
+}
+
+// A payment whose backup cannot be saved is undone through the library before the failure is
+// raised, as on the file-exchange managers.
+TEST_F(CliSiTefTest, ApprovedPaymentWhoseBackupCannotBeSavedIsUndone) {
+    NoBackupFiles files;
+    iniciar();
+    script(kAprovada);
+    tef::setFileSystem(&files);
+    EXPECT_THROW(tef->CRT(50, QStringLiteral("03"), QStringLiteral("77")), EFCreateError);
+    tef::setFileSystem(nullptr);
+    ASSERT_EQ(chamadas("Finaliza").size(), 1);
+    EXPECT_TRUE(chamadas("Finaliza")[0].startsWith("Finaliza|0|77|")) << chamadas("Finaliza")[0].toStdString();
+    EXPECT_TRUE(tef->RespostasPendentes().isEmpty());
+    EXPECT_TRUE(QDir(path("TEF")).entryList({"Tulk_*.tef"}, QDir::Files).isEmpty());
 }

@@ -2,6 +2,7 @@
 #include "tef/core/TefFiles.h"
 #include "ClienteFixture.h"
 #include "tests/tef/core/RecordingFiles.h"
+#include "tests/tef/core/NoBackupFiles.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -274,21 +275,69 @@ TEST_F(TicketCar, RequestReachesTheDiskWhole) {
 // An approval that comes after the wait was stopped is kept as a backup and left to the
 // operator, never deleted unsettled by the next transaction.
 TEST_F(TicketCar, AnApprovalThatComesAfterTheWaitIsLeftToTheOperator) {
+    for (const bool reinicio : {false, true}) {
+        SCOPED_TRACE(reinicio);
+        interromperEspera = true;
+        const QString nsuEnviado = FormatarDataHoraBR(Now(), QStringLiteral("hhnnss"));
+        EXPECT_THROW(tef->CRT(25.00, "04"), ETulkTEFDArquivo);
+        clock.advance(60 * 1000);
+        writeFile("TCS/RX/INTTCS.RET", "517-000 = 0\r\n");
+        writeFile("TCS/RX/INTTCS.001", "514-000 = 1\r\n515-001 = \"TARDIO\"\r\n");
+        interromperEspera = false;
+        mensagens.clear();
+        sim.resposta = "514-000 = 1\r\n515-001 = \"OK\"\r\n";
+        if (reinicio) {
+            programasIniciados = 1;
+            EXPECT_EQ(reiniciar(gpTicketCar), 0);
+        } else {
+            programasIniciados = 2;
+            ASSERT_TRUE(tef->CRT(25.00, "04"));
+        }
+        ASSERT_FALSE(mensagens.isEmpty());
+        EXPECT_TRUE(mensagens.first().second.startsWith("Transação TEF não cancelada.\r\nCancele-a no gerenciador TicketCar."));
+        // Also after a new start, the payment is told with its amount and the NSU it was sent with.
+        EXPECT_TRUE(mensagens.first().second.contains("NSU: " + nsuEnviado + "\r\nValor: 25,00"))
+            << mensagens.first().second.toStdString();
+        const QStringList b = backups("TicketCar");
+        ASSERT_EQ(b.size(), reinicio ? 1 : 2);
+        TTulkTEFDRespTicketCar tardia;
+        tardia.LeArquivo(path("TEF/") + b.first());
+        EXPECT_TRUE(tardia.RespostaTardia());
+        EXPECT_TRUE(tardia.ImagemComprovante1aVia.join("|").contains("TARDIO"));
+        EXPECT_DOUBLE_EQ(tardia.ValorTotal, 25.0);
+        esperarProgramas();
+        for (const QString& f : b) QFile::remove(path("TEF/") + f);
+        criarComponente();
+        tef->Inicializar(gpTicketCar);
+    }
+}
+
+// A payment whose backup cannot be saved is approved at the manager for good: the operator is
+// told to cancel it there before the failure is raised.
+TEST_F(TicketCar, ApprovedPaymentWhoseBackupCannotBeSavedIsLeftToTheOperator) {
+    NoBackupFiles files;
+    tef::setFileSystem(&files);
+    sim.resposta = "514-000 = 1\r\n515-001 = \"OK\"\r\n";
+    EXPECT_THROW(tef->CRT(25.00, "04"), EFCreateError);
+    tef::setFileSystem(nullptr);
+    EXPECT_EQ(mensagens, (QList<std::pair<TTulkTEFDOperacaoMensagem, QString>>{
+                             {opmOK, naoCancelada("TicketCar", "100005", "25,00")}}));
+    EXPECT_TRUE(tef->RespostasPendentes().isEmpty());
+    EXPECT_TRUE(QDir(path("TEF")).entryList(QDir::Files).isEmpty());
+}
+
+// An administrative answer that comes after the wait is no payment: the next transaction drops
+// it without telling the operator to cancel anything.
+TEST_F(TicketCar, ALateAdministrativeAnswerIsNoPaymentToCancel) {
+    programasIniciados = 2;
     interromperEspera = true;
-    EXPECT_THROW(tef->CRT(25.00, "04"), ETulkTEFDArquivo);
+    EXPECT_THROW(tef->ADM(gpTicketCar), ETulkTEFDArquivo);
     writeFile("TCS/RX/INTTCS.RET", "517-000 = 0\r\n");
-    writeFile("TCS/RX/INTTCS.001", "514-000 = 1\r\n515-001 = \"TARDIO\"\r\n");
+    writeFile("TCS/RX/INTTCS.001", "514-000 = 1\r\n515-001 = \"PRECOS\"\r\n");
     interromperEspera = false;
     mensagens.clear();
     sim.resposta = "514-000 = 1\r\n515-001 = \"OK\"\r\n";
     ASSERT_TRUE(tef->CRT(25.00, "04"));
-    ASSERT_FALSE(mensagens.isEmpty());
-    EXPECT_TRUE(mensagens.first().second.startsWith("Transação TEF não cancelada.\r\nCancele-a no gerenciador TicketCar."));
-    EXPECT_TRUE(mensagens.first().second.contains("Valor: 25,00"));
-    const QStringList b = backups("TicketCar");
-    ASSERT_EQ(b.size(), 2);
-    TTulkTEFDRespTicketCar tardia;
-    tardia.LeArquivo(path("TEF/") + b.first());
-    EXPECT_TRUE(tardia.RespostaTardia());
-    EXPECT_TRUE(tardia.ImagemComprovante1aVia.join("|").contains("TARDIO"));
+    EXPECT_TRUE(mensagens.isEmpty()) << mensagens.value(0).second.toStdString();
+    EXPECT_EQ(backups("TicketCar"), QStringList{"Tulk_TicketCar_001.tef"});
 }

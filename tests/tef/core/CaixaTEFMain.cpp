@@ -2,7 +2,8 @@
 //   tef_caixa_teste <drive C> venda <confirm before vouchers 0|1> <card amounts, comma separated>
 //   tef_caixa_teste <drive C> recuperar|adm|cnc <confirm before vouchers 0|1>
 //   tef_caixa_teste <drive C> pre <confirm before vouchers 0|1> <amount>
-// Every mode starts the component on TEF_DIAL (recovering what an earlier run left); "venda"
+// Every mode starts the component on TEF_DIAL, or on the file-exchange manager that PDV_GP
+// names (its identifier, such as gpTefAuttar), recovering what an earlier run left; "venda"
 // then pays the sale's cards, "adm" runs the administrative function, "pre" a
 // pre-authorisation, and "cnc" pays one card of 50,00 and then cancels it. The printer lives in
 // the file ecf.txt ("letter subtotal"), so it outlasts the process; every message box goes to
@@ -156,11 +157,15 @@ int main(int argc, char** argv) {
     ECF ecf;
 
     TTulkTEFD tef;
+    TTulkTEFDTipo gp = gpTefDial;
+    for (int t = gpNenhum; t <= gpConvCard; ++t)
+        if (IdentificadorTipo(static_cast<TTulkTEFDTipo>(t)) == qEnvironmentVariable("PDV_GP"))
+            gp = static_cast<TTulkTEFDTipo>(t);
     tef.setPathBackup(local(QStringLiteral("TEF")));
     tef.setEsperaSleep(relogioReal ? 10 : 100);
     if (limite > 0) tef.EsperaMaximaResposta = limite;
     tef.setEsperaSTS(60);
-    tef.TEFDial()->AutoAtivarGP = false;
+    tef.Cliente(gp)->AutoAtivarGP = false;
     tef.setAutoFinalizarCupom(true);
     tef.ConfirmarAntesDosComprovantes = QByteArray(argv[3]) == "1";
     const QStringList cartoes = argc > 4 ? QString::fromLatin1(argv[4]).split(QLatin1Char(',')) : QStringList();
@@ -203,7 +208,7 @@ int main(int argc, char** argv) {
     };
 
     try {
-        tef.Inicializar(gpTefDial);
+        tef.Inicializar(gp);
     } catch (const Exception& e) {
         std::fprintf(stderr, "%s\n", e.message().toUtf8().constData());
         return 1;
@@ -215,7 +220,7 @@ int main(int argc, char** argv) {
         } else if (modo == QLatin1String("adm")) {
             ecf.estado = QStringLiteral("L");
             ecf.gravar();
-            tef.ADM(gpTefDial);
+            tef.ADM(gp);
         } else if (modo == QLatin1String("pre")) {
             tef.PRE(cartoes.value(0).toDouble(), QStringLiteral("123"));
         } else if (modo == QLatin1String("cnc")) {
@@ -230,7 +235,7 @@ int main(int argc, char** argv) {
         // The wait was stopped: the answer comes late, and the next request finds it.
         QThread::msleep(1500);
         try {
-            tef.ATV(gpTefDial);
+            tef.ATV(gp);
         } catch (const Exception& e2) {
             std::fprintf(stderr, "%s\n", e2.message().toUtf8().constData());
             return 1;

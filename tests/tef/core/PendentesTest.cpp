@@ -342,3 +342,37 @@ TEST_F(Pendentes, AReportWhoseConfirmationWasOnItsWayIsConfirmedAgain) {
         mensagens.clear();
     }
 }
+
+// A late answer that the manager is still writing when a start or the next request finds it is
+// read again until whole, as in a wait, and then undone: its first half names no transaction.
+TEST_F(Pendentes, ALateAnswerStillBeingWrittenIsReadWholeBeforeItIsSettled) {
+    class Meia : public tef::FileSystem {
+    public:
+        bool read(const QString& name, QByteArray& bytes) override {
+            const bool ok = FileSystem::read(name, bytes);
+            if (ok && name.endsWith(QLatin1String("resp\\intpos.001")) && metades > 0) {
+                --metades;
+                bytes = bytes.left(bytes.indexOf("012-000"));
+            }
+            return ok;
+        }
+        int metades = 0;
+    } files;
+    const QByteArray tardia = "000-000 = CRT\r\n001-000 = 9\r\n003-000 = 3000\r\n009-000 = 0\r\n010-000 = REDE\r\n"
+                              "012-000 = N9\r\n027-000 = FN9\r\n999-999 = 0\r\n";
+    for (const bool inicio : {true, false}) {
+        SCOPED_TRACE(inicio);
+        criar();
+        sim->pedidos.clear();
+        if (!inicio) tef->Inicializar(gpTefDial);
+        writeFile("TEF_DIAL/resp/intpos.001", tardia);
+        files.metades = 3;
+        tef::setFileSystem(&files);
+        if (inicio) tef->Inicializar(gpTefDial);
+        else tef->ATV(gpTefDial);
+        tef::setFileSystem(nullptr);
+        EXPECT_TRUE(acoes().contains("NCN N9")) << acoes().join(' ').toStdString();
+        EXPECT_TRUE(backups().isEmpty());
+        tef->DesInicializar(gpTefDial);
+    }
+}

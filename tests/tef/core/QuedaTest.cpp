@@ -39,6 +39,7 @@ protected:
         QProcess caixa;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         for (const char* v : {"PDV_PARADA", "PDV_ESC", "PDV_LIMITE", "PDV_RELOGIO_REAL"}) env.remove(QLatin1String(v));
+        env.insert(QStringLiteral("PDV_GP"), gp_);
         if (!parada.isEmpty()) env.insert(QStringLiteral("PDV_PARADA"), parada);
         aplicar(env, vars);
         caixa.setProcessEnvironment(env);
@@ -52,7 +53,7 @@ protected:
     void aquietar(const QString& raiz) {
         QElapsedTimer t;
         t.start();
-        while (QFile::exists(raiz + "/TEF_DIAL/req/intpos.001") && t.elapsed() < 10000) QThread::msleep(1);
+        while (QFile::exists(raiz + "/" + pasta_ + "/req/intpos.001") && t.elapsed() < 10000) QThread::msleep(1);
         const QString ocioso = raiz + "/stop.ocioso";
         QFile(ocioso).open(QIODevice::WriteOnly);
         while (QFile::exists(ocioso) && t.elapsed() < 10000) QThread::msleep(1);
@@ -61,7 +62,7 @@ protected:
 
     // One operation stopped as the case says; false when it ended before reaching the stop.
     bool rodarCenario(const QString& raiz, const Cenario& c) {
-        for (const char* d : {"TEF_DIAL/req", "TEF_DIAL/resp", "TEF"}) QDir().mkpath(raiz + "/" + d);
+        for (const QString& d : {pasta_ + "/req", pasta_ + "/resp", QStringLiteral("TEF")}) QDir().mkpath(raiz + "/" + d);
         QFile ecf(raiz + "/ecf.txt");
         EXPECT_TRUE(ecf.open(QIODevice::WriteOnly));
         ecf.write("P 50.00");
@@ -70,8 +71,9 @@ protected:
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         aplicar(env, c.simEnv);
         gp.setProcessEnvironment(env);
-        gp.start(QStringLiteral(SIMULADOR_GP), {raiz + "/TEF_DIAL/req/intpos.001", raiz + "/TEF_DIAL/resp/intpos.001",
-                                                raiz + "/TEF_DIAL/resp/intpos.sts", raiz + "/stop", raiz + "/livro.txt"});
+        const QString pasta = raiz + "/" + pasta_;
+        gp.start(QStringLiteral(SIMULADOR_GP), {pasta + "/req/intpos.001", pasta + "/resp/intpos.001",
+                                                pasta + "/resp/intpos.sts", raiz + "/stop", raiz + "/livro.txt"});
         EXPECT_TRUE(gp.waitForStarted());
         const QString modo = c.args.value(1);
         bool morreu = rodar(raiz, c.args, c.parada, c.caixaEnv);
@@ -186,6 +188,9 @@ protected:
         mortes_ = mortes;
     }
 
+    // The manager the point of sale runs on, and its exchange folder under drive C.
+    QString gp_ = QStringLiteral("gpTefDial");
+    QString pasta_ = QStringLiteral("TEF_DIAL");
     int n_ = 0;
     std::map<QString, int> mortes_;
 };
@@ -255,4 +260,20 @@ TEST_F(Queda, ALateAnswerIsSettledNeverDropped) {
             if (HasFailure()) return;
         }
     }
+}
+
+// The other file-exchange managers share these paths; Auttar adds its own field to a request and
+// shows no message of its own for an undone transaction. Its sale and its report, killed at each
+// step of their confirmations, keep the ledger's rules too.
+TEST_F(Queda, AnAuttarSaleAndReportSurviveAKillAtEachStep) {
+    gp_ = QStringLiteral("gpTefAuttar");
+    pasta_ = QStringLiteral("Auttar_TefIP");
+    QList<Cenario> casos;
+    for (const char* modo : {"0", "1"}) {
+        casos << Cenario{{"venda", modo, "20,30"}, {}, {}, {}, {}};
+        casos << Cenario{{"adm", modo}, {}, {}, {}, {}};
+    }
+    matarEmCadaPasso(casos, {"resposta", "backup-meio", "marca", "antes:CNF", "pedido:CNF", "status:CNF",
+                             "backup-apagado"},
+                     4);
 }

@@ -1,7 +1,12 @@
+#include "NoBackupFiles.h"
 #include "TefFixture.h"
 #include "fiscal/util/TulkUtil.h"
 
 #include <QProcess>
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <stdexcept>
 #include <QThread>
 
 namespace {
@@ -16,6 +21,16 @@ protected:
     void SetUp() override {
         TefFixture::SetUp();
         sim->setRoteiro([](const SimuladorGP::Resposta& p) { return SimuladorGP::aprovada(p, "4711"); });
+    }
+    // The waits reported to the application and never reported ended (-1) after their last poll;
+    // the minimum display of a message is no wait the operator could stop.
+    QStringList esperasAbertas() const {
+        std::map<QString, int> ultima;
+        for (const auto& [arquivo, segundos] : esperas) ultima[arquivo] = segundos;
+        QStringList abertas;
+        for (const auto& [arquivo, segundos] : ultima)
+            if (segundos >= 0 && arquivo != QLatin1String("TempoMinimoMensagemFinal")) abertas << arquivo;
+        return abertas;
     }
 };
 
@@ -338,22 +353,53 @@ TEST_F(Transacao, ConfirmationThatKeepsFailingLeavesTheBackupForTheNextStart) {
     EXPECT_TRUE(backups().isEmpty());
 }
 
-class NoBackup : public tef::FileSystem {
-public:
-    void write(const QString& name, const QByteArray& bytes) override {
-        if (name.contains(QLatin1String("Tulk_"))) throw EFCreateError(QStringLiteral("disco cheio"));
-        FileSystem::write(name, bytes);
-    }
-};
 
 TEST_F(Transacao, ApprovedPaymentWhoseBackupCannotBeSavedIsUndone) {
     tef->Inicializar(gpTefDial);
-    NoBackup files;
+    NoBackupFiles files;
     tef::setFileSystem(&files);
     EXPECT_THROW(tef->CRT(50.0, "03", "9"), EFCreateError);
     EXPECT_EQ(acoes(), (QStringList{"CRT ", "NCN 4711"}));
     EXPECT_TRUE(tef->RespostasPendentes().isEmpty());
     EXPECT_FALSE(existe("TEF_DIAL/resp/intpos.001"));
+}
+
+// The same for the operations whose voucher prints as a report, and for a printer event that
+// fails with something else than a printer error: the approval is undone before the failure is
+// raised, and the keyboard is given back.
+TEST_F(Transacao, ApprovedReportThatCannotBeKeptOrPrintedIsUndone) {
+    struct Caso { const char* header; std::function<void()> operacao; };
+    const QList<Caso> casos{{"ADM", [this] { tef->ADM(); }},
+                            {"PRE", [this] { tef->PRE(50.0, "9"); }},
+                            {"CNC", [this] { tef->CNC("REDECARD", "4711", Now(), 50.0); }}};
+    for (const Caso& c : casos) {
+        for (const bool semBackup : {true, false}) {
+            SCOPED_TRACE(std::string(c.header) + (semBackup ? " backup" : " event"));
+            criar();
+            sim->pedidos.clear();
+            mensagens.clear();
+            estado = QStringLiteral("L");
+            tef->Inicializar(gpTefDial);
+            NoBackupFiles files;
+            if (semBackup) {
+                tef::setFileSystem(&files);
+                EXPECT_THROW(c.operacao(), EFCreateError);
+                tef::setFileSystem(nullptr);
+            } else {
+                tef->OnComandaECFImprimeVia = [](TTulkTEFDTipoRelatorio, int, const QStringList&, int&) {
+                    throw std::runtime_error("falha no evento");
+                };
+                EXPECT_THROW(c.operacao(), std::runtime_error);
+            }
+            const QString nsu = c.header == QLatin1String("CNC") ? QStringLiteral("4711") : QString();
+            EXPECT_EQ(acoes(), (QStringList{QString::fromLatin1(c.header) + " " + nsu, "NCN 4711"}));
+            EXPECT_FALSE(mensagens.isEmpty());
+            EXPECT_FALSE(tef->TecladoBloqueado());
+            EXPECT_FALSE(existe("TEF_DIAL/resp/intpos.001"));
+            EXPECT_TRUE(backups().isEmpty());
+            tef->DesInicializar(gpTefDial);
+        }
+    }
 }
 
 // Waits with no end of their own: a manager that never answers, a printer that answers nothing,
@@ -370,8 +416,10 @@ TEST_F(Transacao, WaitsEndByTheirLimitOrByTheOperator) {
         tef->EsperaMaximaECF = 20;
         sim->setRoteiro([](const SimuladorGP::Resposta&) { return SimuladorGP::Resposta(); });  // silent
         int chamadas = 0;
+        esperas.clear();
         tef->OnAguardaResp = [&](const QString& arquivo, int segundos, bool& interromper) {
             ++chamadas;
+            esperas << std::make_pair(arquivo, segundos);
             if (segundos >= 0) sim->passo();
             if (c.operador && segundos >= 3 && arquivo != QLatin1String("TempoMinimoMensagemFinal")) interromper = true;
         };
@@ -405,6 +453,47 @@ TEST_F(Transacao, WaitsEndByTheirLimitOrByTheOperator) {
         }
         EXPECT_GT(chamadas, 2);  // the screen was kept alive
         EXPECT_LE(chamadas, dormiu / 100 + 3);  // and every poll slept
+        EXPECT_EQ(esperasAbertas(), QStringList());  // and the application was told each wait ended
         tef->DesInicializar(gpTefDial);
     }
+}
+
+// Confirmations tried again after a failure that waited for nothing (a backup that resists its
+// deletion): each pause between the attempts is a wait, and the application is told it ended.
+TEST_F(Transacao, ThePauseBeforeAnotherAttemptIsReportedEnded) {
+    class BackupQueFica : public tef::FileSystem {
+    public:
+        bool remove(const QString& name) override {
+            return name.contains(QLatin1String("Tulk_")) ? !exists(name) : FileSystem::remove(name);
+        }
+    } files;
+    tef->Inicializar(gpTefDial);
+    ASSERT_TRUE(tef->CRT(50.0, "03", "9"));
+    tef::setFileSystem(&files);
+    esperas.clear();
+    tef->ConfirmarTransacoesPendentes();
+    tef::setFileSystem(nullptr);
+    EXPECT_TRUE(std::any_of(esperas.begin(), esperas.end(), [](auto& e) { return e.first == "NovaTentativa"; }));
+    EXPECT_EQ(esperasAbertas(), QStringList());
+}
+
+// The operator stopped the wait and the approval came a moment later; the point of sale then
+// ends (the sale screen closes) before any other request: the approval is undone at the end,
+// not left open at the manager until the next start.
+TEST_F(Transacao, ALateApprovalIsUndoneWhenThePointOfSaleEnds) {
+    tef->Inicializar(gpTefDial);
+    sim->setRoteiro([](const SimuladorGP::Resposta&) { return SimuladorGP::Resposta(); });  // answers late
+    pararNaResposta = true;
+    EXPECT_THROW(tef->CRT(50.0, "03", "9"), ETulkTEFDArquivo);
+    pararNaResposta = false;
+    SimuladorGP::Resposta pedido = sim->pedidos.last();
+    writeFile("TEF_DIAL/resp/intpos.001", SimuladorGP::texto(SimuladorGP::aprovada(pedido, "4711")));
+    mensagens.clear();
+    tef->DesInicializar(gpTefDial);
+    EXPECT_FALSE(tef->Inicializado(gpTefDial));
+    EXPECT_EQ(acoes(), (QStringList{"CRT ", "NCN 4711"}));
+    ASSERT_FALSE(mensagens.isEmpty());
+    EXPECT_TRUE(mensagens.last().second.startsWith("Última Transação TEF foi cancelada"));
+    EXPECT_FALSE(existe("TEF_DIAL/resp/intpos.001"));
+    EXPECT_TRUE(backups().isEmpty());
 }
