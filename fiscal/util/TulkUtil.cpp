@@ -128,8 +128,8 @@ QString generalForm(double value, QChar decimalSep) {
 }
 
 struct MaskToken {
-    enum Kind { Zero, Hash, Point, Literal } kind;
-    QString text;
+    enum Kind { Zero, Hash, Point, Literal, Exponent } kind;
+    QString text;  // of an exponent: as the mask writes it, "E+" or "e-" and its zeros
     bool placeholder() const { return kind == Zero || kind == Hash; }
 };
 
@@ -355,6 +355,13 @@ QString formatNumberSection(double value, const QString& mask, QChar decimalSep,
             if (end < 0) end = mask.size();
             literal(mask.mid(i + 1, end - i - 1));
             i = end;
+        } else if ((c == QLatin1Char('E') || c == QLatin1Char('e')) && i + 1 < mask.size() &&
+                   (mask.at(i + 1) == QLatin1Char('+') || mask.at(i + 1) == QLatin1Char('-'))) {
+            // Scientific form; the zeros after "E+" or "E-" are the exponent's least digits.
+            qsizetype end = i + 2;
+            while (end < mask.size() && end - i - 2 < 4 && mask.at(end) == QLatin1Char('0')) ++end;
+            tokens.append(MaskToken{MaskToken::Exponent, mask.mid(i, end - i)});
+            i = end - 1;
         } else if (c == QLatin1Char('0')) {
             tokens.append(MaskToken{MaskToken::Zero, {}});
         } else if (c == QLatin1Char('#')) {
@@ -369,9 +376,10 @@ QString formatNumberSection(double value, const QString& mask, QChar decimalSep,
         }
     }
 
-    qsizetype first = -1, last = -1, point = -1;
+    qsizetype first = -1, last = -1, point = -1, exponent = -1;
     for (qsizetype i = 0; i < tokens.size(); ++i) {
-        if (tokens[i].kind == MaskToken::Literal) continue;
+        if (tokens[i].kind == MaskToken::Exponent && first >= 0 && exponent < 0) exponent = i;
+        if (tokens[i].kind == MaskToken::Literal || tokens[i].kind == MaskToken::Exponent || exponent >= 0) continue;
         if (first < 0) first = i;
         last = i;
         if (tokens[i].kind == MaskToken::Point) point = i;
@@ -401,6 +409,17 @@ QString formatNumberSection(double value, const QString& mask, QChar decimalSep,
         }
 
     Decimal d = toDecimal(value);
+    if (exponent >= 0) {
+        // As many integer digits as the mask has places, the rest of the value in the exponent.
+        const int integerDigits = std::max(1, intPlaces);
+        if (!d.isZero()) roundDecimal(d, integerDigits + decimals - d.point);
+        const int power = d.isZero() ? 0 : d.point - integerDigits;
+        d.point = d.isZero() ? 1 : integerDigits;
+        const QString written = tokens[exponent].text;
+        const bool plus = written.at(1) == QLatin1Char('+');
+        tokens[exponent].text = written.left(1) + (power < 0 ? QStringLiteral("-") : plus ? QStringLiteral("+") : QString()) +
+                                QStringLiteral("%1").arg(std::abs(power), int(written.size() - 2), 10, QLatin1Char('0'));
+    }
     roundDecimal(d, decimals);
     if (zero) *zero = d.isZero();
     QByteArray integer = d.integerDigits();
