@@ -926,25 +926,28 @@ TSplitResult DividirTexto(QChar delimitador, const QString& texto) {
     while (p < n) {
         QString piece;
         if (texto.at(p) == quote) {
-            // A quoted piece ends at the next lone quote; a doubled quote stands for one.
-            ++p;
-            while (p < n) {
-                if (texto.at(p) == quote) {
-                    if (p + 1 < n && texto.at(p + 1) == quote) {
-                        piece += quote;
-                        p += 2;
-                        continue;
-                    }
-                    ++p;
-                    break;
+            // A quoted piece ends at the next lone quote; a doubled quote stands for one. A
+            // quote that nothing closes quotes nothing: it would swallow every piece after it.
+            qsizetype q = p + 1;
+            bool closed = false;
+            while (q < n && !closed) {
+                if (texto.at(q) == quote && q + 1 < n && texto.at(q + 1) == quote) {
+                    piece += quote;
+                    q += 2;
+                } else if (texto.at(q) == quote) {
+                    closed = true;
+                    ++q;
+                } else {
+                    piece += texto.at(q++);
                 }
-                piece += texto.at(p++);
             }
-        } else {
-            const qsizetype b = p;
-            while (p < n && texto.at(p) != delimitador) ++p;
-            piece = texto.mid(b, p - b);
+            if (closed) p = q;
+            else piece.clear();
         }
+        // The rest of the piece, up to the delimiter, as it is written.
+        const qsizetype b = p;
+        while (p < n && texto.at(p) != delimitador) ++p;
+        piece += texto.mid(b, p - b);
         r << piece;
         if (p < n && texto.at(p) == delimitador) {
             ++p;

@@ -182,6 +182,7 @@ TEST_F(DanfeTest, TextoDeContingenciaEmLinhaPropria) {
         {"one that ends in one", teOffLine, nullptr, "Fonte IBPT;", QStringLiteral("Fonte IBPT\r\n") + aviso},
         {"a field that ends in one", teOffLine, "Caixa", "", QStringLiteral("Caixa: 3\r\n") + aviso},
         {"nothing before the notice", teOffLine, nullptr, "", aviso},
+        {"a quote left open", teOffLine, nullptr, "Obs;\"VIP", QStringLiteral("Obs\r\n\"VIP\r\n") + aviso},
         {"a normal emission has no notice", teNormal, nullptr, "Fonte IBPT", QStringLiteral("Fonte IBPT\r\n")},
         {"DPEC", teDPEC, nullptr, "Fonte IBPT",
          // without a start or a reason, their labels are left out too
