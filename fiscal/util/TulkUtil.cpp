@@ -313,24 +313,16 @@ QString formatNumberSection(double value, const QString& mask, QChar decimalSep,
 
 QString formatNumberMask(double value, const QString& mask, QChar decimalSep, QChar thousandSep,
                          const QString& absentMask) {
-    if (mask.isEmpty())
-        return absentMask.isEmpty() ? generalForm(value, decimalSep)
-                                    : formatNumberMask(value, absentMask, decimalSep, thousandSep);
     if (std::isnan(value)) return QStringLiteral("NAN");
     if (std::isinf(value)) return value < 0 ? QStringLiteral("-INF") : QStringLiteral("INF");
     // A negative value takes the second section without its sign, zero the third; an empty
-    // or absent section leaves the value to the first.
-    const QStringList sections = maskSections(mask);
+    // or absent section leaves the value to the first, an empty first one to `absentMask`.
+    const QStringList sections = maskSections(mask.isEmpty() ? absentMask : mask);
     auto section = [&](qsizetype i) { return i < sections.size() ? sections[i] : QString(); };
-    bool zero = false;
-    QString first;
-    if (!sections[0].isEmpty() || !absentMask.isEmpty()) {
-        first = formatNumberSection(value, sections[0].isEmpty() ? absentMask : sections[0], decimalSep, thousandSep,
-                                    &zero);
-    } else {
-        first = generalForm(value, decimalSep);
-        zero = value == 0;
-    }
+    const QString firstMask = sections[0].isEmpty() ? absentMask : sections[0];
+    bool zero = value == 0;
+    const QString first = firstMask.isEmpty() ? generalForm(value, decimalSep)
+                                              : formatNumberSection(value, firstMask, decimalSep, thousandSep, &zero);
     if (zero && !section(2).isEmpty()) return formatNumberSection(0, section(2), decimalSep, thousandSep);
     if (!zero && value < 0 && !section(1).isEmpty())
         return formatNumberSection(-value, section(1), decimalSep, thousandSep);
