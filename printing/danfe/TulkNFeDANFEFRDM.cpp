@@ -880,24 +880,28 @@ void TTulkNFeFRClass::PreencherPagamento() {
 void TTulkNFeFRClass::PreencherInformacoesAdicionais() {
     const TNFe& n = *NFe;
     QString texto = FDANFEClassOwner->ManterDocreferenciados(n, ImprimirDadosDocReferenciados, QStringLiteral(";"));
-    for (const TobsFiscoCollectionItem& o : n.InfAdic.obsFisco) texto += o.xCampo + QStringLiteral(": ") + o.xTexto + QLatin1Char(';');
-    texto += n.InfAdic.infAdFisco;
-    for (const TobsContCollectionItem& o : n.InfAdic.obsCont) texto += o.xCampo + QStringLiteral(": ") + o.xTexto + QLatin1Char(';');
-    texto += n.InfAdic.infCpl;
-    QString aviso;
+    // Each part starts a line of its own: appended as it is, a part would run into the last
+    // word of a text before it that does not end in a separator (the tax authority's does not).
+    auto acrescentar = [&texto](const QString& parte) {
+        if (parte.isEmpty()) return;
+        const bool separado = trim(texto).isEmpty() || texto.endsWith(QLatin1Char(';')) || texto.endsWith(QLatin1Char('\r')) ||
+                              texto.endsWith(QLatin1Char('\n'));
+        if (!separado) texto += QLatin1Char(';');
+        texto += parte;
+    };
+    for (const TobsFiscoCollectionItem& o : n.InfAdic.obsFisco) acrescentar(o.xCampo + QStringLiteral(": ") + o.xTexto + QLatin1Char(';'));
+    acrescentar(n.InfAdic.infAdFisco);
+    for (const TobsContCollectionItem& o : n.InfAdic.obsCont) acrescentar(o.xCampo + QStringLiteral(": ") + o.xTexto + QLatin1Char(';'));
+    acrescentar(n.InfAdic.infCpl);
     if (n.Ide.tpEmis == teDPEC) {
-        aviso = QStringLiteral("DANFE IMPRESSO EM CONTINGÊNCIA - DPEC REGULARMENTE RECEBIDA PELA RECEITA FEDERAL DO BRASIL;");
+        QString aviso = QStringLiteral("DANFE IMPRESSO EM CONTINGÊNCIA - DPEC REGULARMENTE RECEBIDA PELA RECEITA FEDERAL DO BRASIL;");
         for (const QString& linha : {rotulado(QStringLiteral("DATA/HORA INÍCIO: "), n.Ide.dhCont == 0 ? QString() : dataHoraLocal(n.Ide.dhCont)),
                                      rotulado(QStringLiteral("MOTIVO CONTINGÊNCIA: "), n.Ide.xJust)})
             if (!linha.isEmpty()) aviso += linha + QLatin1Char(';');
+        acrescentar(aviso);
     } else if (n.Ide.tpEmis != teNormal) {
-        aviso = QStringLiteral("DANFE EM CONTINGÊNCIA, IMPRESSO EM DECORRÊNCIA DE PROBLEMAS TÉCNICOS;");
+        acrescentar(QStringLiteral("DANFE EM CONTINGÊNCIA, IMPRESSO EM DECORRÊNCIA DE PROBLEMAS TÉCNICOS;"));
     }
-    // Appended as it is, the notice would run into the last word of the text before it.
-    const bool separado = trim(texto).isEmpty() || texto.endsWith(QLatin1Char(';')) || texto.endsWith(QLatin1Char('\r')) ||
-                          texto.endsWith(QLatin1Char('\n'));
-    if (!aviso.isEmpty() && !separado) texto += QLatin1Char(';');
-    texto += aviso;
     MemTable& t = recriar(tabela("InformacoesAdicionais"));
     t.append();
     if (!trim(texto).isEmpty()) {

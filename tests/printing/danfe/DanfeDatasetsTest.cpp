@@ -173,6 +173,21 @@ TEST_F(DanfeTest, ResumoDoCanhotoSoComSeuValor) {
     EXPECT_EQ(campo("Parametros", "ResumoCanhoto"), QStringLiteral("Emissão: 27/04/2017  Valor Total: 9,90"));
 }
 
+TEST_F(DanfeTest, InformacoesDoFiscoEmLinhaPropria) {
+    // The tax authority's text has no separator of its own: what follows it starts a line.
+    carregar(QStringLiteral("nfce-4.00-production.xml"));
+    TNFe& n = doc();
+    n.InfAdic.infAdFisco = QStringLiteral("Regime especial 123");
+    n.InfAdic.infCpl = QStringLiteral("Obrigado");
+    preencher(n);
+    EXPECT_EQ(campo("InformacoesAdicionais", "OBS"), QStringLiteral("Regime especial 123\r\nObrigado\r\n"));
+    auto& o = n.InfAdic.obsCont.Add();
+    o.xCampo = QStringLiteral("Caixa");
+    o.xTexto = QStringLiteral("3");
+    preencher(n);
+    EXPECT_EQ(campo("InformacoesAdicionais", "OBS"), QStringLiteral("Regime especial 123\r\nCaixa: 3\r\nObrigado\r\n"));
+}
+
 TEST_F(DanfeTest, TextoDeContingenciaEmLinhaPropria) {
     carregar(QStringLiteral("nfce-4.00-production.xml"));
     // The notices end in ";", which leaves an empty last piece.
