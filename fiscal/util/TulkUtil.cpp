@@ -128,8 +128,8 @@ QString generalForm(double value, QChar decimalSep) {
 }
 
 struct MaskToken {
-    enum Kind { Zero, Hash, Point, Literal } kind;
-    QString text;
+    enum Kind { Zero, Hash, Point, Literal, Exponent } kind;
+    QString text;  // of an exponent: as the mask writes it, "E+" or "e-" and its zeros
     bool placeholder() const { return kind == Zero || kind == Hash; }
 };
 
@@ -313,24 +313,16 @@ QString formatNumberSection(double value, const QString& mask, QChar decimalSep,
 
 QString formatNumberMask(double value, const QString& mask, QChar decimalSep, QChar thousandSep,
                          const QString& absentMask) {
-    if (mask.isEmpty())
-        return absentMask.isEmpty() ? generalForm(value, decimalSep)
-                                    : formatNumberMask(value, absentMask, decimalSep, thousandSep);
     if (std::isnan(value)) return QStringLiteral("NAN");
     if (std::isinf(value)) return value < 0 ? QStringLiteral("-INF") : QStringLiteral("INF");
     // A negative value takes the second section without its sign, zero the third; an empty
-    // or absent section leaves the value to the first.
-    const QStringList sections = maskSections(mask);
+    // or absent section leaves the value to the first, an empty first one to `absentMask`.
+    const QStringList sections = maskSections(mask.isEmpty() ? absentMask : mask);
     auto section = [&](qsizetype i) { return i < sections.size() ? sections[i] : QString(); };
-    bool zero = false;
-    QString first;
-    if (!sections[0].isEmpty() || !absentMask.isEmpty()) {
-        first = formatNumberSection(value, sections[0].isEmpty() ? absentMask : sections[0], decimalSep, thousandSep,
-                                    &zero);
-    } else {
-        first = generalForm(value, decimalSep);
-        zero = value == 0;
-    }
+    const QString firstMask = sections[0].isEmpty() ? absentMask : sections[0];
+    bool zero = value == 0;
+    const QString first = firstMask.isEmpty() ? generalForm(value, decimalSep)
+                                              : formatNumberSection(value, firstMask, decimalSep, thousandSep, &zero);
     if (zero && !section(2).isEmpty()) return formatNumberSection(0, section(2), decimalSep, thousandSep);
     if (!zero && value < 0 && !section(1).isEmpty())
         return formatNumberSection(-value, section(1), decimalSep, thousandSep);
@@ -355,6 +347,13 @@ QString formatNumberSection(double value, const QString& mask, QChar decimalSep,
             if (end < 0) end = mask.size();
             literal(mask.mid(i + 1, end - i - 1));
             i = end;
+        } else if ((c == QLatin1Char('E') || c == QLatin1Char('e')) && i + 1 < mask.size() &&
+                   (mask.at(i + 1) == QLatin1Char('+') || mask.at(i + 1) == QLatin1Char('-'))) {
+            // Scientific form; the zeros after "E+" or "E-" are the exponent's least digits.
+            qsizetype end = i + 2;
+            while (end < mask.size() && end - i - 2 < 4 && mask.at(end) == QLatin1Char('0')) ++end;
+            tokens.append(MaskToken{MaskToken::Exponent, mask.mid(i, end - i)});
+            i = end - 1;
         } else if (c == QLatin1Char('0')) {
             tokens.append(MaskToken{MaskToken::Zero, {}});
         } else if (c == QLatin1Char('#')) {
@@ -369,9 +368,10 @@ QString formatNumberSection(double value, const QString& mask, QChar decimalSep,
         }
     }
 
-    qsizetype first = -1, last = -1, point = -1;
+    qsizetype first = -1, last = -1, point = -1, exponent = -1;
     for (qsizetype i = 0; i < tokens.size(); ++i) {
-        if (tokens[i].kind == MaskToken::Literal) continue;
+        if (tokens[i].kind == MaskToken::Exponent && first >= 0 && exponent < 0) exponent = i;
+        if (tokens[i].kind == MaskToken::Literal || tokens[i].kind == MaskToken::Exponent || exponent >= 0) continue;
         if (first < 0) first = i;
         last = i;
         if (tokens[i].kind == MaskToken::Point) point = i;
@@ -401,6 +401,17 @@ QString formatNumberSection(double value, const QString& mask, QChar decimalSep,
         }
 
     Decimal d = toDecimal(value);
+    if (exponent >= 0) {
+        // As many integer digits as the mask has places, the rest of the value in the exponent.
+        const int integerDigits = std::max(1, intPlaces);
+        if (!d.isZero()) roundDecimal(d, integerDigits + decimals - d.point);
+        const int power = d.isZero() ? 0 : d.point - integerDigits;
+        d.point = d.isZero() ? 1 : integerDigits;
+        const QString written = tokens[exponent].text;
+        const bool plus = written.at(1) == QLatin1Char('+');
+        tokens[exponent].text = written.left(1) + (power < 0 ? QStringLiteral("-") : plus ? QStringLiteral("+") : QString()) +
+                                QStringLiteral("%1").arg(std::abs(power), int(written.size() - 2), 10, QLatin1Char('0'));
+    }
     roundDecimal(d, decimals);
     if (zero) *zero = d.isZero();
     QByteArray integer = d.integerDigits();
@@ -907,25 +918,28 @@ TSplitResult DividirTexto(QChar delimitador, const QString& texto) {
     while (p < n) {
         QString piece;
         if (texto.at(p) == quote) {
-            // A quoted piece ends at the next lone quote; a doubled quote stands for one.
-            ++p;
-            while (p < n) {
-                if (texto.at(p) == quote) {
-                    if (p + 1 < n && texto.at(p + 1) == quote) {
-                        piece += quote;
-                        p += 2;
-                        continue;
-                    }
-                    ++p;
-                    break;
+            // A quoted piece ends at the next lone quote; a doubled quote stands for one. A
+            // quote that nothing closes quotes nothing: it would swallow every piece after it.
+            qsizetype q = p + 1;
+            bool closed = false;
+            while (q < n && !closed) {
+                if (texto.at(q) == quote && q + 1 < n && texto.at(q + 1) == quote) {
+                    piece += quote;
+                    q += 2;
+                } else if (texto.at(q) == quote) {
+                    closed = true;
+                    ++q;
+                } else {
+                    piece += texto.at(q++);
                 }
-                piece += texto.at(p++);
             }
-        } else {
-            const qsizetype b = p;
-            while (p < n && texto.at(p) != delimitador) ++p;
-            piece = texto.mid(b, p - b);
+            if (closed) p = q;
+            else piece.clear();
         }
+        // The rest of the piece, up to the delimiter, as it is written.
+        const qsizetype b = p;
+        while (p < n && texto.at(p) != delimitador) ++p;
+        piece += texto.mid(b, p - b);
         r << piece;
         if (p < n && texto.at(p) == delimitador) {
             ++p;

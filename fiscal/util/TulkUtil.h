@@ -75,8 +75,9 @@ QString MascaraCasasDecimais(int casasDecimais, bool agrupar);
 QString FormatarNumeroSeparador(QChar separadorDecimal, const QString& mascara, double valor);
 QString BinarioParaHex(const QByteArray& dados);
 
-// The picture-mask formatter behind both formatters above ("0", "#", ".", ",", literal text,
-// quoted literals, ";" sections for negative values and zero), with the given separators.
+// The picture-mask formatter behind both formatters above ("0", "#", ".", ",", "E+" and "E-"
+// with the exponent's zeros, literal text, quoted literals, ";" sections for negative values
+// and zero), with the given separators.
 // An empty mask, or an empty first section, formats by `absentMask` (empty: the general form).
 QString formatNumberMask(double value, const QString& mask, QChar decimalSep, QChar thousandSep,
                          const QString& absentMask = QString());

@@ -193,6 +193,17 @@ QString comCasas(double v, int casas, const QString& mascara) {
 QString dinheiro(double v) { return FormatarNumeroBR(v, kMascaraValor); }
 QString trim(const QString& s) { return trimBlanksAndControls(s); }
 
+// The parts that hold something, trimmed and joined: an empty part takes its separator with it.
+QString juntarPreenchidos(const QStringList& partes, const QString& separador) {
+    QStringList r;
+    for (const QString& p : partes)
+        if (!trim(p).isEmpty()) r << trim(p);
+    return r.join(separador);
+}
+
+// A label with its value, or nothing when there is no value: no label stands alone.
+QString rotulado(const QString& rotulo, const QString& valor) { return trim(valor).isEmpty() ? QString() : rotulo + trim(valor); }
+
 // The process's short date and long time formats; the time is left out at midnight.
 QString dataHoraLocal(TDateTime v) {
     const RegionalSettings& rs = regionalSettings();
@@ -355,7 +366,7 @@ void TTulkNFeFRClass::PreencherParametros() {
             if (!d.ExibirResumoCanhoto_Texto.isEmpty()) txt(t, "ResumoCanhoto", d.ExibirResumoCanhoto_Texto);
             else
                 txt(t, "ResumoCanhoto", QStringLiteral("Emissão: ") + FormatarDataBR(n.Ide.dEmi) +
-                                            QStringLiteral("  Dest/Reme: ") + n.Dest.xNome +
+                                            rotulado(QStringLiteral("  Dest/Reme: "), n.Dest.xNome) +
                                             QStringLiteral("  Valor Total: ") +
                                             FormatarNumeroBR(n.Total.ICMSTot.vNF.toDouble()));
         }
@@ -383,8 +394,9 @@ void TTulkNFeFRClass::PreencherParametros() {
             mensagem0 = QStringLiteral("EMISSÃO NORMAL");
         }
 
-        const QString protocolo = n.procNFe.nProt + QLatin1Char(' ') +
-                                  (n.procNFe.dhRecbto != 0 ? dataHoraLocal(n.procNFe.dhRecbto) : QString());
+        // Empty before the document is authorised, so that no blank line stands for it.
+        const QString protocolo = juntarPreenchidos(
+            {n.procNFe.nProt, n.procNFe.dhRecbto != 0 ? dataHoraLocal(n.procNFe.dhRecbto) : QString()}, QStringLiteral(" "));
         switch (tpEmis) {
         case teContingencia:
         case teFSDA: {
@@ -562,16 +574,16 @@ void TTulkNFeFRClass::PreencherEmitente() {
     const QString crt = CRTParaCodigo(n.Emit.CRT);
     txt(t, "CRT", crt);
     txt(t, "DESCR_CST", crt == QLatin1String("1") ? QStringLiteral("CSOSN") : QStringLiteral("CST"));
-    QString endereco = trim(lido(t, "XLgr")) + QStringLiteral(", ") + trim(lido(t, "Nro"));
-    if (!trim(lido(t, "XCpl")).isEmpty()) endereco += QStringLiteral(", ") + trim(lido(t, "XCpl"));
-    endereco += QStringLiteral(" - ") + trim(lido(t, "XBairro")) + QStringLiteral(" - ") + trim(lido(t, "XMun")) +
-                QStringLiteral(" - ") + trim(lido(t, "UF"));
-    // A label is printed only with its value: no "CEP:" or "Fone:" standing alone.
-    if (!trim(lido(t, "CEP")).isEmpty()) endereco += QStringLiteral(" - CEP: ") + trim(lido(t, "CEP"));
-    QStringList contatos;
-    if (!trim(lido(t, "Fone")).isEmpty()) contatos << QStringLiteral("Fone: ") + trim(lido(t, "Fone"));
-    if (!trim(d.Fax).isEmpty()) contatos << QStringLiteral("FAX: ") + MascararTelefone(trim(d.Fax), QString());
-    if (!contatos.isEmpty()) endereco += CR + QLatin1Char(' ') + contatos.join(QStringLiteral(" - "));
+    const QString virgula = QStringLiteral(", "), traco = QStringLiteral(" - ");
+    QString endereco = juntarPreenchidos({juntarPreenchidos({lido(t, "XLgr"), lido(t, "Nro"), lido(t, "XCpl")}, virgula),
+                                          lido(t, "XBairro"), lido(t, "XMun"), lido(t, "UF"),
+                                          rotulado(QStringLiteral("CEP: "), lido(t, "CEP"))},
+                                         traco);
+    const QString contatos =
+        juntarPreenchidos({rotulado(QStringLiteral("Fone: "), lido(t, "Fone")),
+                           rotulado(QStringLiteral("FAX: "), trim(d.Fax).isEmpty() ? QString() : MascararTelefone(trim(d.Fax), QString()))},
+                          traco);
+    if (!contatos.isEmpty()) endereco += CR + QLatin1Char(' ') + contatos;
     if (!d.Site.isEmpty()) endereco += CR + d.Site;
     if (!d.Email.isEmpty()) endereco += CR + d.Email;
     txt(t, "DADOS_ENDERECO", endereco);
@@ -607,10 +619,11 @@ void TTulkNFeFRClass::PreencherDestinatario() {
         else if (!doc.isEmpty())
             c = (n.Dest.CNPJCPF.length() == 11 ? QStringLiteral("CPF: ") : QStringLiteral("CNPJ: ")) + doc + QLatin1Char(' ') + nome;
         else c = QStringLiteral("CONSUMIDOR NÃO IDENTIFICADO");
-        if (!trim(lido(t, "XLgr")).isEmpty()) c += CR + trim(lido(t, "XLgr")) + QStringLiteral(", ") + trim(lido(t, "Nro"));
+        if (!trim(lido(t, "XLgr")).isEmpty()) c += CR + juntarPreenchidos({lido(t, "XLgr"), lido(t, "Nro")}, QStringLiteral(", "));
         if (!trim(lido(t, "XCpl")).isEmpty()) c += CR + trim(lido(t, "XCpl"));
         if (!trim(lido(t, "XMun")).isEmpty())
-            c += CR + trim(lido(t, "XBairro")) + QStringLiteral(" - ") + trim(lido(t, "XMun")) + QLatin1Char('/') + trim(lido(t, "UF"));
+            c += CR + juntarPreenchidos({lido(t, "XBairro"), juntarPreenchidos({lido(t, "XMun"), lido(t, "UF")}, QStringLiteral("/"))},
+                                        QStringLiteral(" - "));
         txt(t, "Consumidor", c);
     }
     t.post();
@@ -867,25 +880,28 @@ void TTulkNFeFRClass::PreencherPagamento() {
 void TTulkNFeFRClass::PreencherInformacoesAdicionais() {
     const TNFe& n = *NFe;
     QString texto = FDANFEClassOwner->ManterDocreferenciados(n, ImprimirDadosDocReferenciados, QStringLiteral(";"));
-    for (const TobsFiscoCollectionItem& o : n.InfAdic.obsFisco) texto += o.xCampo + QStringLiteral(": ") + o.xTexto + QLatin1Char(';');
-    texto += n.InfAdic.infAdFisco;
-    for (const TobsContCollectionItem& o : n.InfAdic.obsCont) texto += o.xCampo + QStringLiteral(": ") + o.xTexto + QLatin1Char(';');
-    texto += n.InfAdic.infCpl;
-    QString aviso;
+    // Each part starts a line of its own: appended as it is, a part would run into the last
+    // word of a text before it that does not end in a separator (the tax authority's does not).
+    auto acrescentar = [&texto](const QString& parte) {
+        if (parte.isEmpty()) return;
+        const bool separado = trim(texto).isEmpty() || texto.endsWith(QLatin1Char(';')) || texto.endsWith(QLatin1Char('\r')) ||
+                              texto.endsWith(QLatin1Char('\n'));
+        if (!separado) texto += QLatin1Char(';');
+        texto += parte;
+    };
+    for (const TobsFiscoCollectionItem& o : n.InfAdic.obsFisco) acrescentar(o.xCampo + QStringLiteral(": ") + o.xTexto + QLatin1Char(';'));
+    acrescentar(n.InfAdic.infAdFisco);
+    for (const TobsContCollectionItem& o : n.InfAdic.obsCont) acrescentar(o.xCampo + QStringLiteral(": ") + o.xTexto + QLatin1Char(';'));
+    acrescentar(n.InfAdic.infCpl);
     if (n.Ide.tpEmis == teDPEC) {
-        aviso = QStringLiteral("DANFE IMPRESSO EM CONTINGÊNCIA - DPEC REGULARMENTE RECEBIDA PELA RECEITA FEDERAL DO BRASIL;") +
-                 QStringLiteral("DATA/HORA INÍCIO: ") +
-                 (n.Ide.dhCont == 0 ? QStringLiteral(" ") : dataHoraLocal(n.Ide.dhCont)) + QLatin1Char(';') +
-                 QStringLiteral("MOTIVO CONTINGÊNCIA: ") + (n.Ide.xJust.isEmpty() ? QStringLiteral(" ") : n.Ide.xJust) +
-                 QLatin1Char(';');
+        QString aviso = QStringLiteral("DANFE IMPRESSO EM CONTINGÊNCIA - DPEC REGULARMENTE RECEBIDA PELA RECEITA FEDERAL DO BRASIL;");
+        for (const QString& linha : {rotulado(QStringLiteral("DATA/HORA INÍCIO: "), n.Ide.dhCont == 0 ? QString() : dataHoraLocal(n.Ide.dhCont)),
+                                     rotulado(QStringLiteral("MOTIVO CONTINGÊNCIA: "), n.Ide.xJust)})
+            if (!linha.isEmpty()) aviso += linha + QLatin1Char(';');
+        acrescentar(aviso);
     } else if (n.Ide.tpEmis != teNormal) {
-        aviso = QStringLiteral("DANFE EM CONTINGÊNCIA, IMPRESSO EM DECORRÊNCIA DE PROBLEMAS TÉCNICOS;");
+        acrescentar(QStringLiteral("DANFE EM CONTINGÊNCIA, IMPRESSO EM DECORRÊNCIA DE PROBLEMAS TÉCNICOS;"));
     }
-    // Appended as it is, the notice would run into the last word of the text before it.
-    const bool separado = trim(texto).isEmpty() || texto.endsWith(QLatin1Char(';')) || texto.endsWith(QLatin1Char('\r')) ||
-                          texto.endsWith(QLatin1Char('\n'));
-    if (!aviso.isEmpty() && !separado) texto += QLatin1Char(';');
-    texto += aviso;
     MemTable& t = recriar(tabela("InformacoesAdicionais"));
     t.append();
     if (!trim(texto).isEmpty()) {

@@ -99,7 +99,8 @@ QString Report::variable(const QString& name) const {
 
 namespace {
 
-// CR, LF, CR LF and LF CR are each one line break.
+// CR, LF, CR LF and LF CR are each one line break. Breaks at the end of a text open no
+// lines: a field whose lines each end with one leaves no blank line under it.
 QStringList splitParagraphs(const QString& text) {
     QStringList out;
     QString cur;
@@ -114,6 +115,7 @@ QStringList splitParagraphs(const QString& text) {
         }
     }
     out << cur;
+    while (out.size() > 1 && out.last().isEmpty()) out.removeLast();
     return out;
 }
 

@@ -67,7 +67,10 @@ QString formatValue(const QString& format, double number, const QString& text, b
         } else {
             if (!isNumber) throw EConvertError(QStringLiteral("Formato '%1' inválido ou incompatível com o argumento").arg(format));
             if (kind == QLatin1Char('d')) {
-                piece = QString::number(qint64(std::trunc(number)));
+                // Past 64 bits (and for NaN) the cast has no value: those keep their digits as a number.
+                const double whole = std::trunc(number);
+                piece = std::fabs(whole) < 9.2e18 ? QString::number(qint64(whole))
+                                                  : formatNumberMask(whole, QStringLiteral("0"), rs.decimalSeparator, rs.thousandSeparator);
                 if (hasPrec) { const bool neg = piece.startsWith(QLatin1Char('-')); if (neg) piece.remove(0, 1); piece = piece.rightJustified(prec, QLatin1Char('0')); if (neg) piece.prepend(QLatin1Char('-')); }
             } else {
                 const int decimals = hasPrec ? prec : (kind == QLatin1Char('m') ? rs.currencyDecimals : 2);

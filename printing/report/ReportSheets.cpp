@@ -154,10 +154,21 @@ void join(const std::vector<PreparedPage>& pages, SheetSize sheet, std::vector<P
 }
 
 PreparedPage scaled(const PreparedPage& p, SheetSize sheet) {
-    const double k = std::min(sheet.width / p.width, sheet.height / p.height);
+    // What lies inside the page's margins goes inside the same margins of the sheet: scaled
+    // with the rest, they would shrink into the edge where a sheet printer cannot print.
+    // Margins that leave no room, on the page or on the sheet, scale the whole page.
+    ReportMargins m = p.margins;
+    double width = p.width - m.left - m.right, height = p.height - m.top - m.bottom;
+    if (width <= kEps || height <= kEps || sheet.width - m.left - m.right <= kEps || sheet.height - m.top - m.bottom <= kEps) {
+        m = {};
+        width = p.width;
+        height = p.height;
+    }
+    const double k = std::min((sheet.width - m.left - m.right) / width, (sheet.height - m.top - m.bottom) / height);
     PreparedPage s = blankSheet(sheet);
-    const double dx = (sheet.width - p.width * k) / 2;
-    for (const PreparedItem& it : p.items) s.items.push_back(placed(it, p, dx, 0, k));
+    const double left = m.left + (sheet.width - m.left - m.right - width * k) / 2;
+    // placed() scales the margins with the page: the ones kept are put back at full size.
+    for (const PreparedItem& it : p.items) s.items.push_back(placed(it, p, left - m.left * k, m.top - m.top * k, k));
     return s;
 }
 

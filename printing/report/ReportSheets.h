@@ -20,5 +20,6 @@ std::optional<SheetSize> sheetOfPaper(int paper);
 // The sheets that print the pages in the mode given; each is a page of the sheet's size without
 // margins. Splitting cuts between objects, never through a line of text; an object taller
 // than a whole sheet is cut at the sheet's edge and goes on on the next. Joining splits the
-// pages longer than a sheet.
+// pages longer than a sheet. Scaling fits what lies inside a page's margins into the same
+// margins of the sheet.
 std::vector<PreparedPage> arrangeOnSheets(const std::vector<PreparedPage>& pages, TfrxPrintMode mode, SheetSize sheet);

@@ -102,6 +102,35 @@ TEST(TulkUtilNumber, EveryMaskFormatsPositiveNegativeAndZero) {
     }
 }
 
+TEST(TulkUtilNumber, ScientificMasks) {
+    // "E+" writes the exponent's sign always, "E-" only when negative; the zeros after them
+    // are its least digits, the mask's integer places the mantissa's integer digits.
+    struct Case { double value; const char* mask; const char* text; };
+    const Case cases[] = {
+        {1234.5, "0.00E+00", "1,23E+03"},
+        {-1234.5, "0.00E+00", "-1,23E+03"},
+        {0, "0.00E+00", "0,00E+00"},
+        {0.00012345, "0.00E+00", "1,23E-04"},
+        {0.00012345, "0.00E-00", "1,23E-04"},
+        {1234.5, "0.00E-00", "1,23E03"},
+        {9999, "0.00E+00", "1,00E+04"},  // the mantissa's rounding carries into the exponent
+        {1234.5, "00.0E+0", "12,3E+2"},
+        {1234.5, "0E+0", "1E+3"},
+        {1234.5, "#.##e+000", "1,23e+003"},
+        {1e300, "0.0E+0", "1,0E+300"},
+        {5e-324, "0.0E+0", "4,9E-324"},
+        {1234.5, "0.00E+00 'kg'", "1,23E+03 kg"},
+        {-2.5, "0.0E+0;(0.0E+0)", "(2,5E+0)"},
+        {5, "0E", "5E"},  // an "E" without a sign is text
+        {5, "'E+0'0", "E+05"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.mask) + " " + std::to_string(c.value));
+        EXPECT_EQ(FormatarNumeroBR(c.value, u(c.mask)), u(c.text));
+        EXPECT_EQ(FormatarNumeroSeparador(QLatin1Char(','), u(c.mask), c.value), u(c.text));
+    }
+}
+
 TEST(TulkUtilNumber, MaskForDecimalsAndSeparatorForm) {
     EXPECT_EQ(MascaraCasasDecimais(0, true), u("0"));
     EXPECT_EQ(MascaraCasasDecimais(-2, false), u("0"));

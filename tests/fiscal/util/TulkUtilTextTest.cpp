@@ -121,7 +121,13 @@ TEST(TulkUtilText, SplitText) {
         {"\"x;y\";z", {"x;y", "z"}},
         {"\"say \"\"hi\"\"\"", {"say \"hi\""}},
         {"a\"b;c", {"a\"b", "c"}},
-        {"\"open;", {"open;"}},
+        // A quote that nothing closes quotes nothing: it stays, and so do the pieces after it.
+        {"\"open;", {"\"open", ""}},
+        {"Obs;\"VIP;Volte sempre", {"Obs", "\"VIP", "Volte sempre"}},
+        {"\"a;\"\";b", {"\"a", "", "b"}},
+        // What follows a closing quote belongs to the same piece, up to the delimiter.
+        {"\"a;b\" c;d", {"a;b c", "d"}},
+        {"\"\"x;y", {"x", "y"}},
     };
     for (const Case& c : cases) EXPECT_EQ(DividirTexto(QLatin1Char(';'), u(c.text)), c.pieces) << c.text;
 }

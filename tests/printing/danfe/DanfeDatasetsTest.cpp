@@ -116,6 +116,78 @@ TEST_F(DanfeTest, ContingenciaOffLine) {
         QStringLiteral("DANFE EM CONTINGÊNCIA, IMPRESSO EM DECORRÊNCIA DE PROBLEMAS TÉCNICOS\r\n")));
 }
 
+TEST_F(DanfeTest, PartesDoEnderecoSoComSeuValor) {
+    // The parts of an address that are left empty take their separators with them.
+    const struct {
+        const char* caso;
+        const char *nro, *bairro, *uf;
+        const char* emitente;    // the issuer's address line
+        const char* consumidor;  // the consumer's lines after the first
+    } casos[] = {
+        {"everything", "1060", "Centro", "PR",
+         "Av. Rio de Janeiro, 1060, Comercial - Centro - SANTA GERTRUDES DO ASSAI DE BAIXO - PR - CEP: 86220-000",
+         "Av. Rio de Janeiro, 1060\rComercial\rCentro - SANTA GERTRUDES DO ASSAI DE BAIXO/PR"},
+        {"no number, district or state", "", "", "",
+         "Av. Rio de Janeiro, Comercial - SANTA GERTRUDES DO ASSAI DE BAIXO - CEP: 86220-000",
+         "Av. Rio de Janeiro\rComercial\rSANTA GERTRUDES DO ASSAI DE BAIXO"},
+    };
+    carregar(QStringLiteral("nfce-4.00-production.xml"));
+    for (const auto& k : casos) {
+        SCOPED_TRACE(k.caso);
+        TNFe& n = doc();
+        auto mudar = [&](auto& e) {
+            e.nro = QLatin1String(k.nro);
+            e.xBairro = QLatin1String(k.bairro);
+            e.UF = QLatin1String(k.uf);
+        };
+        mudar(n.Emit.EnderEmit);
+        mudar(n.Dest.EnderDest);
+        preencher(n);
+        EXPECT_EQ(campo("Emitente", "DADOS_ENDERECO").section(QLatin1Char('\r'), 0, 0), QString::fromUtf8(k.emitente));
+        EXPECT_EQ(campo("Destinatario", "Consumidor").section(QLatin1Char('\r'), 1), QString::fromUtf8(k.consumidor));
+    }
+}
+
+TEST_F(DanfeTest, ProtocoloSoComSeuValor) {
+    carregarFixture(QStringLiteral("nfce-4.00-offline.xml"));
+    TNFe& n = doc();
+    // An NFC-e printed in contingency before it is authorised has no protocol to show.
+    n.procNFe.nProt.clear();
+    n.procNFe.dhRecbto = 0;
+    preencher(n);
+    EXPECT_EQ(campo("Parametros", "Contingencia_Valor"), QString());
+    n.procNFe.nProt = QStringLiteral("141170488039744");
+    preencher(n);
+    EXPECT_EQ(campo("Parametros", "Contingencia_Valor"), QStringLiteral("141170488039744"));
+}
+
+TEST_F(DanfeTest, ResumoDoCanhotoSoComSeuValor) {
+    carregar(QStringLiteral("nfce-4.00-production.xml"));
+    danfe->ExibirResumoCanhoto = true;
+    TNFe& n = doc();
+    preencher(n);
+    EXPECT_EQ(campo("Parametros", "ResumoCanhoto"),
+              QStringLiteral("Emissão: 27/04/2017  Dest/Reme: Lumer Informática Serviços Digitais LTDA  Valor Total: 9,90"));
+    n.Dest.xNome.clear();
+    preencher(n);
+    EXPECT_EQ(campo("Parametros", "ResumoCanhoto"), QStringLiteral("Emissão: 27/04/2017  Valor Total: 9,90"));
+}
+
+TEST_F(DanfeTest, InformacoesDoFiscoEmLinhaPropria) {
+    // The tax authority's text has no separator of its own: what follows it starts a line.
+    carregar(QStringLiteral("nfce-4.00-production.xml"));
+    TNFe& n = doc();
+    n.InfAdic.infAdFisco = QStringLiteral("Regime especial 123");
+    n.InfAdic.infCpl = QStringLiteral("Obrigado");
+    preencher(n);
+    EXPECT_EQ(campo("InformacoesAdicionais", "OBS"), QStringLiteral("Regime especial 123\r\nObrigado\r\n"));
+    auto& o = n.InfAdic.obsCont.Add();
+    o.xCampo = QStringLiteral("Caixa");
+    o.xTexto = QStringLiteral("3");
+    preencher(n);
+    EXPECT_EQ(campo("InformacoesAdicionais", "OBS"), QStringLiteral("Regime especial 123\r\nCaixa: 3\r\nObrigado\r\n"));
+}
+
 TEST_F(DanfeTest, TextoDeContingenciaEmLinhaPropria) {
     carregar(QStringLiteral("nfce-4.00-production.xml"));
     // The notices end in ";", which leaves an empty last piece.
@@ -125,10 +197,11 @@ TEST_F(DanfeTest, TextoDeContingenciaEmLinhaPropria) {
         {"one that ends in one", teOffLine, nullptr, "Fonte IBPT;", QStringLiteral("Fonte IBPT\r\n") + aviso},
         {"a field that ends in one", teOffLine, "Caixa", "", QStringLiteral("Caixa: 3\r\n") + aviso},
         {"nothing before the notice", teOffLine, nullptr, "", aviso},
+        {"a quote left open", teOffLine, nullptr, "Obs;\"VIP", QStringLiteral("Obs\r\n\"VIP\r\n") + aviso},
         {"a normal emission has no notice", teNormal, nullptr, "Fonte IBPT", QStringLiteral("Fonte IBPT\r\n")},
         {"DPEC", teDPEC, nullptr, "Fonte IBPT",
-         QStringLiteral("Fonte IBPT\r\nDANFE IMPRESSO EM CONTINGÊNCIA - DPEC REGULARMENTE RECEBIDA PELA RECEITA FEDERAL DO BRASIL\r\n"
-                        "DATA/HORA INÍCIO:  \r\nMOTIVO CONTINGÊNCIA:  \r\n\r\n")},
+         // without a start or a reason, their labels are left out too
+         QStringLiteral("Fonte IBPT\r\nDANFE IMPRESSO EM CONTINGÊNCIA - DPEC REGULARMENTE RECEBIDA PELA RECEITA FEDERAL DO BRASIL\r\n\r\n")},
     };
     for (const auto& k : casos) {
         SCOPED_TRACE(k.caso);

@@ -139,18 +139,20 @@ TEST_F(DanfeImpressao, RecibosLongosEmFolhasComAsMargensDoModelo) {
         d.Prod.vProd = Currency::fromInt(1);
     }
     danfe->Detalhado = true;
-    danfe->PrintMode = pmSplit;
-    const struct { int folha; double altura; } casos[] = {{9, 297}, {11, 210}};
+    // Split over sheets, joined (a roll longer than a sheet is split) or scaled onto one.
+    const struct { TfrxPrintMode modo; int folha; double altura; int folhas; } casos[] = {
+        {pmSplit, 9, 297, 2}, {pmSplit, 11, 210, 2}, {pmJoin, 11, 210, 2}, {pmScale, 9, 297, 1}, {pmScale, 11, 210, 1}};
     for (const auto& c : casos) {
-        SCOPED_TRACE(c.folha);
+        SCOPED_TRACE(QStringLiteral("modo %1 folha %2").arg(int(c.modo)).arg(c.folha).toStdString());
         servidor->clearOutput();
+        danfe->PrintMode = c.modo;
         danfe->PrintOnSheet = c.folha;
         danfe->ImprimirDANFE();
         const QStringList arquivos = servidor->waitForFiles(1);
         ASSERT_EQ(arquivos.size(), 1);
         const QRegularExpressionMatch m = QRegularExpression("Pages:\\s+(\\d+)").match(saida("pdfinfo", {arquivos[0]}));
         const int folhas = m.captured(1).toInt();
-        ASSERT_GE(folhas, 2);
+        ASSERT_GE(folhas, c.folhas);
         for (int f = 1; f <= folhas; ++f) {
             const pdfreading::Box tinta = pdfreading::inked(pdfreading::page203(arquivos[0], path(QStringLiteral("folha")), f));
             EXPECT_GE(tinta.top, 3 - 0.2) << "folha " << f;

@@ -163,6 +163,33 @@ TEST_F(DanfeRecibo, LinhaDeTributosOcultaNaoDeixaEspaco) {
     EXPECT_NEAR(comTributos - palavra(QStringLiteral("Via")).yMin, 4, 0.05) << texto.toStdString();
 }
 
+TEST_F(DanfeRecibo, LinhasSemTextoNaoDeixamEspaco) {
+    // How far the copy's line at the foot lies below the last line above it.
+    auto rodape = [&] {
+        const Word& via = palavra(QStringLiteral("Via"));
+        double acima = 0;
+        for (const Word& w : palavras)
+            if (w.yMax < via.yMin) acima = std::max(acima, w.yMax);
+        return via.yMin - acima;
+    };
+    // Without a message for the footer, nothing stands for it.
+    imprimir();
+    EXPECT_LT(rodape(), 3) << texto.toStdString();  // a blank line would be 3.5 mm
+    // Before its authorisation an NFC-e in contingency has no protocol under its QR code: the
+    // taxes line comes up by the protocol's line. Its footer message ends with a line break
+    // and its observations with a separator: neither leaves a blank line.
+    doc().Ide.tpEmis = teOffLine;
+    imprimir();
+    const double comProtocolo = palavra(QStringLiteral("Tributos")).yMin;
+    doc().procNFe.nProt.clear();
+    doc().procNFe.dhRecbto = 0;
+    imprimir();
+    EXPECT_NEAR(comProtocolo - palavra(QStringLiteral("Tributos")).yMin, 3.5, 0.05) << texto.toStdString();
+    EXPECT_LT(rodape(), 3) << texto.toStdString();  // a blank line would be 3.5 mm
+    const Word& tecnicos = palavra(QStringLiteral("TÉCNICOS"));
+    EXPECT_LT(palavra(QStringLiteral("NFe")).yMin - tecnicos.yMax, 3) << texto.toStdString();
+}
+
 TEST_F(DanfeRecibo, RotuloSoComSeuValor) {
     const struct { const char* caso; bool fone, ie; } casos[] = {
         {"phone and state registration", true, true},

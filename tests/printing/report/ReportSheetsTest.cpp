@@ -145,24 +145,32 @@ TEST(ReportSheets, JoinPutsSmallPagesSideBySideThenBelow) {
     }
 }
 
-TEST(ReportSheets, ScaleFitsEachPageOnOneSheet) {
-    PreparedPage roll = page(80, 400);
-    PreparedItem it = textAt("TOTAL", 10, 398);
-    it.font.size = 8;
-    it.lineWidth = 0.4;
-    roll.items.push_back(it);
-    const auto sheets = arrangeOnSheets({roll, roll}, pmScale, kA4);
-    ASSERT_EQ(sheets.size(), 2u);
-    const double k = 297.0 / 400;
-    const PreparedItem& s = sheets[0].items[0];
-    EXPECT_DOUBLE_EQ(s.top, 400 * k);  // the page's last millimetres end at the sheet's end
-    EXPECT_DOUBLE_EQ(s.top + s.height, (400 + 4) * k);
-    EXPECT_DOUBLE_EQ(s.left, (210 - 80 * k) / 2 + 12 * k);
-    EXPECT_DOUBLE_EQ(s.width, 20 * k);
-    EXPECT_DOUBLE_EQ(s.font.size, 8 * k);
-    EXPECT_DOUBLE_EQ(s.lineWidth, 0.4 * k);
-    EXPECT_DOUBLE_EQ(s.lines[0].x, 1 * k);
-    EXPECT_DOUBLE_EQ(s.lines[0].baseline, 3 * k);
+TEST(ReportSheets, ScaleFitsEachPageOnOneSheetWithinItsMargins) {
+    // What lies inside the roll's margins of 2 mm is scaled into the sheet's inside of the
+    // same margins: however long the roll, nothing comes nearer the edge than 2 mm.
+    for (const SheetSize sheet : {kA4, SheetSize{148, 210}}) {
+        SCOPED_TRACE(sheet.width);
+        PreparedPage roll = page(80, 900);
+        PreparedItem first = textAt("TITLE", 0, 0);
+        PreparedItem last = textAt("TOTAL", 56, 892);
+        last.font.size = 8;
+        last.lineWidth = 0.4;
+        roll.items = {first, last};
+        const auto sheets = arrangeOnSheets({roll, roll}, pmScale, sheet);
+        ASSERT_EQ(sheets.size(), 2u);
+        const double k = (sheet.height - 4) / 896;
+        const PreparedItem& t = sheets[0].items[0];
+        const PreparedItem& s = sheets[0].items[1];
+        EXPECT_DOUBLE_EQ(t.top, 2);
+        EXPECT_DOUBLE_EQ(s.top + s.height, sheet.height - 2);  // the roll's end at the sheet's margin
+        EXPECT_DOUBLE_EQ(t.left, (sheet.width - 76 * k) / 2);  // centred
+        EXPECT_DOUBLE_EQ(s.left + s.width, (sheet.width + 76 * k) / 2);
+        EXPECT_DOUBLE_EQ(s.width, 20 * k);
+        EXPECT_DOUBLE_EQ(s.font.size, 8 * k);
+        EXPECT_DOUBLE_EQ(s.lineWidth, 0.4 * k);
+        EXPECT_DOUBLE_EQ(s.lines[0].x, 1 * k);
+        EXPECT_DOUBLE_EQ(s.lines[0].baseline, 3 * k);
+    }
 }
 
 TEST(ReportSheets, DefaultKeepsThePagesAsTheyAre) {
