@@ -77,9 +77,7 @@ QString quoted(const QString& value) {
 
 }  // namespace
 
-process::OpenResult (*TFormPrincipal::OpenDocument)(const QString& path) = [](const QString& path) {
-    return process::openDocumentChecked(path);
-};
+void (*TFormPrincipal::OpenDocument)(const QString&, QObject*, process::OpenReply) = process::openDocument;
 
 TFormPrincipal::TFormPrincipal(QWidget* parent) : QWidget(parent), frxReport1(std::make_unique<Report>()) {
     setObjectName(QStringLiteral("FormPrincipal"));
@@ -466,13 +464,19 @@ void TFormPrincipal::Abrir1Click() {
         if (!QDir().mkpath(mapWindowsPath(processImageDir() + QStringLiteral("..\\NFCe\\PDF")))) return;
         const QString file = processImageDir() + QStringLiteral("..\\NFCe\\PDF\\") + key + QStringLiteral(".pdf");
         if (!DownloadPDF(DfeBaseUrl(), key, file, anoMes, cnpj)) return;
-        const process::OpenResult opened = QFileInfo::exists(mapWindowsPath(file))
-                                               ? OpenDocument(mapWindowsPath(file))
-                                               : process::OpenResult::FileNotFound;
-        if (opened == process::OpenResult::FileNotFound)
-            ui::showMessage(QStringLiteral("O arquivo não foi localizado!\r") + file);
-        else if (opened == process::OpenResult::NoProgram)
-            ui::showMessage(QStringLiteral("O Acrobat Reader não foi instalado"));
+        // The window goes on while the viewer shows the file; a failure is told once the opener ends.
+        const auto tell = [file](process::OpenResult opened) {
+            ui::guarded([&] {
+                if (opened == process::OpenResult::FileNotFound)
+                    ui::showMessage(QStringLiteral("O arquivo não foi localizado!\r") + file);
+                else if (opened == process::OpenResult::NoProgram)
+                    ui::showMessage(QStringLiteral("O Acrobat Reader não foi instalado"));
+            });
+        };
+        if (QFileInfo::exists(mapWindowsPath(file)))
+            OpenDocument(mapWindowsPath(file), this, tell);
+        else
+            tell(process::OpenResult::FileNotFound);
     });
 }
 

@@ -98,8 +98,9 @@ public:
     // The list report.
     std::unique_ptr<Report> frxReport1;
 
-    // Opens a file with the desktop's viewer and tells how it went; tests put their own in.
-    static process::OpenResult (*OpenDocument)(const QString& path);
+    // Opens a file with the desktop's viewer without waiting, and tells `reply` how it went
+    // (from `context`'s event loop); tests put their own in.
+    static void (*OpenDocument)(const QString& path, QObject* context, process::OpenReply reply);
 
 protected:
     void closeEvent(QCloseEvent* event) override;

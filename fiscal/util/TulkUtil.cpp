@@ -1035,7 +1035,8 @@ bool ExecutarComando(const QString& programa, const QString& parametros, bool es
         return process::runAndWait(program, arguments, folder) != -1;
     }
     // The "open" verb: a document goes to its handler, a program is started. As the shell
-    // does, the verb fails when no program takes the document.
+    // does, the verb fails when no program takes the document; the caller's windows keep
+    // painting while the answer is awaited.
     const QFileInfo info(program);
     if (info.isFile() && !info.isExecutable())
         return process::openDocumentChecked(info.absoluteFilePath()) == process::OpenResult::Opened;

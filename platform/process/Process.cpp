@@ -1,7 +1,9 @@
 #include "platform/process/Process.h"
 
+#include <QEventLoop>
+#include <QPointer>
 #include <QProcess>
-#include <memory>
+#include <QTimer>
 
 namespace process {
 
@@ -26,29 +28,50 @@ bool startDetached(const QString& program, const QStringList& arguments, const Q
     return QProcess::startDetached(program, arguments, workingDir);
 }
 
-OpenResult openDocumentChecked(const QString& path, int waitMs) {
+namespace {
+
+OpenResult openerEnd(int exitCode, QProcess::ExitStatus status) {
+    if (status != QProcess::NormalExit) return OpenResult::NoProgram;
+    switch (exitCode) {
+    case 0: return OpenResult::Opened;
+    case 2: return OpenResult::FileNotFound;
+    default: return OpenResult::NoProgram;
+    }
+}
+
+}  // namespace
+
+void openDocument(const QString& path, QObject* context, OpenReply reply) {
+    // No parent: freeing the opener with a window would stop the program showing the file.
     auto* opener = new QProcess;
     opener->setProgram(QStringLiteral("xdg-open"));
     opener->setArguments({path});
     opener->setStandardInputFile(QProcess::nullDevice());
     opener->setProcessChannelMode(QProcess::ForwardedChannels);  // what it says reaches the host's log
+    // Both queued, the freeing first: any event loop frees it, a waiting caller's own too, and
+    // the reply (it may open a box) never runs inside the process's own signal.
+    const auto ended = [opener, context = QPointer<QObject>(context), reply](OpenResult result) {
+        QMetaObject::invokeMethod(opener, [opener] { delete opener; }, Qt::QueuedConnection);
+        if (context) QMetaObject::invokeMethod(context, [reply, result] { reply(result); }, Qt::QueuedConnection);
+    };
+    QObject::connect(opener, &QProcess::finished, opener,
+                     [ended](int code, QProcess::ExitStatus status) { ended(openerEnd(code, status)); });
+    QObject::connect(opener, &QProcess::errorOccurred, opener, [ended](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart) ended(OpenResult::NoProgram);
+    });
     opener->start();
-    if (!opener->waitForStarted(waitMs)) {
-        delete opener;
-        return OpenResult::NoProgram;
-    }
-    if (!opener->waitForFinished(waitMs)) {
-        // Freed when it ends: freeing it now would stop the program showing the file.
-        QObject::connect(opener, &QProcess::finished, opener, &QObject::deleteLater);
-        return OpenResult::Opened;
-    }
-    const std::unique_ptr<QProcess> ended(opener);
-    if (ended->exitStatus() != QProcess::NormalExit) return OpenResult::NoProgram;
-    switch (ended->exitCode()) {
-    case 0: return OpenResult::Opened;
-    case 2: return OpenResult::FileNotFound;
-    default: return OpenResult::NoProgram;
-    }
+}
+
+OpenResult openDocumentChecked(const QString& path, int waitMs) {
+    QEventLoop wait;
+    OpenResult result = OpenResult::Opened;
+    openDocument(path, &wait, [&](OpenResult r) {
+        result = r;
+        wait.quit();
+    });
+    QTimer::singleShot(waitMs, &wait, &QEventLoop::quit);
+    wait.exec(QEventLoop::ExcludeUserInputEvents);
+    return result;
 }
 
 }  // namespace process

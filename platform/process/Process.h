@@ -1,6 +1,9 @@
 #pragma once
 #include <QString>
 #include <QStringList>
+#include <functional>
+
+class QObject;
 
 // Starting programs. Arguments always travel as an array straight to the program: no shell
 // ever sees them, so blanks, quotes, ";" or "|" in a parameter cannot start anything else.
@@ -17,11 +20,19 @@ int runAndWait(const QString& program, const QStringList& arguments, const QStri
 // Starts the program on its own and returns at once; true when it started.
 bool startDetached(const QString& program, const QStringList& arguments, const QString& workingDir = QString());
 
-// Opens a document with the desktop's handler (xdg-open) and reads how the opener ended: its
-// exit status 2 means the file is missing, any other failure (no opener, no program for the
-// type) that nothing opened it. An opener still running after waitMs has handed the file to a
-// program it waits for: that counts as opened, and it is left running.
+// How the desktop's handler (xdg-open) ended for a document: exit status 0 opened it, 2 the file
+// is missing, any other end (no opener, no program for the type) means nothing opened it.
 enum class OpenResult { Opened, FileNotFound, NoProgram };
+using OpenReply = std::function<void(OpenResult)>;
+
+// Opens a document with xdg-open and returns at once. When the opener ends, `reply` gets how,
+// from `context`'s event loop, and never once `context` is gone. Without a desktop the opener
+// runs the viewer and waits for it: it is never stopped, and freed when it ends.
+void openDocument(const QString& path, QObject* context, OpenReply reply);
+
+// The same for callers that need the answer: waits up to waitMs, handling the thread's events
+// but user input meanwhile, so that windows keep painting. An opener still running then has
+// handed the file to a program it waits for: that counts as opened.
 OpenResult openDocumentChecked(const QString& path, int waitMs = 10000);
 
 }  // namespace process

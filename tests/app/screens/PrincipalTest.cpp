@@ -44,6 +44,22 @@ using ui::PromptKind;
 
 const QString kAuthorisedOrCancelled = "status='AUTORIZADO' or status='CANCELADO'";
 
+QStringList opened;
+int openerReplies = 0;
+// Takes the file as a viewer would.
+void recordOpening(const QString& file, QObject*, process::OpenReply reply) {
+    opened << file;
+    reply(process::OpenResult::Opened);
+}
+void noViewer(const QString&, QObject*, process::OpenReply reply) { reply(process::OpenResult::NoProgram); }
+// The module's own opener through xdg-open; counts its replies once they are handled.
+void countedOpener(const QString& file, QObject* context, process::OpenReply reply) {
+    process::openDocument(file, context, [reply](process::OpenResult r) {
+        reply(r);
+        ++openerReplies;
+    });
+}
+
 // A fixed day: the sandbox seeds "today" and "yesterday" from the same clock.
 class PrincipalTest : public testsupport::TempDirTest {
 protected:
@@ -112,6 +128,23 @@ protected:
         return int(sb->db().query("SELECT id FROM request_log WHERE route LIKE ?", {like}).size());
     }
 
+    // Without a desktop the opener runs the viewer and waits until it is closed. "Abrir" with
+    // such a viewer, which stays until bin/closed exists, then leaves bin/ended; it gives up in
+    // failure after five seconds.
+    void openWithWaitingViewer() {
+        selectNumber(118);
+        TFormPrincipal::OpenDocument = countedOpener;
+        openerReplies = 0;
+        writeFile("bin/xdg-open", "#!/bin/sh\n[ -f \"$1\" ] || exit 9\nPATH=/usr/bin:/bin\nd=${0%/*}; i=0\n"
+                                  "until [ -f \"$d/closed\" ]; do [ $i -lt 100 ] || exit 3; sleep 0.05; i=$((i+1)); done\n"
+                                  ": > \"$d/ended\"\n");
+        QFile(path("bin/xdg-open")).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        const QByteArray searchPath = qgetenv("PATH");
+        qputenv("PATH", path("bin").toUtf8());
+        form->Abrir1->trigger();
+        qputenv("PATH", searchPath);
+    }
+
     // What a fixture of its own may change before SetUp.
     sandbox::InProcessSandbox::Seed seed = sandbox::InProcessSandbox::Seed::Demo;
     std::string sandboxNow = "2026-05-20T09:30:00";
@@ -121,7 +154,7 @@ protected:
     const SaleScreenOpener saleScreen = OpenSaleScreen;
     const CustomerDialogOpener customerDialog = OpenCustomerDialog;
     const DanfePrinter danfe = PrintDANFE;
-    process::OpenResult (*const openDocument)(const QString&) = TFormPrincipal::OpenDocument;
+    decltype(TFormPrincipal::OpenDocument) const openDocument = TFormPrincipal::OpenDocument;
     ui::TestPrompter prompter;
     QWidget host;
     TFormPrincipal* form = nullptr;
@@ -331,19 +364,13 @@ TEST_F(PrincipalTest, SendMailOnlyForAuthorised) {
     EXPECT_EQ(sb->db().query("SELECT key FROM outbox").size(), 1u);
 }
 
-process::OpenResult (*const noViewer)(const QString&) = [](const QString&) { return process::OpenResult::NoProgram; };
-QStringList opened;
-
 TEST_F(PrincipalTest, OpenDownloadsThePdfOfTheHeadersIssuer) {
     selectNumber(119);  // any status
     const QString key = keyOf(119);
     const QByteArray pdf = "%PDF-1.4 demo";
     writeFile("data/dfe/pdf/12345678000195/NFCe/202605/" + key + "-nfe.pdf", pdf);
     opened.clear();
-    TFormPrincipal::OpenDocument = [](const QString& p) {
-        opened << p;
-        return process::OpenResult::Opened;
-    };
+    TFormPrincipal::OpenDocument = recordOpening;
     form->Abrir1->trigger();
     const QString file = QDir::cleanPath(path("Qarvo/NFCe/PDF/") + key + ".pdf");
     ASSERT_EQ(opened.size(), 1);
@@ -368,10 +395,7 @@ TEST_F(PrincipalTest, OpenOnTheDemoStoreGetsTheDanfeTheServiceDrew) {
     selectNumber(118);  // authorised, with the PDF the sandbox drew when it seeded the store
     const QString key = keyOf(118);
     opened.clear();
-    TFormPrincipal::OpenDocument = [](const QString& p) {
-        opened << p;
-        return process::OpenResult::Opened;
-    };
+    TFormPrincipal::OpenDocument = recordOpening;
     form->Abrir1->trigger();
     ASSERT_EQ(opened.size(), 1);
     const QByteArray pdf = readFile("Qarvo/NFCe/PDF/" + key + ".pdf");
@@ -386,7 +410,8 @@ TEST_F(PrincipalTest, OpenReadsTheOpenersExitStatus) {
     selectNumber(118);
     const QString key = keyOf(118);
     const QString file = processImageDir() + "..\\NFCe\\PDF\\" + key + ".pdf";
-    TFormPrincipal::OpenDocument = openDocument;  // the module's own, through xdg-open
+    TFormPrincipal::OpenDocument = countedOpener;  // the module's own, through xdg-open
+    openerReplies = 0;
     const QByteArray searchPath = qgetenv("PATH");
     struct Case { const char* opener; const char* message; };  // opener: a script's body, or none on the PATH
     const Case cases[] = {
@@ -413,8 +438,26 @@ TEST_F(PrincipalTest, OpenReadsTheOpenersExitStatus) {
             prompter.expectMessage(c.message);
         form->Abrir1->trigger();
         qputenv("PATH", searchPath);
+        ASSERT_TRUE(QTest::qWaitFor([n] { return openerReplies == n; }, 20000));
         prompter.verify();
     }
+}
+
+// The window goes on while the viewer shows the file: here the window's own timer closes it.
+TEST_F(PrincipalTest, OpenLeavesTheWindowRunningWhileTheViewerShowsTheFile) {
+    QTimer::singleShot(0, form, [this] { writeFile("bin/closed", ""); });
+    openWithWaitingViewer();
+    EXPECT_EQ(openerReplies, 0);  // told from the event loop, after the action has returned
+    EXPECT_TRUE(QTest::qWaitFor([] { return openerReplies == 1; }, 20000));
+}
+
+// A viewer still showing the file outlives the window.
+TEST_F(PrincipalTest, TheViewerOutlivesTheWindow) {
+    openWithWaitingViewer();
+    delete form;
+    form = nullptr;
+    writeFile("bin/closed", "");
+    EXPECT_TRUE(QTest::qWaitFor([this] { return QFileInfo::exists(path("bin/ended")); }, 20000));
 }
 
 // A body that is no PDF (an error page, a JSON reply) is refused and no file is written.
@@ -424,10 +467,7 @@ TEST_F(PrincipalTest, ADownloadThatIsNoPdfIsRefusedAndNotKept) {
     writeFile("data/dfe/pdf/12345678000195/NFCe/202605/" + key + "-nfe.pdf",
               "{\"success\":false,\"message\":\"" + QByteArray(200000, 'x') + "\"}");
     opened.clear();
-    TFormPrincipal::OpenDocument = [](const QString& p) {
-        opened << p;
-        return process::OpenResult::Opened;
-    };
+    TFormPrincipal::OpenDocument = recordOpening;
     prompter.expectContaining(PromptKind::Error, "O arquivo recebido não é um PDF e não foi gravado");
     form->Abrir1->trigger();
     EXPECT_TRUE(opened.isEmpty());
@@ -452,10 +492,7 @@ TEST_F(PrincipalTest, TheDocumentsMonthIsTheIssuersAtTheEdgeOfTheDay) {
     selectNumber(121);
 
     opened.clear();
-    TFormPrincipal::OpenDocument = [](const QString& p) {
-        opened << p;
-        return process::OpenResult::Opened;
-    };
+    TFormPrincipal::OpenDocument = recordOpening;
     form->Abrir1->trigger();
     EXPECT_EQ(opened.size(), 1);
     EXPECT_EQ(readFile("Qarvo/NFCe/PDF/" + k + ".pdf"), "%PDF-1.4 abril");

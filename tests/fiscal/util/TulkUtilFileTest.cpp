@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QThread>
+#include <QTimer>
 #include "tests/fiscal/util/QStringPrinter.h"
 
 #include <gtest/gtest.h>
@@ -133,6 +134,22 @@ TEST_F(TulkUtilFile, StartingADocumentReportsWhetherAProgramTookIt) {
         EXPECT_EQ(ExecutarComando(path(u("gerenciador.exe")), u(""), false), c.started);
         qputenv("PATH", searchPath);
     }
+}
+
+// Without a desktop the opener runs the viewer and waits for it. The caller waits for the
+// answer, but its thread goes on handling events (a window keeps painting): this viewer is closed
+// by the thread's timer, and gives up in failure when that never fires.
+TEST_F(TulkUtilFile, StartingADocumentKeepsHandlingEventsWhileItWaits) {
+    writeFile(u("gerenciador.exe"), "MZ");
+    QDir().mkpath(path(u("bin")));
+    writeFile(u("bin/xdg-open"), "#!/bin/sh\n[ -f \"$1\" ] || exit 9\nPATH=/usr/bin:/bin\nd=${0%/*}; i=0\n"
+                                 "until [ -f \"$d/closed\" ]; do [ $i -lt 100 ] || exit 3; sleep 0.05; i=$((i+1)); done\n");
+    QFile::setPermissions(path(u("bin/xdg-open")), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    const QByteArray searchPath = qgetenv("PATH");
+    qputenv("PATH", path(u("bin")).toUtf8());
+    QTimer::singleShot(0, [this] { writeFile(u("bin/closed"), ""); });
+    EXPECT_TRUE(ExecutarComando(path(u("gerenciador.exe")), u(""), false));
+    qputenv("PATH", searchPath);
 }
 
 TEST_F(TulkUtilFile, DiskCache) {
