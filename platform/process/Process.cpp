@@ -2,6 +2,7 @@
 
 #include <QEventLoop>
 #include <QPointer>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QTimer>
 
@@ -41,7 +42,7 @@ OpenResult openerEnd(int exitCode, QProcess::ExitStatus status) {
 
 }  // namespace
 
-void openDocument(const QString& path, QObject* context, OpenReply reply) {
+void openDocument(const QString& path, QObject* context, OpenReply reply, int viewerAfterMs) {
     // No parent: freeing the opener with a window would stop the program showing the file.
     auto* opener = new QProcess;
     opener->setProgram(QStringLiteral("xdg-open"));
@@ -50,7 +51,10 @@ void openDocument(const QString& path, QObject* context, OpenReply reply) {
     opener->setProcessChannelMode(QProcess::ForwardedChannels);  // what it says reaches the host's log
     // Both queued, the freeing first: any event loop frees it, a waiting caller's own too, and
     // the reply (it may open a box) never runs inside the process's own signal.
-    const auto ended = [opener, context = QPointer<QObject>(context), reply](OpenResult result) {
+    QElapsedTimer running;
+    running.start();
+    const auto ended = [opener, context = QPointer<QObject>(context), reply, running, viewerAfterMs](OpenResult result) {
+        if (running.hasExpired(viewerAfterMs)) result = OpenResult::Opened;
         QMetaObject::invokeMethod(opener, [opener] { delete opener; }, Qt::QueuedConnection);
         if (context) QMetaObject::invokeMethod(context, [reply, result] { reply(result); }, Qt::QueuedConnection);
     };

@@ -27,8 +27,9 @@ using OpenReply = std::function<void(OpenResult)>;
 
 // Opens a document with xdg-open and returns at once. When the opener ends, `reply` gets how,
 // from `context`'s event loop, and never once `context` is gone. Without a desktop the opener
-// runs the viewer and waits for it: it is never stopped, and freed when it ends.
-void openDocument(const QString& path, QObject* context, OpenReply reply);
+// runs the viewer and waits for it: it is never stopped, and freed when it ends. An opener that
+// ends after viewerAfterMs ran the viewer, whose end says nothing of the opening: it counts as opened.
+void openDocument(const QString& path, QObject* context, OpenReply reply, int viewerAfterMs = 10000);
 
 // The same for callers that need the answer: waits up to waitMs, handling the thread's events
 // but user input meanwhile, so that windows keep painting. An opener still running then has
