@@ -77,7 +77,10 @@ QString quoted(const QString& value) {
 
 }  // namespace
 
-void (*TFormPrincipal::OpenDocument)(const QString&, QObject*, process::OpenReply) = process::openDocument;
+void (*TFormPrincipal::OpenDocument)(const QString&, QObject*, process::OpenReply) =
+    [](const QString& path, QObject* context, process::OpenReply reply) {
+        process::openDocument(path, context, std::move(reply));
+    };
 
 TFormPrincipal::TFormPrincipal(QWidget* parent) : QWidget(parent), frxReport1(std::make_unique<Report>()) {
     setObjectName(QStringLiteral("FormPrincipal"));
