@@ -83,6 +83,25 @@ void TTulkTEFDClienteComando::limparEmEspera() {
     tef::fileSystem().remove(arqEmEspera());
 }
 
+void TTulkTEFDClienteComando::descartarResposta() {
+    for (const QString& nome : {fArqSTS, fArqResp}) tef::fileSystem().remove(nome);
+    limparEmEspera();
+}
+
+bool TTulkTEFDClienteComando::pagamentoGuardado(const QString& nsu, double valor) {
+    for (const QString& arquivo : listarBackups()) {
+        const std::unique_ptr<TTulkTEFDResp> r = novaResposta();
+        try {
+            r->LeArquivo(arquivo);
+        } catch (const std::exception&) {
+            continue;
+        }
+        if (trimBlanksAndControls(r->NSU) == trimBlanksAndControls(nsu) && centavos(r->ValorTotal) == centavos(valor))
+            return true;
+    }
+    return false;
+}
+
 void TTulkTEFDClienteComando::acertarRespostaTardia() {
     QString nsu = fNSUEmEspera;
     double valor = fValorEmEspera;
@@ -98,7 +117,8 @@ void TTulkTEFDClienteComando::acertarRespostaTardia() {
     }
     Resp().Clear();
     // No payment was waiting: what is left answers an administrative request, nothing to cancel.
-    if (nsu.isEmpty() || !montarRespostaTardia(nsu, valor)) {
+    // A payment whose backup was saved is settled through it: its answer is no late one.
+    if (nsu.isEmpty() || pagamentoGuardado(nsu, valor) || !montarRespostaTardia(nsu, valor)) {
         limparEmEspera();
         return;
     }
@@ -261,8 +281,14 @@ void TTulkTEFDClienteComando::imprimirGerencial(const QStringList& linhas, bool 
 bool TTulkTEFDClienteComando::ProcessarRespostaPagamento(const QString& IndiceFPG_ECF, double Valor) {
     TTulkTEFD& tefd = TEFD();
     Resp().setIndiceFPG_ECF(IndiceFPG_ECF);
-    CopiarRespostaOuDesfazer();
+    try {
+        CopiarRespostaOuDesfazer();
+    } catch (...) {
+        descartarResposta();  // the operator was told to cancel it at the manager
+        throw;
+    }
     depoisDoBackup();
+    descartarResposta();
     std::unique_ptr<TTulkTEFDResp> copia = novaResposta();
     copia->Assign(Resp());
     TTulkTEFDResp* pendente = copia.get();
