@@ -1,5 +1,6 @@
 #include "tef/clients/TulkTEFDCliSiTef.h"
 #include "tests/support/TempDir.h"
+#include "tests/tef/core/KillPointFiles.h"
 #include "tests/tef/core/NoBackupFiles.h"
 
 #include <gtest/gtest.h>
@@ -458,4 +459,35 @@ TEST_F(CliSiTefTest, ApprovedPaymentWhoseBackupCannotBeSavedIsUndone) {
     EXPECT_TRUE(chamadas("Finaliza")[0].startsWith("Finaliza|0|77|")) << chamadas("Finaliza")[0].toStdString();
     EXPECT_TRUE(tef->RespostasPendentes().isEmpty());
     EXPECT_TRUE(QDir(path("TEF")).entryList({"Tulk_*.tef"}, QDir::Files).isEmpty());
+}
+
+// From the library's first record of an approval (its authorisation code) on, a kill at any
+// step leaves the payment on the disk: each backup taken in the command loop and the payment's
+// own replace the one before, never follow its deletion. The next start, with the receipt
+// still open, undoes it once and keeps nothing.
+TEST_F(CliSiTefTest, AKillAtAnyStepOnceTheApprovalBeganLeavesItToUndo) {
+    tef->setAutoFinalizarCupom(false);
+    iniciar();
+    script("INICIA|10000\n0|133|0|0|998877\n0|134|0|0|123456\n0|952|0|0|998877\n0|156|0|0|REDECARD\n"
+           "0|121|0|0|VIA 1\nFIM|0\n");
+    auto backups = [this] { return QDir(path("TEF")).entryList({"Tulk_*.tef"}, QDir::Files); };
+    KillPointFiles<> files(path(), {"TEF"}, [&] { return !backups().isEmpty(); });
+    tef::setFileSystem(&files);
+    const bool aprovada = tef->CRT(50, QStringLiteral("03"), QStringLiteral("555"));
+    tef::setFileSystem(nullptr);
+    ASSERT_TRUE(aprovada);
+    ASSERT_GT(files.pontos.size(), 3);
+    for (const auto& ponto : files.pontos) {
+        SCOPED_TRACE(ponto.passo.toStdString());
+        files.restaurar(ponto);
+        tef.reset();
+        criar();
+        QFile::remove(path("chamadas.txt"));
+        estado = QStringLiteral("P");
+        iniciar();
+        const QStringList finaliza = chamadas("Finaliza");
+        ASSERT_EQ(finaliza.size(), 1);
+        EXPECT_TRUE(finaliza.first().startsWith("Finaliza|0|555|")) << finaliza.first().toStdString();
+        EXPECT_EQ(backups(), QStringList());
+    }
 }
