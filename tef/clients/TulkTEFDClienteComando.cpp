@@ -88,7 +88,7 @@ void TTulkTEFDClienteComando::descartarResposta() {
     limparEmEspera();
 }
 
-bool TTulkTEFDClienteComando::pagamentoGuardado(const QString& nsu, double valor) {
+bool TTulkTEFDClienteComando::pagamentoGuardado(const TTulkTEFDResp& pagamento) {
     for (const QString& arquivo : listarBackups()) {
         const std::unique_ptr<TTulkTEFDResp> r = novaResposta();
         try {
@@ -96,7 +96,9 @@ bool TTulkTEFDClienteComando::pagamentoGuardado(const QString& nsu, double valor
         } catch (const std::exception&) {
             continue;
         }
-        if (trimBlanksAndControls(r->NSU) == trimBlanksAndControls(nsu) && centavos(r->ValorTotal) == centavos(valor))
+        if (trimBlanksAndControls(r->NSU) == trimBlanksAndControls(pagamento.NSU) &&
+            centavos(r->ValorTotal) == centavos(pagamento.ValorTotal) &&
+            r->ImagemComprovante1aVia == pagamento.ImagemComprovante1aVia)
             return true;
     }
     return false;
@@ -117,8 +119,13 @@ void TTulkTEFDClienteComando::acertarRespostaTardia() {
     }
     Resp().Clear();
     // No payment was waiting: what is left answers an administrative request, nothing to cancel.
+    if (nsu.isEmpty() || !montarRespostaTardia(nsu, valor)) {
+        limparEmEspera();
+        return;
+    }
     // A payment whose backup was saved is settled through it: its answer is no late one.
-    if (nsu.isEmpty() || pagamentoGuardado(nsu, valor) || !montarRespostaTardia(nsu, valor)) {
+    if (pagamentoGuardado(*respostaAtual())) {
+        Resp().Clear();
         limparEmEspera();
         return;
     }

@@ -91,8 +91,8 @@ private:
     void acertarRespostaTardia();
     QString arqEmEspera();
     // Whether a backup of this client already holds the payment (its own, saved before a crash
-    // let the answer files go).
-    bool pagamentoGuardado(const QString& nsu, double valor);
+    // let the answer files go): same NSU, amount and voucher.
+    bool pagamentoGuardado(const TTulkTEFDResp& pagamento);
 
     // The payment awaiting its answer (see guardarEmEspera).
     QString fNSUEmEspera;
