@@ -462,32 +462,49 @@ TEST_F(CliSiTefTest, ApprovedPaymentWhoseBackupCannotBeSavedIsUndone) {
 }
 
 // From the library's first record of an approval (its authorisation code) on, a kill at any
-// step leaves the payment on the disk: each backup taken in the command loop and the payment's
-// own replace the one before, never follow its deletion. The next start, with the receipt
-// still open, undoes it once and keeps nothing.
-TEST_F(CliSiTefTest, AKillAtAnyStepOnceTheApprovalBeganLeavesItToUndo) {
-    tef->setAutoFinalizarCupom(false);
-    iniciar();
-    script("INICIA|10000\n0|133|0|0|998877\n0|134|0|0|123456\n0|952|0|0|998877\n0|156|0|0|REDECARD\n"
-           "0|121|0|0|VIA 1\nFIM|0\n");
-    auto backups = [this] { return QDir(path("TEF")).entryList({"Tulk_*.tef"}, QDir::Files); };
-    KillPointFiles<> files(path(), {"TEF"}, [&] { return !backups().isEmpty(); });
-    tef::setFileSystem(&files);
-    const bool aprovada = tef->CRT(50, QStringLiteral("03"), QStringLiteral("555"));
-    tef::setFileSystem(nullptr);
-    ASSERT_TRUE(aprovada);
-    ASSERT_GT(files.pontos.size(), 3);
-    for (const auto& ponto : files.pontos) {
-        SCOPED_TRACE(ponto.passo.toStdString());
-        files.restaurar(ponto);
+// step leaves the transaction on the disk: each backup taken in the command loop and the one of
+// the function's success step replace the one before, never follow its deletion. The next
+// start, with the receipt still open, settles it once (a payment undone; a report confirmed
+// again once its confirmation was on its way) and keeps nothing.
+TEST_F(CliSiTefTest, AKillAtAnyStepOnceTheApprovalBeganLeavesItToSettle) {
+    for (const bool pagamento : {true, false}) {
+        SCOPED_TRACE(pagamento);
         tef.reset();
         criar();
-        QFile::remove(path("chamadas.txt"));
-        estado = QStringLiteral("P");
+        tef->setAutoFinalizarCupom(false);
+        estado = pagamento ? QStringLiteral("P") : QStringLiteral("L");
         iniciar();
-        const QStringList finaliza = chamadas("Finaliza");
-        ASSERT_EQ(finaliza.size(), 1);
-        EXPECT_TRUE(finaliza.first().startsWith("Finaliza|0|555|")) << finaliza.first().toStdString();
-        EXPECT_EQ(backups(), QStringList());
+        script("INICIA|10000\n0|133|0|0|998877\n0|134|0|0|123456\n0|952|0|0|998877\n0|156|0|0|REDECARD\n"
+               "0|121|0|0|VIA 1\nFIM|0\n");
+        QFile::remove(path("chamadas.txt"));
+        auto backups = [this] { return QDir(path("TEF")).entryList({"Tulk_*.tef"}, QDir::Files); };
+        KillPointFiles<> files(path(), {"TEF"}, [&] { return !backups().isEmpty(); },
+                               [this] { return chamadas("Finaliza").join(' '); });
+        tef::setFileSystem(&files);
+        const bool aprovada = pagamento ? tef->CRT(50, QStringLiteral("03"), QStringLiteral("555")) : tef->ADM();
+        tef::setFileSystem(nullptr);
+        ASSERT_TRUE(aprovada);
+        ASSERT_GT(files.pontos.size(), 3);
+        const QString documento = pagamento ? QStringLiteral("555") : QStringLiteral("101112");  // the time
+        for (const auto& ponto : files.pontos) {
+            SCOPED_TRACE(ponto.passo.toStdString());
+            files.restaurar(ponto);
+            tef.reset();
+            criar();
+            QFile::remove(path("chamadas.txt"));
+            estado = QStringLiteral("P");
+            iniciar();
+            const QStringList finaliza = chamadas("Finaliza");
+            EXPECT_EQ(backups(), QStringList());
+            // Settled already before the kill: at most confirmed again.
+            if (!ponto.nota.isEmpty()) {
+                EXPECT_LE(finaliza.size(), 1);
+                continue;
+            }
+            ASSERT_EQ(finaliza.size(), 1);
+            // A payment is undone; a report, marked when its confirmation was on its way, may be confirmed.
+            if (pagamento) EXPECT_EQ(finaliza.first().section('|', 1, 1), "0");
+            EXPECT_EQ(finaliza.first().section('|', 2, 2), documento);
+        }
     }
 }

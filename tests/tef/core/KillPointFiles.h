@@ -18,10 +18,12 @@ public:
     struct Ponto {
         QString passo;
         QMap<QString, QByteArray> arquivos;
+        QString nota;  // what `anotar` said at the point (what else had happened by then)
     };
 
-    KillPointFiles(QString raiz, QStringList pastas, std::function<bool()> armar)
-        : raiz_(std::move(raiz)), pastas_(std::move(pastas)), armar_(std::move(armar)) {}
+    KillPointFiles(QString raiz, QStringList pastas, std::function<bool()> armar,
+                   std::function<QString()> anotar = {})
+        : raiz_(std::move(raiz)), pastas_(std::move(pastas)), armar_(std::move(armar)), anotar_(std::move(anotar)) {}
 
     void write(const QString& name, const QByteArray& bytes) override {
         Base::write(name, bytes);
@@ -62,7 +64,7 @@ private:
     void depois(const QString& passo) {
         if (!armado_) armado_ = armar_();
         if (!armado_) return;
-        Ponto p{passo, {}};
+        Ponto p{passo, {}, anotar_ ? anotar_() : QString()};
         for (const QString& pasta : pastas_) {
             QDirIterator it(raiz_ + pasta, QDir::Files, QDirIterator::Subdirectories);
             while (it.hasNext()) {
@@ -77,5 +79,6 @@ private:
     QString raiz_;
     QStringList pastas_;
     std::function<bool()> armar_;
+    std::function<QString()> anotar_;
     bool armado_ = false;
 };
