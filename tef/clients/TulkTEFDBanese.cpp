@@ -135,12 +135,14 @@ bool TTulkTEFDBanese::enviarComando(int opcao, double valor, const QString& nsu)
         if (esperarArquivo(fArqSTS, tefd.ArqSTS(), true, [this] { tef::fileSystem().remove(fArqSTS); }))
             esperarArquivo(fArqResp, tefd.ArqResp(), false);
         const QList<QByteArray> linhas = lerLinhas(fArqResp);
-        limparEmEspera();
         // An empty answer has no code to read: the manager's file is broken, not a refusal.
-        if (linhas.isEmpty())
+        if (linhas.isEmpty()) {
+            limparEmEspera();
             throw ETulkTEFDArquivo(QStringLiteral("Arquivo de resposta vazio:") + CRLF + fArqResp);
+        }
         const QByteArray& primeira = linhas.first();
         if (primeira.mid(18, 2) != "00") {
+            limparEmEspera();
             tef::fileSystem().remove(fArqResp);
             tefd.DoExibeMsg(opmOK, codec::fromAnsi(primeira.mid(kInicioMensagem)));
         } else {
@@ -148,8 +150,8 @@ bool TTulkTEFDBanese::enviarComando(int opcao, double valor, const QString& nsu)
             for (const QByteArray& l : linhas) copia += l + "\r\n";
             // The payment's copy is what its response is built from: a crash leaves it whole.
             tef::fileSystem().save(opcao == 3 ? fArqRespMovBkp : fArqRespBkp, copia);
-            tef::fileSystem().remove(fArqSTS);
-            tef::fileSystem().remove(fArqResp);
+            // A payment's answer stays, with its waiting record, until its backup is saved.
+            if (opcao != 0) descartarResposta();
             if (opcao == 2) CNF(QString(), QString(), QString());
             resultado = true;
         }

@@ -6,6 +6,7 @@
 #include "tef/core/TefFiles.h"
 
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -547,13 +548,14 @@ int TTulkTEFDCliSiTef::ContinuarFuncaoSiTef() {
             fimDaEspera();
         } catch (...) {
         }
-        if (!fArqBackUp.isEmpty() && tef::fileSystem().exists(fArqBackUp)) tef::fileSystem().remove(fArqBackUp);
+        apagarBackupDaFuncao();
         tefd.BloquearMouseTeclado(false);
         Resp().ConteudoToProperty();
         setAguardandoResposta(false);
         throw;
     }
-    if (!fArqBackUp.isEmpty() && tef::fileSystem().exists(fArqBackUp)) tef::fileSystem().remove(fArqBackUp);
+    // An approved function's backup stays until the backup of its success step replaces it.
+    if (sts != 0) apagarBackupDaFuncao();
     tefd.BloquearMouseTeclado(false);
     if (LogDebug) GravaLog(codec::fromAnsi(Resp().Conteudo().Texto()));
     Resp().ConteudoToProperty();
@@ -698,18 +700,24 @@ void TTulkTEFDCliSiTef::FinalizarTransacao(bool Confirma, const QString& Documen
     }
 }
 
+// The function's earlier backup is replaced in one step, never deleted first: until the new
+// one is on the disk it is the only record of the approval.
 QString TTulkTEFDCliSiTef::CopiarResposta() {
-    if (!fArqBackUp.trimmed().isEmpty()) {
-        if (tef::fileSystem().exists(fArqBackUp) && !tef::fileSystem().remove(fArqBackUp))
-            throw ETulkTEFDArquivo(QStringLiteral("Não foi possivel apagar o arquivo \"%1\" de backup!").arg(fArqBackUp));
-        fArqBackUp.clear();
-    }
+    const QString anterior = std::exchange(fArqBackUp, QString()).trimmed();
+    if (!anterior.isEmpty() && tef::fileSystem().exists(anterior)) return salvarBackup(anterior);
     return TTulkTEFDClass::CopiarResposta();
+}
+
+void TTulkTEFDCliSiTef::apagarBackupDaFuncao() {
+    const QString arquivo = std::exchange(fArqBackUp, QString());
+    if (!arquivo.isEmpty() && tef::fileSystem().exists(arquivo)) tef::fileSystem().remove(arquivo);
 }
 
 void TTulkTEFDCliSiTef::ProcessarResposta() {
     GravaLog(Name() + QStringLiteral(" ProcessarResposta: ") + Req().Header());
     TEFD().setEstadoResp(respProcessando);
+    // Without a voucher, or without backups, nothing replaces the command loop's backup.
+    if (Resp().QtdLinhasComprovante <= 0 || !SalvarBackups) apagarBackupDaFuncao();
     if (Resp().QtdLinhasComprovante <= 0) return;
     // The report goes through the pending list alone; the sale's earlier cards wait aside.
     TTulkTEFDRespostasPendentes& pendentes = TEFD().RespostasPendentes();

@@ -103,6 +103,8 @@ private:
     QString recebido(const QByteArray& dados) const;
     bool executar(int Funcao, const QString& Header, const QString& Restricoes, const QString& Documento,
                   double Valor);
+    // Deletes the backup taken in the command loop, when nothing is to replace it.
+    void apagarBackupDaFuncao();
 
     QStringList fParametrosAdicionais;
     QString fDocumentoFiscal;

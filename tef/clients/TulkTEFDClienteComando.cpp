@@ -83,6 +83,27 @@ void TTulkTEFDClienteComando::limparEmEspera() {
     tef::fileSystem().remove(arqEmEspera());
 }
 
+void TTulkTEFDClienteComando::descartarResposta() {
+    for (const QString& nome : {fArqSTS, fArqResp}) tef::fileSystem().remove(nome);
+    limparEmEspera();
+}
+
+bool TTulkTEFDClienteComando::pagamentoGuardado(const TTulkTEFDResp& pagamento) {
+    for (const QString& arquivo : listarBackups()) {
+        const std::unique_ptr<TTulkTEFDResp> r = novaResposta();
+        try {
+            r->LeArquivo(arquivo);
+        } catch (const std::exception&) {
+            continue;
+        }
+        if (trimBlanksAndControls(r->NSU) == trimBlanksAndControls(pagamento.NSU) &&
+            centavos(r->ValorTotal) == centavos(pagamento.ValorTotal) &&
+            r->ImagemComprovante1aVia == pagamento.ImagemComprovante1aVia)
+            return true;
+    }
+    return false;
+}
+
 void TTulkTEFDClienteComando::acertarRespostaTardia() {
     QString nsu = fNSUEmEspera;
     double valor = fValorEmEspera;
@@ -99,6 +120,12 @@ void TTulkTEFDClienteComando::acertarRespostaTardia() {
     Resp().Clear();
     // No payment was waiting: what is left answers an administrative request, nothing to cancel.
     if (nsu.isEmpty() || !montarRespostaTardia(nsu, valor)) {
+        limparEmEspera();
+        return;
+    }
+    // A payment whose backup was saved is settled through it: its answer is no late one.
+    if (pagamentoGuardado(*respostaAtual())) {
+        Resp().Clear();
         limparEmEspera();
         return;
     }
@@ -261,8 +288,14 @@ void TTulkTEFDClienteComando::imprimirGerencial(const QStringList& linhas, bool 
 bool TTulkTEFDClienteComando::ProcessarRespostaPagamento(const QString& IndiceFPG_ECF, double Valor) {
     TTulkTEFD& tefd = TEFD();
     Resp().setIndiceFPG_ECF(IndiceFPG_ECF);
-    CopiarRespostaOuDesfazer();
+    try {
+        CopiarRespostaOuDesfazer();
+    } catch (...) {
+        descartarResposta();  // the operator was told to cancel it at the manager
+        throw;
+    }
     depoisDoBackup();
+    descartarResposta();
     std::unique_ptr<TTulkTEFDResp> copia = novaResposta();
     copia->Assign(Resp());
     TTulkTEFDResp* pendente = copia.get();

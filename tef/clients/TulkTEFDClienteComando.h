@@ -58,6 +58,9 @@ protected:
     // too, so that an answer found after a crash is told with its NSU and amount.
     void guardarEmEspera(const QString& nsu, double valor);
     void limparEmEspera();
+    // Deletes the payment's answer files and its waiting record: called once its backup is on
+    // the disk, as until then they are all that holds the approval.
+    void descartarResposta();
     // Sleeps and polls the application until the file exists, it interrupts, or the component's
     // longest wait for a response has passed; with marcar the waiting flag is set meanwhile,
     // and aoChegar runs before it is cleared. False when the wait was stopped.
@@ -87,6 +90,9 @@ private:
     // A late approval is kept as a backup to undo, and the operator is told to cancel it.
     void acertarRespostaTardia();
     QString arqEmEspera();
+    // Whether a backup of this client already holds the payment (its own, saved before a crash
+    // let the answer files go): same NSU, amount and voucher.
+    bool pagamentoGuardado(const TTulkTEFDResp& pagamento);
 
     // The payment awaiting its answer (see guardarEmEspera).
     QString fNSUEmEspera;

@@ -97,17 +97,18 @@ bool TTulkTEFDTicketCar::enviarRequisicao(const QString& header, double valor, c
             throw ETulkTEFDErro(QStringLiteral("Erro ao executar o programa:") + CRLF + fGPExeName);
         esperarArquivo(fArqSTS, tefd.ArqSTS(), true);
         fStatus.LeArquivo(fArqSTS);
-        limparEmEspera();
         if (fStatus.LeInformacao(517, 0).AsInteger() != 0) {
+            limparEmEspera();
             tef::fileSystem().remove(fArqSTS);
             tefd.DoExibeMsg(opmOK, fStatus.LeInformacao(517, 1).AsString());
             fStatus.Clear();
         } else if (!tef::fileSystem().exists(fArqResp)) {
+            limparEmEspera();
             fStatus.Clear();
         } else {
             fResposta.LeArquivo(fArqResp);
-            tef::fileSystem().remove(fArqSTS);
-            tef::fileSystem().remove(fArqResp);
+            // A payment's approval is final at the manager: its files stay until its backup is saved.
+            if (header != QLatin1String("CRT")) descartarResposta();
             resultado = true;
         }
     } catch (...) {

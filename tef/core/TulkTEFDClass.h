@@ -491,6 +491,9 @@ protected:
     void avisarReimpressao(TTulkTEFDRespostasPendentes& confirmados, const QString& nsus);
     // The first free backup name of this client.
     QString novoNomeBackup() const;
+    // Saves the component's current response as the backup `nome` (replacing a file of that
+    // name in one step) and returns the name.
+    QString salvarBackup(const QString& nome);
     // An answer found in the response file outside its wait: when it approves a transaction that
     // neither the sale nor a backup holds, it is kept as a backup to undo; then the file goes.
     // The transaction whose CNF or NCN starts now (emAcerto) is settled by that request instead.

@@ -791,8 +791,9 @@ QString TTulkTEFDClass::novoNomeBackup() const {
     }
 }
 
-QString TTulkTEFDClass::CopiarResposta() {
-    const QString nome = novoNomeBackup();
+QString TTulkTEFDClass::CopiarResposta() { return salvarBackup(novoNomeBackup()); }
+
+QString TTulkTEFDClass::salvarBackup(const QString& nome) {
     TTulkTEFDResp& atual = fTEFD->Resp();
     fTEFD->TEF().GravaLog(fTEFD->Name() + QStringLiteral(" CopiarResposta: ") + atual.Header + QStringLiteral(" - ") +
                           QString::number(atual.ID) + QStringLiteral(" Arq: ") + nome);

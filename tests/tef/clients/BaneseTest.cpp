@@ -3,6 +3,7 @@
 #include "fiscal/util/TulkUtil.h"
 #include "ClienteFixture.h"
 #include "tests/tef/core/RecordingFiles.h"
+#include "tests/tef/core/KillPointFiles.h"
 
 #include <QFile>
 
@@ -75,7 +76,7 @@ protected:
                 EXPECT_EQ(e.message(), QStringLiteral("Requisição anterior não concluida"));
             }
         }
-        sim.passo();
+        simulador->passo();
     }
     void SetUp() override {
         ClienteFixture::SetUp();
@@ -95,6 +96,7 @@ protected:
     int reiniciar() { return ClienteFixture::reiniciar(gpBanese); }
 
     SimuladorBanese sim;
+    SimuladorBanese* simulador = &sim;  // the one answering
     TTulkTEFDBanese* banese = nullptr;
     bool reentrar = false;
 };
@@ -503,4 +505,33 @@ TEST_F(Banese, ALateAdministrativeAnswerIsNoPaymentToCancel) {
     ASSERT_TRUE(tef->CRT(10.50, "03"));
     EXPECT_TRUE(mensagens.isEmpty()) << mensagens.value(0).second.toStdString();
     EXPECT_EQ(backups(), QStringList{"Tulk_Banese_001.tef"});  // the payment's own
+}
+
+// Once the manager has approved, a kill at any step from then on, before or after the payment's
+// confirmation went out, leaves a trace of the approval on the disk: the next start asks the
+// operator about it once, with one backup of it.
+TEST_F(Banese, AKillAtAnyStepAfterTheApprovalLeavesItToTheOperator) {
+    KillPointFiles<SimuladorBanese> files(path(), {"TEF", "bcard"},
+                                          [this] { return existe("bcard/resp/resposta.txt"); });
+    files.resposta = resposta("00", "COMPROVANTE");
+    files.pastaBackup = path("TEF");
+    simulador = &files;
+    tef::setFileSystem(&files);
+    const bool aprovada = tef->CRT(10.50, "03");
+    tef::setFileSystem(&sim);
+    simulador = &sim;
+    ASSERT_TRUE(aprovada);
+    EXPECT_EQ(files.comandos, (QList<QByteArray>{"SP0001TTTTC000000001050\r\n", "CF0000TTTT00\r\n"}));
+    ASSERT_GT(files.pontos.size(), 2);
+    respostaSimNao = 0;  // not cancelled at the manager yet
+    for (const auto& ponto : files.pontos) {
+        SCOPED_TRACE(ponto.passo.toStdString());
+        files.restaurar(ponto);
+        reiniciar();
+        QStringList perguntas;
+        for (const auto& m : mensagens)
+            if (m.first == opmYesNo) perguntas << m.second;
+        EXPECT_EQ(perguntas, QStringList{perguntaCancelada("Banese", "100005", "10,50")});
+        EXPECT_EQ(backups().size(), 1);
+    }
 }

@@ -1,5 +1,6 @@
 #include "tef/clients/TulkTEFDCliSiTef.h"
 #include "tests/support/TempDir.h"
+#include "tests/tef/core/KillPointFiles.h"
 #include "tests/tef/core/NoBackupFiles.h"
 
 #include <gtest/gtest.h>
@@ -458,4 +459,52 @@ TEST_F(CliSiTefTest, ApprovedPaymentWhoseBackupCannotBeSavedIsUndone) {
     EXPECT_TRUE(chamadas("Finaliza")[0].startsWith("Finaliza|0|77|")) << chamadas("Finaliza")[0].toStdString();
     EXPECT_TRUE(tef->RespostasPendentes().isEmpty());
     EXPECT_TRUE(QDir(path("TEF")).entryList({"Tulk_*.tef"}, QDir::Files).isEmpty());
+}
+
+// From the library's first record of an approval (its authorisation code) on, a kill at any
+// step leaves the transaction on the disk: each backup taken in the command loop and the one of
+// the function's success step replace the one before, never follow its deletion. The next
+// start, with the receipt still open, settles it once (a payment undone; a report confirmed
+// again once its confirmation was on its way) and keeps nothing.
+TEST_F(CliSiTefTest, AKillAtAnyStepOnceTheApprovalBeganLeavesItToSettle) {
+    for (const bool pagamento : {true, false}) {
+        SCOPED_TRACE(pagamento);
+        tef.reset();
+        criar();
+        tef->setAutoFinalizarCupom(false);
+        estado = pagamento ? QStringLiteral("P") : QStringLiteral("L");
+        iniciar();
+        script("INICIA|10000\n0|133|0|0|998877\n0|134|0|0|123456\n0|952|0|0|998877\n0|156|0|0|REDECARD\n"
+               "0|121|0|0|VIA 1\nFIM|0\n");
+        QFile::remove(path("chamadas.txt"));
+        auto backups = [this] { return QDir(path("TEF")).entryList({"Tulk_*.tef"}, QDir::Files); };
+        KillPointFiles<> files(path(), {"TEF"}, [&] { return !backups().isEmpty(); },
+                               [this] { return chamadas("Finaliza").join(' '); });
+        tef::setFileSystem(&files);
+        const bool aprovada = pagamento ? tef->CRT(50, QStringLiteral("03"), QStringLiteral("555")) : tef->ADM();
+        tef::setFileSystem(nullptr);
+        ASSERT_TRUE(aprovada);
+        ASSERT_GT(files.pontos.size(), 3);
+        const QString documento = pagamento ? QStringLiteral("555") : QStringLiteral("101112");  // the time
+        for (const auto& ponto : files.pontos) {
+            SCOPED_TRACE(ponto.passo.toStdString());
+            files.restaurar(ponto);
+            tef.reset();
+            criar();
+            QFile::remove(path("chamadas.txt"));
+            estado = QStringLiteral("P");
+            iniciar();
+            const QStringList finaliza = chamadas("Finaliza");
+            EXPECT_EQ(backups(), QStringList());
+            // Settled already before the kill: at most confirmed again.
+            if (!ponto.nota.isEmpty()) {
+                EXPECT_LE(finaliza.size(), 1);
+                continue;
+            }
+            ASSERT_EQ(finaliza.size(), 1);
+            // A payment is undone; a report, marked when its confirmation was on its way, may be confirmed.
+            if (pagamento) EXPECT_EQ(finaliza.first().section('|', 1, 1), "0");
+            EXPECT_EQ(finaliza.first().section('|', 2, 2), documento);
+        }
+    }
 }

@@ -3,6 +3,7 @@
 #include "ClienteFixture.h"
 #include "tests/tef/core/RecordingFiles.h"
 #include "tests/tef/core/NoBackupFiles.h"
+#include "tests/tef/core/KillPointFiles.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -340,4 +341,29 @@ TEST_F(TicketCar, ALateAdministrativeAnswerIsNoPaymentToCancel) {
     ASSERT_TRUE(tef->CRT(25.00, "04"));
     EXPECT_TRUE(mensagens.isEmpty()) << mensagens.value(0).second.toStdString();
     EXPECT_EQ(backups("TicketCar"), QStringList{"Tulk_TicketCar_001.tef"});
+}
+
+// Once the manager has approved, the approval is final there: a kill at any step from then on
+// leaves a trace of it on the disk, and the next start asks the operator about it once, with
+// one backup of it.
+TEST_F(TicketCar, AKillAtAnyStepAfterTheApprovalLeavesItToTheOperator) {
+    KillPointFiles<> files(path(), {"TEF", "TCS/RX", "TCS/TX"}, [this] { return QFile::exists(path("TCS/RX/INTTCS.RET")); });
+    sim.resposta = "514-000 = 1\r\n515-001 = \"OK\"\r\n";
+    tef::setFileSystem(&files);
+    const bool aprovada = tef->CRT(25.00, "04");
+    tef::setFileSystem(nullptr);
+    ASSERT_TRUE(aprovada);
+    ASSERT_GT(files.pontos.size(), 2);
+    esperarProgramas();
+    respostaSimNao = 0;  // not cancelled at the manager yet
+    for (const auto& ponto : files.pontos) {
+        SCOPED_TRACE(ponto.passo.toStdString());
+        files.restaurar(ponto);
+        reiniciar(gpTicketCar);
+        QStringList perguntas;
+        for (const auto& m : mensagens)
+            if (m.first == opmYesNo) perguntas << m.second;
+        EXPECT_EQ(perguntas, QStringList{perguntaCancelada("TicketCar", "100005", "25,00")});
+        EXPECT_EQ(backups("TicketCar").size(), 1);
+    }
 }
