@@ -503,7 +503,9 @@ TEST_F(CliSiTefTest, AKillAtAnyStepOnceTheApprovalBeganLeavesItToSettle) {
             }
             ASSERT_EQ(finaliza.size(), 1);
             // A payment is undone; a report, marked when its confirmation was on its way, may be confirmed.
-            if (pagamento) EXPECT_EQ(finaliza.first().section('|', 1, 1), "0");
+            if (pagamento) {
+                EXPECT_EQ(finaliza.first().section('|', 1, 1), "0");
+            }
             EXPECT_EQ(finaliza.first().section('|', 2, 2), documento);
         }
     }
