@@ -13,7 +13,9 @@
 //   6 to 22 the compact NFC-e with `count` occurrences of each other repeated group of the
 //     layout (see Groups), nested ones too: vol with ten lacres each, DI with ten adi each;
 //   90 a file of `count` documents, some without a declaration, some with a byte order mark;
-//   91 the compact NFC-e whose infCpl holds `count` kilobytes, half of them entities.
+//   91 the compact NFC-e whose infCpl holds `count` kilobytes, half of them entities;
+//   92 to 95 the compact NFC-e with `count` attributes, nested elements, characters of a tag
+//     name or namespaces (see withDimension).
 #include <benchmark/benchmark.h>
 #include <libxml/parser.h>
 
@@ -216,6 +218,34 @@ QByteArray withLongText(int count) {
     return doc.replace("Fonte IBPT</infCpl>", "Fonte IBPT" + text + "</infCpl>");
 }
 
+// The compact NFC-e with `count` of one of the other dimensions of a text put in: 92 attributes
+// on the document's element, 93 unknown elements nested inside one another, 94 characters of
+// one unknown tag name, 95 namespace prefixes declared and used.
+QByteArray withDimension(int shape, int count) {
+    QByteArray doc = compact(sharedNfce());
+    QByteArray text;
+    switch (shape) {
+    case 92:
+        for (int i = 0; i < count; ++i) text += " a" + QByteArray::number(i) + "=\"v&amp;" + QByteArray::number(i) + "\"";
+        return doc.replace("<infNFe ", "<infNFe" + text + " ");
+    case 93:
+        for (int i = 0; i < count; ++i) text += "<g>";
+        for (int i = 0; i < count; ++i) text += "</g>";
+        break;
+    case 94: {
+        const QByteArray name(count, 'x');
+        text = "<" + name + ">t</" + name + ">";
+        break;
+    }
+    default:
+        for (int i = 0; i < count; ++i) {
+            const QByteArray p = "p" + QByteArray::number(i);
+            text += "<" + p + ":x xmlns:" + p + "=\"urn:" + p + "\">t</" + p + ":x>";
+        }
+    }
+    return doc.replace("</infCpl>", "</infCpl>" + text);
+}
+
 // The documents of the shape, each as its own bytes.
 std::vector<QByteArray> documents(const benchmark::State& state) {
     const int shape = int(state.range(0));
@@ -226,6 +256,10 @@ std::vector<QByteArray> documents(const benchmark::State& state) {
     case 5: return std::vector<QByteArray>(size_t(count), compact(sharedNfce()));
     case 90: return mixedDocuments(count);
     case 91: return {withLongText(count)};
+    case 92:
+    case 93:
+    case 94:
+    case 95: return {withDimension(shape, count)};
     default: return {withGroups(shape, count)};
     }
 }
@@ -332,6 +366,9 @@ static void otherShapes(benchmark::internal::Benchmark* b) {
     b->ArgNames({"shape", "count"});
     for (int shape = 6; shape <= 22; ++shape) b->Args({shape, 1000})->Args({shape, 4000});
     b->Args({90, 250})->Args({90, 1000})->Args({91, 100})->Args({91, 400});
+    for (int shape = 92; shape <= 95; ++shape) b->Args({shape, 5000})->Args({shape, 20000});
+    // Files of 5 and 20 MB.
+    b->Args({5, 3300})->Args({5, 13200})->Args({91, 5000})->Args({91, 20000});
 }
 BENCHMARK(BM_LerXml)->Apply(otherShapes);
 BENCHMARK(BM_LoadFromString)->Apply(otherShapes);
