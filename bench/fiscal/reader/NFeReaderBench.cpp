@@ -10,8 +10,9 @@
 //   1 the same, compact, without the blanks between tags, as the tax authorities give it out;
 //   2 the compact NFC-e with `count` volumes, 3 with `count` observations, 4 with `count` payments;
 //   5 a file of `count` compact NFC-e, one after the other;
-//   6 to 22 the compact NFC-e with `count` occurrences of each other repeated group of the
+//   6 to 24 the compact NFC-e with `count` occurrences of each other repeated group of the
 //     layout (see Groups), nested ones too: vol with ten lacres each, DI with ten adi each;
+//     23 and 24 volumes and observations each on a line of its own;
 //   90 a file of `count` documents, some without a declaration, some with a byte order mark;
 //   91 the compact NFC-e whose infCpl holds `count` kilobytes, half of them entities;
 //   92 to 95 the compact NFC-e with `count` attributes, nested elements, characters of a tag
@@ -181,6 +182,13 @@ const Group Groups[] = {
          QByteArray d = "<DI><nDI>" + n + "</nDI><dDI>2017-04-01</dDI><cExportador>X</cExportador>";
          for (int i = 0; i < 10; ++i) d += "<adi><nAdicao>" + n + "</nAdicao><cFabricante>F</cFabricante></adi>";
          return d + "</DI>";
+     }},
+    // 23 vol and 24 obsCont, each on a line of its own, as an indented document writes them
+    {"<modFrete>9</modFrete></transp>", "<modFrete>9</modFrete>%\n</transp>",
+     [](const QByteArray& n) -> QByteArray { return "\n    <vol><qVol>" + n + "</qVol><esp>CAIXA</esp></vol>"; }},
+    {"</infCpl>", "</infCpl>%\n",
+     [](const QByteArray& n) -> QByteArray {
+         return "\n    <obsCont xCampo=\"c" + n + "\"><xTexto>texto " + n + "</xTexto></obsCont>";
      }},
 };
 
@@ -364,7 +372,7 @@ BENCHMARK(BM_LoadFromFile)->SHAPES;
 // Every other repeated group and input dimension, at two sizes four times apart.
 static void otherShapes(benchmark::internal::Benchmark* b) {
     b->ArgNames({"shape", "count"});
-    for (int shape = 6; shape <= 22; ++shape) b->Args({shape, 1000})->Args({shape, 4000});
+    for (int shape = 6; shape <= 24; ++shape) b->Args({shape, 1000})->Args({shape, 4000});
     b->Args({90, 250})->Args({90, 1000})->Args({91, 100})->Args({91, 400});
     for (int shape = 92; shape <= 95; ++shape) b->Args({shape, 5000})->Args({shape, 20000});
     // Files of 5 and 20 MB.
