@@ -378,5 +378,6 @@ static void otherShapes(benchmark::internal::Benchmark* b) {
     // Files of 5 and 20 MB.
     b->Args({5, 3300})->Args({5, 13200})->Args({91, 5000})->Args({91, 20000});
 }
+BENCHMARK(BM_LibXml2Dom)->Apply(otherShapes);
 BENCHMARK(BM_LerXml)->Apply(otherShapes);
 BENCHMARK(BM_LoadFromString)->Apply(otherShapes);
