@@ -274,31 +274,43 @@ QByteArray TLeitor::extrai(int level, QByteArrayView inicio, QByteArrayView fim,
     };
 
     // The occurrence skip only knows the plain end tag. A loop asks for occurrence i after
-    // i - 1: the skip goes on from where the last one ended, not from the start.
+    // i - 1: the skip goes on from where the last one was found, not from the start, and
+    // searches from that occurrence's start tag, where the last searches of its end tag
+    // went on from, so that the index's searches only go forward.
     Ocorrencia& ultima = ocorrencias_[size_t(level)];
     int i = 1;
-    if (item > 1 && ultima.item > 1 && ultima.item <= item && ultima.fonte.constData() == source.constData() &&
-        ultima.fonte.size() == source.size() && ultima.fim == fim) {
+    qsizetype desde = 0;  // no plain end tag lies in [lo, lo + desde)
+    if (item > 1 && ultima.item >= 1 && ultima.item <= item && ultima.fonte.constData() == source.constData() &&
+        ultima.fonte.size() == source.size() && QByteArrayView(ultima.fim) == fim) {
         i = ultima.item;
         lo = ultima.inicio;
+        desde = ultima.desde;
     }
-    for (; i < item; ++i) lo += qMin(find(endTag, ">") + len + 3, hi - lo);
-    if (item > 1) {
-        ultima.fonte = source;
-        if (ultima.fim != fim) ultima.fim = fim.toByteArray();
-        ultima.item = item;
-        ultima.inicio = lo;
+    for (; i < item; ++i) {
+        lo += desde;
+        qsizetype p = find(endTag, ">");
+        lo -= desde;
+        if (p >= 0) p += desde;
+        lo += qMin(p + len + 3, hi - lo);
+        desde = 0;
     }
-
     // Most groups asked for are absent: without a start tag anywhere, none lies before the limit.
     if (index && ((chave && !index->mayContain(chave->hash())) || find(TagForm{false, inicio}, "> :") < 0))
         return QByteArray();
 
     // The start tag counts only up to the first end tag and one more character.
-    hi = lo + qMin(find(endTag, ">:") + 1 + len + 3, hi - lo);
+    const qsizetype primeiroFim = find(endTag, ">:");
+    hi = lo + qMin(primeiroFim + 1 + len + 3, hi - lo);
 
     const qsizetype s = find(TagForm{false, inicio}, "> :");
     if (s < 0) return QByteArray();
+    // Up to the first end tag found there is no plain one: when that one is no plain one,
+    // there is none at all.
+    ultima.fonte = source;
+    if (QByteArrayView(ultima.fim) != fim) ultima.fim.assign(fim.data(), size_t(fim.size()));
+    ultima.item = item;
+    ultima.inicio = lo;
+    ultima.desde = primeiroFim < 0 ? s : qMin(s, primeiroFim);
     lo += s;
 
     const qsizetype b = find(endTag, ">:");

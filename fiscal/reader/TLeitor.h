@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "fiscal/codes/qznConversao.h"
 #include "fiscal/reader/TagIndex.h"
@@ -147,13 +148,14 @@ private:
     mutable size_t nextIndex_ = 2;
     mutable size_t lastUsed_ = 0;  // the slot of the index indexOf gave last
     std::array<size_t, MaxNivel + 1> nivelSlot_{};  // where each level's index was kept
-    // Where the last occurrence asked for at each level begins its search: held with the
-    // fragment searched, which it keeps alive so that no other text can take its place.
+    // Where the last occurrence found at each level was searched from: held with the fragment
+    // searched, which it keeps alive so that no other text can take its place.
     struct Ocorrencia {
         QByteArray fonte;
-        QByteArray fim;
+        std::string fim;  // short names need no allocation
         int item = 0;
         qsizetype inicio = 0;
+        qsizetype desde = 0;  // where its start tag lies past inicio, no plain end tag before it
     };
     std::array<Ocorrencia, MaxNivel + 1> ocorrencias_{};
 };

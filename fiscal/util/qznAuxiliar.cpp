@@ -3,7 +3,9 @@
 #include "fiscal/util/TulkValidador.h"
 #include "platform/Exception.h"
 #include <array>
+#include <iterator>
 #include <memory>
+#include <string_view>
 
 namespace {
 
@@ -294,17 +296,53 @@ QString decodificarReferenciasHex(QString texto)
     return texto;
 }
 
-QString decodificarEntidades(const QString& texto, bool apostrofo)
+// The named entities in two passes over the text, each in place: "&amp;" first, then the
+// others, which may start at an "&" the first pass gave ("&amp;lt;" is "<"). The same as
+// replacing each name in turn over the whole text, without moving the rest of the text at
+// every thousand replacements.
+QString decodificarEntidades(QString texto, bool apostrofo)
 {
-    QString out = texto;
-    out.replace(QStringLiteral("&amp;"), QStringLiteral("&"));
-    out.replace(QStringLiteral("&lt;"), QStringLiteral("<"));
-    out.replace(QStringLiteral("&gt;"), QStringLiteral(">"));
-    out.replace(QStringLiteral("&quot;"), QStringLiteral("\""));
-    out.replace(QStringLiteral("&#39;"), QStringLiteral("'"));
-    if (apostrofo)
-        out.replace(QStringLiteral("&apos;"), QStringLiteral("'"));
-    return trimBlanksAndControls(decodificarReferenciasHex(std::move(out)));
+    static constexpr std::u16string_view Amp = u"amp;";
+    struct Nome {
+        std::u16string_view nome;  // after the "&"
+        char16_t valor;
+    };
+    static constexpr Nome Nomes[] = {{u"lt;", u'<'}, {u"gt;", u'>'}, {u"quot;", u'"'}, {u"#39;", u'\''}, {u"apos;", u'\''}};
+    const size_t nomes = apostrofo ? std::size(Nomes) : std::size(Nomes) - 1;
+    auto passo = [&texto](auto&& entidade) {
+        qsizetype r = texto.indexOf(u'&');
+        if (r < 0)
+            return;
+        QChar* t = texto.data();
+        const qsizetype n = texto.size();
+        qsizetype w = r;
+        while (r < n) {
+            if (t[r] == u'&') {
+                const std::u16string_view resto(reinterpret_cast<const char16_t*>(t + r + 1), size_t(n - r - 1));
+                char16_t valor = 0;
+                if (const qsizetype tamanho = entidade(resto, valor)) {
+                    t[w++] = QChar(valor);
+                    r += 1 + tamanho;
+                    continue;
+                }
+            }
+            t[w++] = t[r++];
+        }
+        texto.truncate(w);
+    };
+    passo([](std::u16string_view resto, char16_t& valor) -> qsizetype {
+        valor = u'&';
+        return resto.starts_with(Amp) ? qsizetype(Amp.size()) : 0;
+    });
+    passo([nomes](std::u16string_view resto, char16_t& valor) -> qsizetype {
+        for (size_t i = 0; i < nomes; ++i)
+            if (resto.starts_with(Nomes[i].nome)) {
+                valor = Nomes[i].valor;
+                return qsizetype(Nomes[i].nome.size());
+            }
+        return 0;
+    });
+    return trimBlanksAndControls(decodificarReferenciasHex(std::move(texto)));
 }
 
 }  // namespace

@@ -9,7 +9,14 @@
 //   0 the shared NFC-e, indented, with `count` items (0: as it is);
 //   1 the same, compact, without the blanks between tags, as the tax authorities give it out;
 //   2 the compact NFC-e with `count` volumes, 3 with `count` observations, 4 with `count` payments;
-//   5 a file of `count` compact NFC-e, one after the other.
+//   5 a file of `count` compact NFC-e, one after the other;
+//   6 to 24 the compact NFC-e with `count` occurrences of each other repeated group of the
+//     layout (see Groups), nested ones too: vol with ten lacres each, DI with ten adi each;
+//     23 and 24 volumes and observations each on a line of its own;
+//   90 a file of `count` documents, some without a declaration, some with a byte order mark;
+//   91 the compact NFC-e whose infCpl holds `count` kilobytes, half of them entities;
+//   92 to 95 the compact NFC-e with `count` attributes, nested elements, characters of a tag
+//     name or namespaces (see withDimension).
 #include <benchmark/benchmark.h>
 #include <libxml/parser.h>
 
@@ -67,24 +74,184 @@ QByteArray compact(const QByteArray& doc) {
     return out;
 }
 
-// The compact NFC-e with `count` occurrences of a repeated group put in.
+// A repeated group of the layout: where its occurrences go in the compact NFC-e, and the
+// text of occurrence n. An anchor of "%" puts them in place of the anchor's "%".
+struct Group {
+    const char* anchor;
+    const char* around;  // the anchor's replacement, "%" standing for the occurrences
+    QByteArray (*occurrence)(const QByteArray& n);
+};
+
+constexpr const char* Key = "41170410422724000187650010000000071000012588";
+
+const Group Groups[] = {
+    // 2 vol, 3 obsCont, 4 detPag: as the first benchmarks named them
+    {"<modFrete>9</modFrete></transp>", "<modFrete>9</modFrete>%</transp>",
+     [](const QByteArray& n) -> QByteArray {
+         return "<vol><qVol>" + n + "</qVol><esp>CAIXA</esp><marca>M</marca><nVol>" + n +
+                "</nVol><pesoL>1.500</pesoL><pesoB>1.750</pesoB></vol>";
+     }},
+    {"</infCpl>", "</infCpl>%",
+     [](const QByteArray& n) -> QByteArray {
+         return "<obsCont xCampo=\"c" + n + "\"><xTexto>texto " + n + "</xTexto></obsCont>";
+     }},
+    {"<pag>", "<pag>%",
+     [](const QByteArray&) -> QByteArray {
+         return "<detPag><indPag>0</indPag><tPag>01</tPag><vPag>1.00</vPag></detPag>";
+     }},
+    // 5 is the file of many documents
+    {"", "", nullptr},
+    // 6 NFref
+    {"</verProc>", "</verProc>%",
+     [](const QByteArray&) -> QByteArray { return QByteArray("<NFref><refNFe>") + Key + "</refNFe></NFref>"; }},
+    // 7 autXML
+    {"</dest>", "</dest>%",
+     [](const QByteArray&) -> QByteArray { return "<autXML><CNPJ>10422724000187</CNPJ></autXML>"; }},
+    // 8 DI, one addition each
+    {"<indTot>1</indTot></prod>", "<indTot>1</indTot>%</prod>",
+     [](const QByteArray& n) -> QByteArray {
+         return "<DI><nDI>" + n + "</nDI><dDI>2017-04-01</dDI><xLocDesemb>Santos</xLocDesemb><UFDesemb>SP</UFDesemb>"
+                "<dDesemb>2017-04-02</dDesemb><tpViaTransp>1</tpViaTransp><tpIntermedio>1</tpIntermedio>"
+                "<cExportador>X</cExportador><adi><nAdicao>1</nAdicao><nSeqAdic>1</nSeqAdic>"
+                "<cFabricante>F</cFabricante></adi></DI>";
+     }},
+    // 9 adi, all in one DI
+    {"<indTot>1</indTot></prod>",
+     "<indTot>1</indTot><DI><nDI>1</nDI><dDI>2017-04-01</dDI><cExportador>X</cExportador>%</DI></prod>",
+     [](const QByteArray& n) -> QByteArray {
+         return "<adi><nAdicao>" + n + "</nAdicao><nSeqAdic>" + n + "</nSeqAdic><cFabricante>F</cFabricante></adi>";
+     }},
+    // 10 detExport
+    {"<indTot>1</indTot></prod>", "<indTot>1</indTot>%</prod>",
+     [](const QByteArray& n) -> QByteArray {
+         return "<detExport><nDraw>" + n + "</nDraw><exportInd><nRE>" + n + "</nRE><chNFe>" + Key +
+                "</chNFe><qExport>1.0000</qExport></exportInd></detExport>";
+     }},
+    // 11 rastro
+    {"<indTot>1</indTot></prod>", "<indTot>1</indTot>%</prod>",
+     [](const QByteArray& n) -> QByteArray {
+         return "<rastro><nLote>L" + n + "</nLote><qLote>1.000</qLote><dFab>2017-01-01</dFab>"
+                "<dVal>2018-01-01</dVal></rastro>";
+     }},
+    // 12 med
+    {"<indTot>1</indTot></prod>", "<indTot>1</indTot>%</prod>",
+     [](const QByteArray& n) -> QByteArray {
+         return "<med><cProdANVISA>" + n + "</cProdANVISA><nLote>L</nLote><qLote>1.000</qLote>"
+                "<dFab>2017-01-01</dFab><dVal>2018-01-01</dVal><vPMC>1.00</vPMC></med>";
+     }},
+    // 13 arma
+    {"<indTot>1</indTot></prod>", "<indTot>1</indTot>%</prod>",
+     [](const QByteArray& n) -> QByteArray {
+         return "<arma><tpArma>0</tpArma><nSerie>" + n + "</nSerie><nCano>" + n + "</nCano><descr>Arma</descr></arma>";
+     }},
+    // 14 lacres, all in one vol
+    {"<modFrete>9</modFrete></transp>", "<modFrete>9</modFrete><vol><qVol>1</qVol>%</vol></transp>",
+     [](const QByteArray& n) -> QByteArray { return "<lacres><nLacre>" + n + "</nLacre></lacres>"; }},
+    // 15 reboque
+    {"<modFrete>9</modFrete></transp>", "<modFrete>9</modFrete>%</transp>",
+     [](const QByteArray&) -> QByteArray { return "<reboque><placa>AAA1234</placa><UF>PR</UF></reboque>"; }},
+    // 16 dup
+    {"</transp>", "</transp><cobr><fat><nFat>1</nFat><vOrig>1.00</vOrig></fat>%</cobr>",
+     [](const QByteArray& n) -> QByteArray {
+         return "<dup><nDup>" + n + "</nDup><dVenc>2017-05-01</dVenc><vDup>1.00</vDup></dup>";
+     }},
+    // 17 obsFisco
+    {"</infCpl>", "</infCpl>%",
+     [](const QByteArray& n) -> QByteArray {
+         return "<obsFisco xCampo=\"f" + n + "\"><xTexto>texto " + n + "</xTexto></obsFisco>";
+     }},
+    // 18 procRef
+    {"</infCpl>", "</infCpl>%",
+     [](const QByteArray& n) -> QByteArray { return "<procRef><nProc>" + n + "</nProc><indProc>0</indProc></procRef>"; }},
+    // 19 forDia
+    {"</infAdic>", "</infAdic><cana><safra>2017</safra><ref>04/2017</ref>%<qTotMes>1</qTotMes></cana>",
+     [](const QByteArray& n) -> QByteArray { return "<forDia dia=\"" + n + "\"><qtde>1.0</qtde></forDia>"; }},
+    // 20 deduc
+    {"</infAdic>", "</infAdic><cana><safra>2017</safra><ref>04/2017</ref>%<vFor>1.00</vFor></cana>",
+     [](const QByteArray& n) -> QByteArray { return "<deduc><xDed>D" + n + "</xDed><vDed>1.00</vDed></deduc>"; }},
+    // 21 vol, ten seals each: linear in the seals in all
+    {"<modFrete>9</modFrete></transp>", "<modFrete>9</modFrete>%</transp>",
+     [](const QByteArray& n) -> QByteArray {
+         QByteArray v = "<vol><qVol>" + n + "</qVol>";
+         for (int i = 0; i < 10; ++i) v += "<lacres><nLacre>" + n + "</nLacre></lacres>";
+         return v + "</vol>";
+     }},
+    // 22 DI, ten additions each
+    {"<indTot>1</indTot></prod>", "<indTot>1</indTot>%</prod>",
+     [](const QByteArray& n) -> QByteArray {
+         QByteArray d = "<DI><nDI>" + n + "</nDI><dDI>2017-04-01</dDI><cExportador>X</cExportador>";
+         for (int i = 0; i < 10; ++i) d += "<adi><nAdicao>" + n + "</nAdicao><cFabricante>F</cFabricante></adi>";
+         return d + "</DI>";
+     }},
+    // 23 vol and 24 obsCont, each on a line of its own, as an indented document writes them
+    {"<modFrete>9</modFrete></transp>", "<modFrete>9</modFrete>%\n</transp>",
+     [](const QByteArray& n) -> QByteArray { return "\n    <vol><qVol>" + n + "</qVol><esp>CAIXA</esp></vol>"; }},
+    {"</infCpl>", "</infCpl>%\n",
+     [](const QByteArray& n) -> QByteArray {
+         return "\n    <obsCont xCampo=\"c" + n + "\"><xTexto>texto " + n + "</xTexto></obsCont>";
+     }},
+};
+
+// The compact NFC-e with `count` occurrences of a repeated group put in (in its first item,
+// for an item's group).
 QByteArray withGroups(int shape, int count) {
     QByteArray doc = compact(sharedNfce());
+    const Group& g = Groups[shape - 2];
     QByteArray groups;
-    for (int i = 1; i <= count; ++i) {
-        const QByteArray n = QByteArray::number(i);
-        if (shape == 2)
-            groups += "<vol><qVol>" + n + "</qVol><esp>CAIXA</esp><marca>M</marca><nVol>" + n +
-                      "</nVol><pesoL>1.500</pesoL><pesoB>1.750</pesoB></vol>";
-        else if (shape == 3)
-            groups += "<obsCont xCampo=\"c" + n + "\"><xTexto>texto " + n + "</xTexto></obsCont>";
-        else
-            groups += "<detPag><indPag>0</indPag><tPag>01</tPag><vPag>1.00</vPag></detPag>";
+    for (int i = 1; i <= count; ++i) groups += g.occurrence(QByteArray::number(i));
+    QByteArray around(g.around);
+    around.replace("%", groups);
+    const qsizetype at = doc.indexOf(g.anchor);
+    if (at < 0) throw std::runtime_error("anchor missing");
+    return doc.replace(at, qsizetype(qstrlen(g.anchor)), around);
+}
+
+// A file of `count` documents of which every second is without a declaration and every
+// third starts with a byte order mark: the cutting stays linear in every form.
+std::vector<QByteArray> mixedDocuments(int count) {
+    const QByteArray doc = compact(sharedNfce());
+    const QByteArray body = doc.mid(doc.indexOf("?>") + 2);
+    std::vector<QByteArray> docs;
+    for (int i = 0; i < count; ++i)
+        docs.push_back((i % 3 == 0 ? QByteArray("\xEF\xBB\xBF") : QByteArray()) + (i % 2 ? body : doc));
+    return docs;
+}
+
+// The compact NFC-e whose additional information is one text of `count` kilobytes, half of it
+// entities.
+QByteArray withLongText(int count) {
+    QByteArray doc = compact(sharedNfce());
+    QByteArray text;
+    for (int i = 0; i < count * 1024 / 16; ++i) text += "A&amp;B&lt;C&#231;";
+    return doc.replace("Fonte IBPT</infCpl>", "Fonte IBPT" + text + "</infCpl>");
+}
+
+// The compact NFC-e with `count` of one of the other dimensions of a text put in: 92 attributes
+// on the document's element, 93 unknown elements nested inside one another, 94 characters of
+// one unknown tag name, 95 namespace prefixes declared and used.
+QByteArray withDimension(int shape, int count) {
+    QByteArray doc = compact(sharedNfce());
+    QByteArray text;
+    switch (shape) {
+    case 92:
+        for (int i = 0; i < count; ++i) text += " a" + QByteArray::number(i) + "=\"v&amp;" + QByteArray::number(i) + "\"";
+        return doc.replace("<infNFe ", "<infNFe" + text + " ");
+    case 93:
+        for (int i = 0; i < count; ++i) text += "<g>";
+        for (int i = 0; i < count; ++i) text += "</g>";
+        break;
+    case 94: {
+        const QByteArray name(count, 'x');
+        text = "<" + name + ">t</" + name + ">";
+        break;
     }
-    if (shape == 2) doc.replace("<modFrete>9</modFrete></transp>", "<modFrete>9</modFrete>" + groups + "</transp>");
-    else if (shape == 3) doc.replace("</infCpl>", "</infCpl>" + groups);
-    else doc.replace("<pag>", "<pag>" + groups);
-    return doc;
+    default:
+        for (int i = 0; i < count; ++i) {
+            const QByteArray p = "p" + QByteArray::number(i);
+            text += "<" + p + ":x xmlns:" + p + "=\"urn:" + p + "\">t</" + p + ":x>";
+        }
+    }
+    return doc.replace("</infCpl>", "</infCpl>" + text);
 }
 
 // The documents of the shape, each as its own bytes.
@@ -95,6 +262,12 @@ std::vector<QByteArray> documents(const benchmark::State& state) {
     case 0: return {count == 0 ? sharedNfce() : nfceWithItems(count)};
     case 1: return {compact(count == 0 ? sharedNfce() : nfceWithItems(count))};
     case 5: return std::vector<QByteArray>(size_t(count), compact(sharedNfce()));
+    case 90: return mixedDocuments(count);
+    case 91: return {withLongText(count)};
+    case 92:
+    case 93:
+    case 94:
+    case 95: return {withDimension(shape, count)};
     default: return {withGroups(shape, count)};
     }
 }
@@ -195,3 +368,16 @@ BENCHMARK(BM_LibXml2Dom)->SHAPES;
 BENCHMARK(BM_LerXml)->SHAPES;
 BENCHMARK(BM_LoadFromString)->SHAPES;
 BENCHMARK(BM_LoadFromFile)->SHAPES;
+
+// Every other repeated group and input dimension, at two sizes four times apart.
+static void otherShapes(benchmark::internal::Benchmark* b) {
+    b->ArgNames({"shape", "count"});
+    for (int shape = 6; shape <= 24; ++shape) b->Args({shape, 1000})->Args({shape, 4000});
+    b->Args({90, 250})->Args({90, 1000})->Args({91, 100})->Args({91, 400});
+    for (int shape = 92; shape <= 95; ++shape) b->Args({shape, 5000})->Args({shape, 20000});
+    // Files of 5 and 20 MB.
+    b->Args({5, 3300})->Args({5, 13200})->Args({91, 5000})->Args({91, 20000});
+}
+BENCHMARK(BM_LibXml2Dom)->Apply(otherShapes);
+BENCHMARK(BM_LerXml)->Apply(otherShapes);
+BENCHMARK(BM_LoadFromString)->Apply(otherShapes);

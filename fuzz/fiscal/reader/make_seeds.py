@@ -39,5 +39,12 @@ fill("NFref", b"</ide>", b"<NFref><refNFe>%044d</refNFe></NFref>", after=False)
 fill("det", b"</det>", b"<det nItem=\"%d\"><prod><cProd>1</cProd><NVE>AA0001</NVE></prod>"
      b"<imposto><ICMS><ICMS00><orig>0</orig></ICMS00></ICMS></imposto></det>")
 fill("rastro", b"</cProd>", b"<rastro><nLote>%d</nLote><qLote>1</qLote></rastro>")
+# Groups inside the occurrences of a group: their reading must be linear in all of them.
+fill("vol-lacres", b"<modFrete>9</modFrete>",
+     b"<vol><qVol>%d</qVol>" + b"<lacres><nLacre>1</nLacre></lacres>" * 5 + b"</vol>")
+fill("DI-adi", b"</cProd>", b"<DI><nDI>%d</nDI><cExportador>X</cExportador>" +
+     b"<adi><nAdicao>1</nAdicao><cFabricante>F</cFabricante></adi>" * 5 + b"</DI>")
+fill("det-rastro", b"</det>", b"<det nItem=\"%d\"><prod><cProd>1</cProd>" +
+     b"<rastro><nLote>L</nLote><qLote>1</qLote></rastro>" * 5 + b"</prod></det>")
 # A file of documents, one after the other.
 (out / "repeated-documents.xml").write_bytes((doc + b"\n") * max(1, limit // (len(doc) + 1)))

@@ -168,3 +168,41 @@ TEST(TLeitorReference, OccurrencesAskedInAnyOrderMatchThePlainSearch) {
     l.Arquivo = other;
     EXPECT_EQ(l.rExtrai(1, "vol", {}, 4), refExtrai(other, "vol", {}, 4));
 }
+
+TEST(TLeitorReference, NestedOccurrencesReadInLoopsMatchThePlainSearch) {
+    // Groups inside the occurrences of a group, read as the document's loops read them: text
+    // and stray end tags before a start tag, end tags with a colon, a start named apart from
+    // its end, and a search of an earlier occurrence between two of the loop.
+    QByteArray vols;
+    std::mt19937 random(5);
+    for (int i = 1; i <= 300; ++i) {
+        vols += "<vol><qVol>" + QByteArray::number(i) + "</qVol>";
+        for (int j = 0; j < int(random() % 5); ++j) {
+            const char* forms[] = {"<lacres><nLacre>N</nLacre></lacres>", " \n <lacres>x</lacres>",
+                                   "</lacres> <lacres>y</lacres>", "<lacres>z</lacres:w>",
+                                   "<lac>a</lacres>", "t<lacres a=\"1\">b</lacres>"};
+            vols += forms[random() % 6];
+        }
+        vols += "</vol>\n";
+    }
+    const QByteArray text = "<NFe><transp><modFrete>9</modFrete>" + vols + "</transp></NFe>";
+    TLeitor l;
+    l.Arquivo = text;
+    l.rExtrai(1, "transp");
+    const QByteArray transp = l.Nivel[1];
+    for (int i = 1;; ++i) {
+        const QByteArray vol = refExtrai(transp, "vol", {}, i);
+        ASSERT_EQ(l.rExtrai(2, "vol", {}, i), vol) << i;
+        if (vol.isEmpty()) break;
+        for (const char* inicio : {"lacres", "lac"}) {
+            for (int j = 1;; ++j) {
+                const QByteArray expected = refExtrai(vol, inicio, "lacres", j);
+                ASSERT_EQ(l.rExtrai(3, inicio, "lacres", j), expected) << i << " " << inicio << " " << j;
+                if (j % 3 == 0) {
+                    ASSERT_EQ(l.rExtrai(3, inicio, "lacres", j - 1), refExtrai(vol, inicio, "lacres", j - 1));
+                }
+                if (expected.isEmpty()) break;
+            }
+        }
+    }
+}

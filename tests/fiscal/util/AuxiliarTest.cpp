@@ -234,6 +234,29 @@ TEST(Auxiliar, XmlEntitiesAndHexadecimal)
     for (int i = 0; i < 100000; ++i) muitos += QStringLiteral("&#x41;&#x42;");
     EXPECT_EQ(DecodificarEntidadesXML(muitos), QStringLiteral("AB").repeated(100000));
 
+    // The named entities read as replacing each name in turn over the whole text, "&amp;" first.
+    auto emTurnos = [](QString t, bool apostrofo) {
+        t.replace(QStringLiteral("&amp;"), QStringLiteral("&"));
+        t.replace(QStringLiteral("&lt;"), QStringLiteral("<"));
+        t.replace(QStringLiteral("&gt;"), QStringLiteral(">"));
+        t.replace(QStringLiteral("&quot;"), QStringLiteral("\""));
+        t.replace(QStringLiteral("&#39;"), QStringLiteral("'"));
+        if (apostrofo) t.replace(QStringLiteral("&apos;"), QStringLiteral("'"));
+        return t;
+    };
+    std::srand(7);
+    const QString pecas[] = {"&", "amp;", "lt;", "gt;", "quot;", "#39;", "apos;", "a", ";", "&amp", "AMP;"};
+    for (int k = 0; k < 3000; ++k) {
+        QString t = QStringLiteral("x");
+        for (int i = 0; i < 1 + std::rand() % 12; ++i) t += pecas[std::rand() % std::size(pecas)];
+        t += QStringLiteral("x");
+        EXPECT_EQ(DecodificarEntidadesXML(t), emTurnos(t, false)) << t.toStdString();
+        EXPECT_EQ(DecodificarEntidadesCampoXML(t), emTurnos(t, true)) << t.toStdString();
+    }
+    // Many thousand of them in one long text, each replaced once.
+    const QString varios = QStringLiteral("a&amp;b&lt;c&amp;lt;").repeated(50000);
+    EXPECT_EQ(DecodificarEntidadesCampoXML(varios), QStringLiteral("a&b<c<").repeated(50000));
+
     EXPECT_EQ(HexParaTexto("414243"), "ABC");
     EXPECT_EQ(HexParaTexto("4142F"), QStringLiteral("AB") + QChar(15));
     EXPECT_EQ(HexParaTexto(""), "");
