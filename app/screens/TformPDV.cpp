@@ -853,9 +853,7 @@ void TformPDV::CancelSale() {
 }
 
 void TformPDV::ServiceStatus() {
-    TBasicParam param;
-    param.Enterprise = moduleState().tenant;
-    ui::showMessage(RunNFCeJob(QStringLiteral("Status"), param)->Motive);
+    ui::showMessage(ServiceStatusMotive());
 }
 
 void TformPDV::AskToLeave() {
@@ -1400,7 +1398,7 @@ void TformPDV::PrintNFCe(const QString& key) {
     if (!QDir().mkpath(processImageDir() + QStringLiteral("TempData"))) return;
     const QString file = mapWindowsPath(processImageDir() + QStringLiteral("TempData\\nfce.xml"));
     const QString base = QStringLiteral("http://") + m.hostDFe + QLatin1Char(':') + QString::number(m.port);
-    if (!DownloadXML(base, key, file, yearMonth, issuer_.CorporateCode)) return;
+    if (!DownloadNFCeXML(base, key, file, yearMonth, issuer_.CorporateCode)) return;
     if (PrintDANFE) PrintDANFE(file, m.nfcePrinter, m.tenant);
     // The vouchers follow only a TEF spelled exactly so, whatever case prepared it.
     if (m.tef != kIntegrado || !PrintTEFVouchers) return;
