@@ -1446,7 +1446,8 @@ void TformPDV::PrepareTEF() {
     tef->OnResponse = [this](TEFAdapter& s, const QString& t) { DoTEFResponse(s, t); };
     tef->OnMessageOp = [this](TEFAdapter& s, const QString& t) { DoTEFMessageOp(s, t); };
     tef->OnMessageCli = [this](TEFAdapter& s, const QString& t) { DoTEFMessageCli(s, t); };
-    tef->PrepareTEFConp(m.tenant);
+    TellFailedExchange([&] { tef->PrepareTEFConp(m.tenant); },
+                       QStringLiteral("As configurações do TEF não foram obtidas do serviço"));
 }
 
 void TformPDV::DoTEFResponse(TEFAdapter&, const QString& message) { eDisplay->setText(message); }

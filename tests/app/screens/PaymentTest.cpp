@@ -9,6 +9,7 @@
 #include "app/screens/IssueJournal.h"
 #include "app/screens/TEFAdapter.h"
 #include "app/screens/TFormPrincipal.h"
+#include "app/tef/HandleTEF.h"
 #include "app/screens/TFormPOS.h"
 #include "app/screens/TFormPrevenda.h"
 #include "app/screens/TFormVendedores.h"
@@ -1181,6 +1182,30 @@ TEST_F(JournalTest, AFailedExchangeWithTheServiceIsToldInPortuguese) {
     EXPECT_EQ(query("SELECT count(*) AS n FROM outbox")[0]["n"], 1);
     EXPECT_EQ(printed, 0);
     EXPECT_EQ(form->eDisplay->text(), "NFC-e 121 AUTORIZADA COM SUCESSO!");
+}
+
+// The service cannot hand out the TEF settings: the sale screen opens without TEF, and the
+// operator reads in Portuguese why.
+TEST_F(JournalTest, TEFSettingsThatCannotBeReadAreToldInPortuguese) {
+    qputenv("PDV_DRIVE_C", path("C").toUtf8());
+    QDir().mkpath(path("C/TEF_DIAL"));
+    moduleState().tef = "INTEGRADO";
+    moduleState().tefAdapter = std::make_unique<THandleTEF>();
+    const std::vector<std::pair<std::function<void()>, QString>> cases = {
+        {[this] { sandbox::addDfeFault(sb->db(), "Config", "notjson"); }, U("a resposta do serviço não é um objeto JSON.")},
+        {[this] { proxy->on("\"proc\":\"Config\"", testsupport::BreakingProxy::Fault::Cut); },
+         U("a conexão com o serviço falhou ou foi interrompida.")},
+    };
+    for (const auto& [breakIt, reason] : cases) {
+        SCOPED_TRACE(reason.toStdString());
+        breakIt();
+        prompter.expect(PromptKind::Error, U("As configurações do TEF não foram obtidas do serviço: ") + reason);
+        open();
+        prompter.verify();
+        EXPECT_FALSE(form->mnTEFAdm->isEnabled());
+        delete form.data();
+    }
+    qunsetenv("PDV_DRIVE_C");
 }
 
 // A reply to the issue that is no JSON object, or that breaks off after the service issued the
