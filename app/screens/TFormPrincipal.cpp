@@ -521,9 +521,8 @@ void TFormPrincipal::Cancelar1Click() {
         std::unique_ptr<TDFeBasicResponse> reply;
         try {
             reply = RunNFCeJob(QStringLiteral("Cancel"), param);
-        } catch (const EHttpNotConnected&) {
-            throw Exception(
-                QStringLiteral("A NFC-e %1 não foi cancelada: não foi possível conectar ao serviço.").arg(number));
+        } catch (const EHttpNotConnected& e) {
+            throw Exception(QStringLiteral("A NFC-e %1 não foi cancelada: %2.").arg(number).arg(UnreadableJobReply(e)));
         } catch (const std::exception& e) {
             // The service may have cancelled it: asked again, it answers that it is cancelled.
             throw Exception(QStringLiteral("A NFC-e %1 pode ter sido cancelada: %2. Cancele-a novamente para conferir.")

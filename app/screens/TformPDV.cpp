@@ -1138,9 +1138,9 @@ int TformPDV::IssueOnce(bool& nextNumber) {
         // A job that never left issued nothing, unless an earlier try of the sale had its reply lost.
         if (!ownBefore && dynamic_cast<const EHttpNotConnected*>(&e)) {
             dropThisTry();
-            throw Exception(QStringLiteral("A NFC-e Nº %1 não foi emitida: não foi possível conectar ao serviço. "
-                                           "Tente novamente.")
-                                .arg(nfceNumber_));
+            throw Exception(QStringLiteral("A NFC-e Nº %1 não foi emitida: %2. Tente novamente.")
+                                .arg(nfceNumber_)
+                                .arg(UnreadableJobReply(e)));
         }
         eDisplay->setText(PossiblyIssuedText(nfceNumber_));
         throw Exception(QStringLiteral("A NFC-e Nº %1 pode ter sido emitida: %2. Ela será verificada na próxima "
