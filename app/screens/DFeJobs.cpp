@@ -1,5 +1,6 @@
 #include "app/screens/DFeJobs.h"
 
+#include "app/backend/Downloads.h"
 #include "app/backend/Jobs.h"
 #include "app/plugin/module/ModuleState.h"
 #include "platform/http/HttpClient.h"
@@ -15,11 +16,26 @@ std::unique_ptr<TDFeBasicResponse> RunNFCeJob(const QString& proc, const TModel&
     return JsonToObject<TDFeBasicResponse>(job.Execute());
 }
 
+QString ServiceStatusMotive() {
+    TBasicParam param;
+    param.Enterprise = moduleState().tenant;
+    return TellFailedExchange([&] { return RunNFCeJob(QStringLiteral("Status"), param); },
+                              QStringLiteral("Não foi possível consultar o status do serviço"))
+        ->Motive;
+}
+
+bool DownloadNFCeXML(const QString& baseUrl, const QString& key, const QString& fileName, const QString& yearMonth,
+                     const QString& cnpj) {
+    return TellFailedExchange([&] { return DownloadXML(baseUrl, key, fileName, yearMonth, cnpj); },
+                              QStringLiteral("O XML da NFC-e não foi baixado"));
+}
+
 QString UnreadableJobReply(const std::exception& e) {
     if (const auto* status = dynamic_cast<const EHttpProtocolError*>(&e))
         return QStringLiteral("o serviço respondeu com o status HTTP %1").arg(status->status());
     if (dynamic_cast<const EHttpReplyTooLarge*>(&e)) return QStringLiteral("a resposta do serviço passou do limite de tamanho");
     if (dynamic_cast<const EHttpTimeout*>(&e)) return QStringLiteral("o serviço não respondeu a tempo");
+    if (dynamic_cast<const EHttpNotConnected*>(&e)) return QStringLiteral("não foi possível conectar ao serviço");
     if (dynamic_cast<const EHttpError*>(&e)) return QStringLiteral("a conexão com o serviço falhou ou foi interrompida");
     if (dynamic_cast<const EConvertError*>(&e)) return QStringLiteral("a resposta do serviço não é um objeto JSON");
     return QStringLiteral("a resposta do serviço não pôde ser lida");

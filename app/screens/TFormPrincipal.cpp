@@ -466,7 +466,9 @@ void TFormPrincipal::Abrir1Click() {
         const QString anoMes = DocumentYearMonth(key, RowDate());
         if (!QDir().mkpath(mapWindowsPath(processImageDir() + QStringLiteral("..\\NFCe\\PDF")))) return;
         const QString file = processImageDir() + QStringLiteral("..\\NFCe\\PDF\\") + key + QStringLiteral(".pdf");
-        if (!DownloadPDF(DfeBaseUrl(), key, file, anoMes, cnpj)) return;
+        if (!TellFailedExchange([&] { return DownloadPDF(DfeBaseUrl(), key, file, anoMes, cnpj); },
+                                QStringLiteral("O PDF da NFC-e não foi baixado")))
+            return;
         // The window goes on while the viewer shows the file; a failure is told once the opener ends.
         const auto tell = [file](process::OpenResult opened) {
             ui::guarded([&] {
@@ -519,9 +521,8 @@ void TFormPrincipal::Cancelar1Click() {
         std::unique_ptr<TDFeBasicResponse> reply;
         try {
             reply = RunNFCeJob(QStringLiteral("Cancel"), param);
-        } catch (const EHttpNotConnected&) {
-            throw Exception(
-                QStringLiteral("A NFC-e %1 não foi cancelada: não foi possível conectar ao serviço.").arg(number));
+        } catch (const EHttpNotConnected& e) {
+            throw Exception(QStringLiteral("A NFC-e %1 não foi cancelada: %2.").arg(number).arg(UnreadableJobReply(e)));
         } catch (const std::exception& e) {
             // The service may have cancelled it: asked again, it answers that it is cancelled.
             throw Exception(QStringLiteral("A NFC-e %1 pode ter sido cancelada: %2. Cancele-a novamente para conferir.")
@@ -572,18 +573,14 @@ void TFormPrincipal::Imprimir1Click() {
         const QString anoMes = DocumentYearMonth(key, RowDate());
         if (!QDir().mkpath(mapWindowsPath(processImageDir() + QStringLiteral("TempData")))) return;
         const QString file = processImageDir() + QStringLiteral("TempData\\nfce.xml");
-        if (!DownloadXML(DfeBaseUrl(), key, file, anoMes, cnpj)) return;
+        if (!DownloadNFCeXML(DfeBaseUrl(), key, file, anoMes, cnpj)) return;
         const ModuleState& m = moduleState();
         if (PrintDANFE) PrintDANFE(file, m.nfcePrinter, m.tenant);
     });
 }
 
 void TFormPrincipal::StatusdoServico1Click() {
-    ui::guarded([] {
-        TBasicParam param;
-        param.Enterprise = moduleState().tenant;
-        ui::showMessage(RunNFCeJob(QStringLiteral("Status"), param)->Motive);
-    });
+    ui::guarded([] { ui::showMessage(ServiceStatusMotive()); });
 }
 
 void TFormPrincipal::Configuraes1Click() { ui::guarded([] { ShowConfigDialog(); }); }
@@ -607,7 +604,11 @@ QString TFormPrincipal::SendMail(const QString& key, const QString& address, int
     param.Address = address;
     param.Month = month;
     param.Year = year;
-    return RunNFCeJob(QStringLiteral("SendMail"), param)->Motive;
+    // Once the job has left, the service may have sent the e-mail whatever became of its reply.
+    return TellFailedExchange([&] { return RunNFCeJob(QStringLiteral("SendMail"), param); },
+                              QStringLiteral("O envio do e-mail da NFC-e não foi confirmado"),
+                              QStringLiteral("O e-mail da NFC-e não foi enviado"))
+        ->Motive;
 }
 
 QString TFormPrincipal::GetAnoMes(TDateTime date) {

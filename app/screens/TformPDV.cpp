@@ -853,9 +853,7 @@ void TformPDV::CancelSale() {
 }
 
 void TformPDV::ServiceStatus() {
-    TBasicParam param;
-    param.Enterprise = moduleState().tenant;
-    ui::showMessage(RunNFCeJob(QStringLiteral("Status"), param)->Motive);
+    ui::showMessage(ServiceStatusMotive());
 }
 
 void TformPDV::AskToLeave() {
@@ -1140,9 +1138,9 @@ int TformPDV::IssueOnce(bool& nextNumber) {
         // A job that never left issued nothing, unless an earlier try of the sale had its reply lost.
         if (!ownBefore && dynamic_cast<const EHttpNotConnected*>(&e)) {
             dropThisTry();
-            throw Exception(QStringLiteral("A NFC-e Nº %1 não foi emitida: não foi possível conectar ao serviço. "
-                                           "Tente novamente.")
-                                .arg(nfceNumber_));
+            throw Exception(QStringLiteral("A NFC-e Nº %1 não foi emitida: %2. Tente novamente.")
+                                .arg(nfceNumber_)
+                                .arg(UnreadableJobReply(e)));
         }
         eDisplay->setText(PossiblyIssuedText(nfceNumber_));
         throw Exception(QStringLiteral("A NFC-e Nº %1 pode ter sido emitida: %2. Ela será verificada na próxima "
@@ -1400,7 +1398,7 @@ void TformPDV::PrintNFCe(const QString& key) {
     if (!QDir().mkpath(processImageDir() + QStringLiteral("TempData"))) return;
     const QString file = mapWindowsPath(processImageDir() + QStringLiteral("TempData\\nfce.xml"));
     const QString base = QStringLiteral("http://") + m.hostDFe + QLatin1Char(':') + QString::number(m.port);
-    if (!DownloadXML(base, key, file, yearMonth, issuer_.CorporateCode)) return;
+    if (!DownloadNFCeXML(base, key, file, yearMonth, issuer_.CorporateCode)) return;
     if (PrintDANFE) PrintDANFE(file, m.nfcePrinter, m.tenant);
     // The vouchers follow only a TEF spelled exactly so, whatever case prepared it.
     if (m.tef != kIntegrado || !PrintTEFVouchers) return;
@@ -1448,7 +1446,8 @@ void TformPDV::PrepareTEF() {
     tef->OnResponse = [this](TEFAdapter& s, const QString& t) { DoTEFResponse(s, t); };
     tef->OnMessageOp = [this](TEFAdapter& s, const QString& t) { DoTEFMessageOp(s, t); };
     tef->OnMessageCli = [this](TEFAdapter& s, const QString& t) { DoTEFMessageCli(s, t); };
-    tef->PrepareTEFConp(m.tenant);
+    TellFailedExchange([&] { tef->PrepareTEFConp(m.tenant); },
+                       QStringLiteral("As configurações do TEF não foram obtidas do serviço"));
 }
 
 void TformPDV::DoTEFResponse(TEFAdapter&, const QString& message) { eDisplay->setText(message); }

@@ -9,6 +9,7 @@
 #include "app/screens/IssueJournal.h"
 #include "app/screens/TEFAdapter.h"
 #include "app/screens/TFormPrincipal.h"
+#include "app/tef/HandleTEF.h"
 #include "app/screens/TFormPOS.h"
 #include "app/screens/TFormPrevenda.h"
 #include "app/screens/TFormVendedores.h"
@@ -854,7 +855,8 @@ TEST_F(JournalTest, AHugeReplyIsRefusedWithinBoundedMemory) {
     proxy->on("\"proc\":\"Status\"", testsupport::BreakingProxy::Fault::Huge, qint64(60) << 20);
     open();
     resetPeakResident();
-    prompter.expectContaining(PromptKind::Error, U("maior que o limite"));
+    prompter.expect(PromptKind::Error,
+                    U("Não foi possível consultar o status do serviço: a resposta do serviço passou do limite de tamanho."));
     key(Qt::Key_F7);
     prompter.verify();
     const long peak = peakResidentKiB();
@@ -1097,6 +1099,113 @@ TEST_F(JournalTest, ACancellationWhoseReplyWasLostIsRecordedWhenAskedAgain) {
     EXPECT_EQ(row["cancelJustify"], "CLIENTE DESISTIU DA COMPRA");
     EXPECT_EQ(listedStatus(main, 120), "CANCELADO");
     EXPECT_TRUE(journalFiles().isEmpty());
+}
+
+// Every other exchange with the DFe service that fails is told in Portuguese: what did not
+// happen, or is not known to have happened, and why. An e-mail whose reply was cut may well
+// have gone, so it is never told as sent nor as not sent.
+TEST_F(JournalTest, AFailedExchangeWithTheServiceIsToldInPortuguese) {
+    struct Case {
+        const char* name;
+        std::function<void()> breakIt;
+        std::function<void()> act;
+        QString text;
+    };
+    const QString mailUnknown = U("O envio do e-mail da NFC-e não foi confirmado: ");
+    const QString statusFailed = U("Não foi possível consultar o status do serviço: ");
+    const QString xmlFailed = U("O XML da NFC-e não foi baixado: ");
+    const QString cut = U("a conexão com o serviço falhou ou foi interrompida.");
+    const QString notJson = U("a resposta do serviço não é um objeto JSON.");
+    const QString http500 = U("o serviço respondeu com o status HTTP 500.");
+    static int printed;
+    printed = 0;
+    PrintDANFE = [](const QString&, const QString&, const QString&) { ++printed; };
+    const int port = moduleState().port;
+    bool refused = false;  // the next action finds no service
+    const auto cutJob = [this](const char* proc) {
+        return [this, proc] { proxy->on(QByteArray("\"proc\":\"") + proc + '"', testsupport::BreakingProxy::Fault::Cut); };
+    };
+    const auto fault = [this](const char* proc, const char* kind) {
+        return [this, proc, kind] { sandbox::addDfeFault(sb->db(), proc, kind); };
+    };
+
+    TFormPrincipal& main = openMainWindow();
+    prompter.verify();
+    const std::vector<Case> mainCases = {
+        {"status, not JSON", fault("Status", "notjson"), [&] { main.StatusdoServico1->trigger(); }, statusFailed + notJson},
+        {"status, cut", cutJob("Status"), [&] { main.StatusdoServico1->trigger(); }, statusFailed + cut},
+        {"e-mail, cut", cutJob("SendMail"), [&] { main.Enviar1->trigger(); }, mailUnknown + cut},
+        {"e-mail, not JSON", fault("SendMail", "notjson"), [&] { main.Enviar1->trigger(); }, mailUnknown + notJson},
+        {"e-mail, refused", [&] { refused = true; }, [&] { main.Enviar1->trigger(); },
+         U("O e-mail da NFC-e não foi enviado: não foi possível conectar ao serviço.")},
+        {"print, status 500", fault("DownloadXML", "http500"), [&] { main.Imprimir1->trigger(); }, xmlFailed + http500},
+        {"open, status 500", fault("DownloadPDF", "http500"), [&] { main.Abrir1->trigger(); },
+         U("O PDF da NFC-e não foi baixado: ") + http500},
+    };
+    // An e-mail's address is asked before the job goes.
+    const auto expectFor = [this](const Case& c) {
+        if (QByteArray(c.name).startsWith("e-mail")) prompter.expectInput("e-Mail", "maria@example.com");
+        prompter.expect(PromptKind::Error, c.text);
+    };
+    for (const Case& c : mainCases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(select(main, 120));
+        c.breakIt();
+        if (refused) moduleState().port = testsupport::BreakingProxy(sb->address(), sb->address(), port).port();
+        expectFor(c);
+        c.act();
+        prompter.verify();
+        moduleState().port = port;
+        refused = false;
+    }
+    // The cut reply came after the service had sent the e-mail; the others sent nothing.
+    EXPECT_EQ(query("SELECT count(*) AS n FROM outbox")[0]["n"], 1);
+    EXPECT_EQ(printed, 0);
+
+    closeSaleOf50();
+    pay(kCash, "50");
+    prompter.verify();
+    ASSERT_TRUE(form->NFCeIssued());
+    printed = 0;
+    const std::vector<Case> saleCases = {
+        {"status, cut", cutJob("Status"), [this] { key(Qt::Key_F7); }, statusFailed + cut},
+        {"e-mail, not JSON", fault("SendMail", "notjson"), [this] { form->btMail->click(); }, mailUnknown + notJson},
+        {"reprint, status 500", fault("DownloadXML", "http500"), [this] { form->btPrint->click(); }, xmlFailed + http500},
+    };
+    for (const Case& c : saleCases) {
+        SCOPED_TRACE(c.name);
+        c.breakIt();
+        expectFor(c);
+        c.act();
+        prompter.verify();
+    }
+    EXPECT_EQ(query("SELECT count(*) AS n FROM outbox")[0]["n"], 1);
+    EXPECT_EQ(printed, 0);
+    EXPECT_EQ(form->eDisplay->text(), "NFC-e 121 AUTORIZADA COM SUCESSO!");
+}
+
+// The service cannot hand out the TEF settings: the sale screen opens without TEF, and the
+// operator reads in Portuguese why.
+TEST_F(JournalTest, TEFSettingsThatCannotBeReadAreToldInPortuguese) {
+    qputenv("PDV_DRIVE_C", path("C").toUtf8());
+    QDir().mkpath(path("C/TEF_DIAL"));
+    moduleState().tef = "INTEGRADO";
+    moduleState().tefAdapter = std::make_unique<THandleTEF>();
+    const std::vector<std::pair<std::function<void()>, QString>> cases = {
+        {[this] { sandbox::addDfeFault(sb->db(), "Config", "notjson"); }, U("a resposta do serviço não é um objeto JSON.")},
+        {[this] { proxy->on("\"proc\":\"Config\"", testsupport::BreakingProxy::Fault::Cut); },
+         U("a conexão com o serviço falhou ou foi interrompida.")},
+    };
+    for (const auto& [breakIt, reason] : cases) {
+        SCOPED_TRACE(reason.toStdString());
+        breakIt();
+        prompter.expect(PromptKind::Error, U("As configurações do TEF não foram obtidas do serviço: ") + reason);
+        open();
+        prompter.verify();
+        EXPECT_FALSE(form->mnTEFAdm->isEnabled());
+        delete form.data();
+    }
+    qunsetenv("PDV_DRIVE_C");
 }
 
 // A reply to the issue that is no JSON object, or that breaks off after the service issued the

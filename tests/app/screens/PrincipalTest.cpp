@@ -545,7 +545,8 @@ TEST_F(PrincipalTest, ServiceStatusShowsTheMotive) {
     prompter.expectMessage("Serviço em Operação");
     form->StatusdoServico1->trigger();
     sandbox::addDfeFault(sb->db(), "Status", "notjson");
-    prompter.expect(PromptKind::Error, "The input value is not a valid Object");
+    prompter.expect(PromptKind::Error, QString::fromUtf8("Não foi possível consultar o status do serviço: a resposta do "
+                                                         "serviço não é um objeto JSON."));
     form->StatusdoServico1->trigger();
 }
 
