@@ -95,7 +95,11 @@ double ParamTotal(const QString& param) {
 // The number is not available: 204 names the authorised document that holds it, 205 a denied one.
 bool NumberTaken(int stat) { return stat == 204 || stat == 205; }
 
-bool SameAmount(double a, double b) { return std::abs(Round2(a) - Round2(b)) < 0.005; }
+// Whether the document a reply names can be the one of this amount; a reply that names no total
+// rules none out.
+bool NamesAmount(const TDFeBasicResponse& reply, double amount) {
+    return reply.Total == 0 || std::abs(Round2(reply.Total) - Round2(amount)) < 0.005;
+}
 
 bool TefIntegratedAnyCase() { return moduleState().tef.toUpper() == kIntegrado; }
 
@@ -1150,7 +1154,7 @@ int TformPDV::IssueOnce(bool& nextNumber) {
     }
     const int heldStat = reply->Stat == 205 ? 110 : 100;
     if (NumberTaken(reply->Stat) && !reply->Key.isEmpty() && !KeyRecordedElsewhere(*reply)) {
-        if (ownBefore && SameTotal(*reply)) {
+        if (ownBefore && NamesAmount(*reply, saleTotal_)) {
             // This sale's NFC-e, whose reply was lost before: authorised, or denied, under this number.
             reply->Stat = heldStat;
         } else if (!others.empty()) {
@@ -1160,7 +1164,7 @@ int TformPDV::IssueOnce(bool& nextNumber) {
             journal.Remove(entry);
             saleJournalFile_.clear();
             auto holder = std::find_if(others.begin(), others.end(), [&](const TJournalEntry& e) {
-                return reply->Total == 0 || SameAmount(ParamTotal(e.Param), reply->Total);
+                return NamesAmount(*reply, ParamTotal(e.Param));
             });
             if (holder == others.end()) holder = others.begin();
             TJournalEntry earlier = std::move(*holder);
@@ -1352,10 +1356,6 @@ bool TformPDV::KeyRecordedElsewhere(const TDFeBasicResponse& reply) const {
 }
 
 // A document of another amount is not this sale's.
-bool TformPDV::SameTotal(const TDFeBasicResponse& reply) const {
-    return reply.Total == 0 || SameAmount(reply.Total, saleTotal_);
-}
-
 // The card vouchers print the number from the payment rows: they follow every change.
 void TformPDV::NextNFCeNumber() {
     ++nfceNumber_;

@@ -179,7 +179,6 @@ private:
                                                           const TDFeBasicResponse& reply, TDateTime date);
     TJournalSale SaleOfOlderEntry(const TJournalEntry& entry) const;
     bool KeyRecordedElsewhere(const TDFeBasicResponse& reply) const;
-    bool SameTotal(const TDFeBasicResponse& reply) const;
     void NextNFCeNumber();
     void OfferMail(const QString& key);
 
