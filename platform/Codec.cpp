@@ -183,7 +183,15 @@ QByteArray toAnsi(QStringView text) {
 }
 
 bool isUtf8(QByteArrayView bytes) {
-    return wellFormedUtf8ToAnsi(bytes).has_value();
+    // Only told, not converted: no buffer is built for an answer of one bit.
+    const auto* s = reinterpret_cast<const unsigned char*>(bytes.data());
+    const qsizetype n = bytes.size();
+    for (qsizetype i = 0; i < n;) {
+        const int length = sequence(s + i, n - i);
+        if (length == 0) return false;
+        i += length;
+    }
+    return true;
 }
 
 std::optional<QByteArray> wellFormedUtf8ToAnsi(QByteArrayView bytes, bool* exact) {
