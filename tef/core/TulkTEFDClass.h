@@ -503,6 +503,8 @@ protected:
     // NCN of a response, telling the operator what was undone.
     void desfazer(const TTulkTEFDResp& r);
     // Whether a response repeats a transaction of the sale or of a backup of this client.
+    // A backup read, or null when it cannot be.
+    std::unique_ptr<TTulkTEFDResp> lerBackup(const QString& arquivo);
     bool respostaConhecida(const TTulkTEFDResp& r);
     // The response file's text, read into the response once whole, or the last read after the
     // short limit.

@@ -842,12 +842,8 @@ void TTulkTEFDClass::ConfirmarEReimprimirTransacoesPendentes() {
     TTulkTEFDRespostasPendentes relatorios, cancelados;
     QString semAviso;
     for (const QString& arquivo : listarBackups()) {
-        std::unique_ptr<TTulkTEFDResp> r = CriarResposta(fTipo);
-        try {
-            r->LeArquivo(arquivo);
-        } catch (...) {
-            continue;
-        }
+        std::unique_ptr<TTulkTEFDResp> r = lerBackup(arquivo);
+        if (!r) continue;
         // The receipt closed without a late answer: it is undone, never confirmed.
         if (r->RespostaTardia()) {
             try {
@@ -927,18 +923,23 @@ void TTulkTEFDClass::avisarReimpressao(TTulkTEFDRespostasPendentes& confirmados,
                                  .arg(nsus));
 }
 
+std::unique_ptr<TTulkTEFDResp> TTulkTEFDClass::lerBackup(const QString& arquivo) {
+    std::unique_ptr<TTulkTEFDResp> r = CriarResposta(fTipo);
+    try {
+        r->LeArquivo(arquivo);
+    } catch (...) {
+        return nullptr;  // gone meanwhile, or unreadable: nothing to settle from it
+    }
+    return r;
+}
+
 bool TTulkTEFDClass::respostaConhecida(const TTulkTEFDResp& r) {
     TTulkTEFDRespostasPendentes& pendentes = fTEFD->RespostasPendentes();
     for (int i = 0; i < pendentes.Count(); ++i)
         if (MesmaTransacao(*pendentes.Objects(i), r)) return true;
     for (const QString& arquivo : listarBackups()) {
-        const std::unique_ptr<TTulkTEFDResp> b = CriarResposta(fTipo);
-        try {
-            b->LeArquivo(arquivo);
-        } catch (...) {
-            continue;
-        }
-        if (MesmaTransacao(*b, r)) return true;
+        const std::unique_ptr<TTulkTEFDResp> b = lerBackup(arquivo);
+        if (b && MesmaTransacao(*b, r)) return true;
     }
     return false;
 }
@@ -998,13 +999,8 @@ void TTulkTEFDClass::lerRespostaInteira(TTulkTEFDResp& resposta, const QString& 
 void TTulkTEFDClass::acertarCancelado(const TTulkTEFDResp& cancelamento, TTulkTEFDRespostasPendentes* cancelados) {
     const QString arquivo = cancelamento.BackupCancelado();
     if (arquivo.isEmpty() || !tef::fileSystem().exists(arquivo)) return;
-    std::unique_ptr<TTulkTEFDResp> r = CriarResposta(fTipo);
-    try {
-        r->LeArquivo(arquivo);
-    } catch (...) {
-        return;
-    }
-    if (trimBlanksAndControls(r->NSU) != cancelamento.NSUCancelado()) return;
+    std::unique_ptr<TTulkTEFDResp> r = lerBackup(arquivo);
+    if (!r || trimBlanksAndControls(r->NSU) != cancelamento.NSUCancelado()) return;
     GravaLog(Name() + QStringLiteral(" Cancelamento confirmado, backup acertado: ") + arquivo);
     apagarSilencioso(arquivo);
     if (cancelados) cancelados->Add(std::move(r));
