@@ -388,6 +388,7 @@ TEST_F(Expressions, EvaluateAsThePrintedTextsNeed) {
         {"[Dados.Nome + ' e ' + 'BIA'] [1 < 2] [not (1 < 2) or False]", "ANA e BIA True False"},
         {"Página [Page#]: [Format('%2.2m', [Dados.Valor])] [Format('%d itens', 3)]", "Página 3: R$ 1.234,50 3 itens"},
         {"sem expressão", "sem expressão"},
+        {"[Format('%d%%', 15)] [Format('%%d %s%%%%', 'x')]", "15% %d x%%"},
         // Whole numbers past 64 bits keep their digits.
         {"[Format('%d', Dados.Valor * 100000000000000000)] [Format('%d', -Dados.Valor * 100000000000000000)] [Format('%.3d', -5)]",
          "123450000000000000000 -123450000000000000000 -005"},
