@@ -1,10 +1,8 @@
 #include "printing/danfe/TulkNFeDANFEFRDM.h"
 
-#include <QBuffer>
 #include <QFile>
 #include <QHash>
 #include <QImage>
-#include <QImageReader>
 #include <QLoggingCategory>
 #include <cmath>
 
@@ -21,6 +19,7 @@
 #include "platform/Paths.h"
 #include "platform/RegionalSettings.h"
 #include "printing/qrcode/QRCodeSymbol.h"
+#include "printing/report/Picture.h"
 
 namespace {
 
@@ -491,16 +490,14 @@ void TTulkNFeFRClass::PreencherParametros() {
         // A logo that is missing (or no picture) leaves nothing to print: its band goes too.
         // A missing file is no fault (the setting names the logo a tenant may have); a file
         // that is there and does not read is told.
-        QBuffer bytes;
-        bytes.setData(logo.asBytes());
-        QImageReader leitor(&bytes);
-        FTemLogo = !leitor.read().isNull();
+        QString motivo;
+        FTemLogo = !readWholePicture(logo.asBytes(), &motivo).isNull();
         if (existe && !arquivo.isOpen())
             qCWarning(lcDanfe, "%s", qUtf8Printable(QStringLiteral("Logotipo \"%1\" não impresso: o arquivo não pôde ser lido (%2)")
                                                         .arg(d.Logo, arquivo.errorString())));
         else if (existe && !FTemLogo)
             qCWarning(lcDanfe, "%s", qUtf8Printable(QStringLiteral("Logotipo \"%1\" não impresso: o arquivo não é uma imagem legível (%2)")
-                                                        .arg(d.Logo, leitor.errorString())));
+                                                        .arg(d.Logo, motivo)));
     }
     t.post();
 }

@@ -6,6 +6,7 @@
 
 #include "platform/Codec.h"
 #include "printing/report/FontMetrics.h"
+#include "printing/report/Picture.h"
 #include "printing/report/ReportExpression.h"
 #include "printing/report/ReportFormat.h"
 #include "printing/report/ReportTemplateReader.h"
@@ -370,7 +371,7 @@ struct Report::Run : reportexpr::Context {
                     const int dot = int(o->dataField.indexOf(QLatin1Char('.')));
                     MemTable* t = r.dataset(o->dataField.left(dot));
                     if (!t) throw EReportError(QStringLiteral("Conjunto de dados \"%1\" não encontrado").arg(o->dataField.left(dot)));
-                    if (t->active() && !t->isEmpty()) it.image = QImage::fromData(t->field(o->dataField.mid(dot + 1)).asBytes());
+                    if (t->active() && !t->isEmpty()) it.image = readWholePicture(t->field(o->dataField.mid(dot + 1)).asBytes());
                 }
                 if (it.image.isNull()) continue;
                 break;
