@@ -128,7 +128,19 @@ QStringList wrapParagraph(const QString& para, double width, const ReportFont& f
     QString line;
     double lineWidth = 0;
     bool open = false;
-    for (const QString& word : para.split(QLatin1Char(' '))) {
+    // A label (a word ending with ":") goes with the word after it, so that no value starts
+    // a line below its label; together wider than the object, they wrap as words.
+    const QStringList words = para.split(QLatin1Char(' '));
+    QStringList units;
+    for (qsizetype i = 0; i < words.size();) {
+        qsizetype j = i;
+        while (j + 1 < words.size() && (words[j].endsWith(QLatin1Char(':')) || (j > i && words[j].isEmpty()))) ++j;
+        const QStringList unit = words.mid(i, j - i + 1);
+        if (unit.size() > 1 && fontmetrics::textWidth(unit.join(QLatin1Char(' ')), font) <= width + eps) units << unit.join(QLatin1Char(' '));
+        else units << unit;
+        i = j + 1;
+    }
+    for (const QString& word : units) {
         const double w = fontmetrics::textWidth(word, font);
         if (open && lineWidth + space + w <= width + eps) {
             line += QLatin1Char(' ') + word;

@@ -403,6 +403,31 @@ TEST_F(Expressions, FailuresNameTheExpression) {
         EXPECT_THROW(eval(bad), EReportError) << bad;
 }
 
+TEST(ReportWrap, ALabelStaysOnTheLineOfItsValue) {
+    // At every width a wrap may fall anywhere but between a label and its value; below 40 mm
+    // the label and the value's first word no longer fit one line, and wrap as words.
+    const char* texts[] = {
+        "Av. Rio de Janeiro, 1060, Comercial - Centro - ASSAI - PR - CEP: 86220-000",
+        "PROTOCOLO DE HOMOLOGAÇÃO DO CANCELAMENTO: 141170000012345 04/01/2027 06:50:00",
+        "CNPJ: 10.422.724/0001-87  IE:  9045932653",
+    };
+    for (const char* text : texts) {
+        for (int width = 30; width <= 80; ++width) {
+            SCOPED_TRACE(QStringLiteral("%1 at %2 mm").arg(QString::fromUtf8(text)).arg(width).toStdString());
+            Report r;
+            r.loadFromText(QStringLiteral(R"({"format": "pdv-report/1", "pages": [{"width": 90, "height": 40, "bands": [{"type": "data",
+                "name": "B", "height": 5, "objects": [{"type": "text", "name": "M", "left": 0, "top": 0, "width": %1, "height": 3,
+                "stretch": true, "text": "%2", "font": {"size": 6.5}}]}]}]})").arg(width).arg(QString::fromUtf8(text)));
+            ASSERT_TRUE(r.prepare());
+            QStringList lines;
+            for (const PreparedLine& l : r.preparedPages()[0].items[0].lines) lines << l.text;
+            EXPECT_EQ(lines.join(QLatin1Char(' ')).simplified(), QString::fromUtf8(text).simplified());
+            for (const QString& l : lines)
+                EXPECT_FALSE(width >= 40 && l.trimmed().endsWith(QLatin1Char(':'))) << lines.join(QLatin1Char('|')).toStdString();
+        }
+    }
+}
+
 TEST(ReportClock, DateTimeAndNowComeFromTheClock) {
     FakeClock clock(EncodeDateTime(2026, 7, 8, 0, 0, 0, 0));
     setCurrentClock(&clock);
