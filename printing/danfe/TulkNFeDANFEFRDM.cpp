@@ -203,6 +203,9 @@ QString juntarPreenchidos(const QStringList& partes, const QString& separador) {
 // A label with its value, or nothing when there is no value: no label stands alone.
 QString rotulado(const QString& rotulo, const QString& valor) { return trim(valor).isEmpty() ? QString() : rotulo + trim(valor); }
 
+// A CEP as printed: an address without one (0 in the model) prints none, not 00000-000.
+QString cepImpresso(int cep) { return cep == 0 ? QString() : MascararCEPInteiro(cep); }
+
 // The process's short date and long time formats; the time is left out at midnight.
 QString dataHoraLocal(TDateTime v) {
     const RegionalSettings& rs = regionalSettings();
@@ -561,7 +564,7 @@ void TTulkNFeFRClass::PreencherEmitente() {
     txt(t, "CMun", QString::number(e.cMun));
     txt(t, "XMun", NormalizarNomeMunicipio(e.xMun));
     txt(t, "UF", e.UF);
-    txt(t, "CEP", MascararCEPInteiro(e.CEP));
+    txt(t, "CEP", cepImpresso(e.CEP));
     txt(t, "CPais", QString::number(e.cPais));
     txt(t, "XPais", e.xPais);
     txt(t, "Fone", MascararTelefone(e.fone, QString()));
@@ -603,7 +606,7 @@ void TTulkNFeFRClass::PreencherDestinatario() {
     txt(t, "CMun", QString::number(e.cMun));
     txt(t, "XMun", NormalizarNomeMunicipio(e.xMun));
     txt(t, "UF", e.UF);
-    txt(t, "CEP", MascararCEPInteiro(e.CEP));
+    txt(t, "CEP", cepImpresso(e.CEP));
     txt(t, "CPais", QString::number(e.cPais));
     txt(t, "XPais", e.xPais);
     txt(t, "Fone", MascararTelefone(e.fone, QString()));

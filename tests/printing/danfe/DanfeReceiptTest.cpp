@@ -226,6 +226,31 @@ TEST_F(DanfeRecibo, RotuloSoComSeuValor) {
     }
 }
 
+TEST_F(DanfeRecibo, ProtocoloNaLinhaDoSeuRotulo) {
+    // The protocol's label takes most of a line: its value starts on the line the label ends.
+    const struct { const char* caso; bool cancelada; int cStat; const char* rotulo; } casos[] = {
+        {"authorised", false, 100, "USO:"},
+        {"cancelled", true, 100, "CANCELAMENTO:"},
+        {"denied", false, 110, "USO:"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.caso);
+        danfe->NFeCancelada = c.cancelada;
+        doc().procNFe.cStat = c.cStat;
+        imprimir();
+        EXPECT_TRUE(texto.contains(QRegularExpression(QStringLiteral("%1 +135260000123456").arg(QLatin1String(c.rotulo)))))
+            << texto.toStdString();
+    }
+}
+
+TEST_F(DanfeRecibo, SemCEPNaoHaCEPInventado) {
+    doc().Emit.EnderEmit.CEP = 0;
+    imprimir();
+    EXPECT_EQ(vezes(QStringLiteral("CEP")), 0) << texto.toStdString();
+    EXPECT_EQ(vezes(QStringLiteral("00000-000")), 0);
+    EXPECT_TRUE(texto.contains(QRegularExpression(QStringLiteral("Vila Mariana - SAO PAULO - SP\\s*\\n")))) << texto.toStdString();
+}
+
 TEST_F(DanfeRecibo, LogoAusenteNaoOcupaPapel) {
     danfe->Logo = path(QStringLiteral("report/loja.bmp"));  // no such file
     imprimir();
