@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/DateTime.h"
+#include "printing/report/Picture.h"
 #include "printing/report/ReportExpression.h"
 #include "printing/report/ReportFormat.h"
 #include "tests/printing/report/ReportFixture.h"
@@ -301,6 +302,57 @@ TEST(ReportPicture, ReadsItsImageFromABlobField) {
     params.emptyDataSet();
     ASSERT_TRUE(r.prepare());
     EXPECT_TRUE(r.preparedPages()[0].items.empty());
+}
+
+// A 64 x 64 BMP of 8-bit run-length rows, one colour per row: its compressed size is in its header.
+QByteArray rleBmp() {
+    QByteArray rows;
+    for (int y = 0; y < 64; ++y) rows += QByteArray::fromRawData("\x40", 1) + char(y % 4) + QByteArray(2, '\0');
+    rows += QByteArray("\0\1", 2);
+    QByteArray palette;
+    for (int i = 0; i < 256; ++i) palette += QByteArray(3, char(i)) + '\0';
+    auto le = [](quint32 v, int bytes) {
+        QByteArray b;
+        for (int i = 0; i < bytes; ++i) b += char((v >> (8 * i)) & 0xFF);
+        return b;
+    };
+    const quint32 offset = 14 + 40 + quint32(palette.size());
+    return "BM" + le(offset + quint32(rows.size()), 4) + le(0, 4) + le(offset, 4) + le(40, 4) + le(64, 4) + le(64, 4) + le(1, 2) +
+           le(8, 2) + le(1, 4) + le(quint32(rows.size()), 4) + le(2835, 4) + le(2835, 4) + le(256, 4) + le(0, 4) + palette + rows;
+}
+
+TEST(ReportPicture, IsReadWholeOrRefusedWithItsReason) {
+    QImage image(200, 80, QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) image.setPixel(x, y, qRgb(x, y, (x * y) & 0xFF));
+    auto saved = [&](const char* format) {
+        QBuffer b;
+        b.open(QIODevice::WriteOnly);
+        EXPECT_TRUE(image.save(&b, format));
+        return b.data();
+    };
+    const QByteArray bmp = saved("BMP"), png = saved("PNG"), jpeg = saved("JPG"), rle = rleBmp();
+    const struct { const char* name; QByteArray bytes; const char* reason; } cases[] = {
+        {"a BMP", bmp, nullptr},
+        {"a BMP cut in half", bmp.left(bmp.size() / 2), "the file ends after 24027 of its 48054 bytes"},
+        {"a BMP short of one byte", bmp.chopped(1), "the file ends after 48053 of its 48054 bytes"},
+        {"a run-length BMP", rle, nullptr},
+        {"a run-length BMP cut short", rle.chopped(100), "the file ends after 1236 of its 1336 bytes"},
+        {"a PNG", png, nullptr},
+        {"a PNG cut short", png.chopped(100), ""},
+        {"a JPEG", jpeg, nullptr},
+        {"a JPEG cut short", jpeg.chopped(100), "the picture ends before its last part"},
+        {"no picture", "no picture here", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QString reason = QStringLiteral("not set");
+        const QImage read = readWholePicture(c.bytes, &reason);
+        EXPECT_EQ(read.isNull(), c.reason != nullptr);
+        if (!c.reason) EXPECT_TRUE(reason.isEmpty()) << reason.toStdString();
+        else if (*c.reason) EXPECT_EQ(reason, QLatin1String(c.reason));
+        else EXPECT_FALSE(reason.isEmpty());
+    }
 }
 
 TEST(ReportEndless, GrowingPagesStopAtThePdfLimit) {
