@@ -1,6 +1,7 @@
 #include "tests/printing/danfe/DanfeFixture.h"
 
 #include <QApplication>
+#include <QCollator>
 #include <QFile>
 #include <QProcess>
 #include <QPushButton>
@@ -219,7 +220,12 @@ TEST_F(DanfeImpressao, CadaReciboSaiInteiroNoComprimentoDoSeuPapel) {
         danfe->ImprimirDANFE();
         // Every sheet as it came out of the queue, beside the page that the job sent for it.
         std::vector<std::pair<QString, int>> folhas;
-        const QStringList arquivos = servidor->waitForFiles(1);
+        int trabalhos = 0;  // one per run of pages of one length
+        for (size_t i = 0; i < alturas.size(); ++i) trabalhos += i == 0 || std::abs(alturas[i] - alturas[i - 1]) > 0.01;
+        QStringList arquivos = servidor->waitForFiles(trabalhos);
+        QCollator ordem;  // named after their jobs, "job_9" before "job_10"
+        ordem.setNumericMode(true);
+        std::sort(arquivos.begin(), arquivos.end(), ordem);
         for (const QString& a : arquivos)
             for (int f = 1; f <= paginas(a); ++f) folhas.emplace_back(a, f);
         std::vector<pdfreading::Word> enviadas;
