@@ -11,8 +11,8 @@ build="${PDV_BUILD_DIR:-$root/build}"
 seed="${PDV_SEED:-demo}"
 case "$seed" in demo|busy) ;; *) echo "run: PDV_SEED must be demo or busy" >&2; exit 2;; esac
 
-# Without a platform named, Qt opens the X display in DISPLAY and aborts when it cannot: find
-# out first, before anything is installed, built or started.
+# Without a platform named (or with xcb), Qt opens the X display in DISPLAY and aborts when it
+# cannot: find out first, before anything is installed, built or started.
 x_display_reachable() {
   local d="${DISPLAY:-}" host n
   [ -n "$d" ] || return 1
@@ -27,7 +27,8 @@ x_display_reachable() {
     timeout 3 bash -c 'exec 3<>"/dev/tcp/$1/$2"' _ "$host" "$((6000 + n))" 2>/dev/null
   fi
 }
-if [ -z "${QT_QPA_PLATFORM:-}" ] && ! x_display_reachable; then
+case "${QT_QPA_PLATFORM:-xcb}" in xcb*) needs_x=1;; *) needs_x=0;; esac
+if [ "$needs_x" = 1 ] && ! x_display_reachable; then
   if [ -z "${DISPLAY:-}" ]; then why="no X display is set (DISPLAY is empty)"; else why="the X display \"$DISPLAY\" cannot be reached"; fi
   cat >&2 <<EOF
 run: $why, so the module's windows have nowhere to show.

@@ -105,6 +105,7 @@ TEST_F(HostRunTest, TheRunCommandWithoutADisplayStopsFirstAndNamesTheChoices) {
         {"no display at all", nullptr, nullptr, true},
         {"an X display that is not there", "DISPLAY", ":4711", true},
         {"a Wayland display only, which Qt's default platform does not use", "WAYLAND_DISPLAY", "wayland-4711", true},
+        {"the X platform named, with no display", "QT_QPA_PLATFORM", "xcb", true},
         {"offscreen", "QT_QPA_PLATFORM", "offscreen", false},
         {"watched from a VNC viewer", "QT_QPA_PLATFORM", "vnc", false},
     };
