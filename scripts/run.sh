@@ -11,6 +11,36 @@ build="${PDV_BUILD_DIR:-$root/build}"
 seed="${PDV_SEED:-demo}"
 case "$seed" in demo|busy) ;; *) echo "run: PDV_SEED must be demo or busy" >&2; exit 2;; esac
 
+# Without a platform named (or with xcb), Qt opens the X display in DISPLAY and aborts when it
+# cannot: find out first, before anything is installed, built or started.
+x_display_reachable() {
+  local d="${DISPLAY:-}" host n
+  [ -n "$d" ] || return 1
+  host=${d%%:*}
+  n=${d#*:}
+  n=${n%%.*}
+  case "$n" in ''|*[!0-9]*) return 1;; esac
+  if [ -z "$host" ] || [ "$host" = unix ]; then
+    # The server's socket, as a file or in the abstract namespace.
+    [ -S "/tmp/.X11-unix/X$n" ] || grep -q "@/tmp/.X11-unix/X$n\$" /proc/net/unix 2>/dev/null
+  else
+    timeout 3 bash -c 'exec 3<>"/dev/tcp/$1/$2"' _ "$host" "$((6000 + n))" 2>/dev/null
+  fi
+}
+case "${QT_QPA_PLATFORM:-xcb}" in xcb*) needs_x=1;; *) needs_x=0;; esac
+if [ "$needs_x" = 1 ] && ! x_display_reachable; then
+  if [ -z "${DISPLAY:-}" ]; then why="no X display is set (DISPLAY is empty)"; else why="the X display \"$DISPLAY\" cannot be reached"; fi
+  cat >&2 <<EOF
+run: $why, so the module's windows have nowhere to show.
+Run it without a display, with QT_QPA_PLATFORM=offscreen:
+    QT_QPA_PLATFORM=offscreen bash scripts/run.sh
+or on Qt's vnc platform, and watch it from a VNC viewer on port 5900 of this machine:
+    QT_QPA_PLATFORM=vnc bash scripts/run.sh
+or set DISPLAY to an X display that can be reached.
+EOF
+  exit 2
+fi
+
 bash "$root/scripts/install-deps.sh"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" -j"$(nproc)" --target qarvo-host pdvnfce pdv-sandbox
@@ -71,9 +101,6 @@ ha1=$(printf '%s' "admin:Korvane:$password" | md5sum | cut -d' ' -f1)
  printf '[General]\r\nHost=%s\r\nHostDFe=%s\r\nPort=8001\r\nTEF=N\xC3O INTEGRADO\r\nNFCePrinter=\r\nClientePadrao=\r\nStoreDefault=lojademo\r\nBackendHA1=%s\r\n' \
    "$address" "$address" "$ha1" >"$PDV_DRIVE_C/Qarvo/Bin/Qarvo.ini")
 
-if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}${QT_QPA_PLATFORM:-}" ]; then
-  echo "run: no display found; set DISPLAY, or QT_QPA_PLATFORM=offscreen for a run without one" >&2
-fi
 status=0
 "$build/bin/qarvo-host" --open "$@" || status=$?
 exit $status

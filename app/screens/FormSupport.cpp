@@ -8,7 +8,6 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QScreen>
 #include <QWidget>
 #include <cmath>
@@ -35,13 +34,39 @@ QString FormatFloat(const QString& picture, double value) {
     return formatNumberMask(value, picture, rs.decimalSeparator, rs.thousandSeparator);
 }
 
+namespace {
+
+// Whether the text is an optional sign, digits with at most one regional decimal separator
+// (one digit at least) and an optional exponent; read by hand, as this runs at every key.
+bool isRegionalNumber(const QString& t, QChar sep) {
+    qsizetype i = 0;
+    const qsizetype n = t.size();
+    auto digits = [&] {
+        const qsizetype from = i;
+        while (i < n && t[i] >= u'0' && t[i] <= u'9') ++i;
+        return i - from;
+    };
+    if (i < n && (t[i] == u'+' || t[i] == u'-')) ++i;
+    qsizetype mantissa = digits();
+    if (i < n && t[i] == sep) {
+        ++i;
+        mantissa += digits();
+    }
+    if (mantissa == 0) return false;
+    if (i < n && (t[i] == u'e' || t[i] == u'E')) {
+        ++i;
+        if (i < n && (t[i] == u'+' || t[i] == u'-')) ++i;
+        if (digits() == 0) return false;
+    }
+    return i == n;
+}
+
+}  // namespace
+
 double StrToFloat(const QString& text) {
     const QChar sep = regionalSettings().decimalSeparator;
     const QString t = text.trimmed();
-    static const QString pattern = QStringLiteral("[+-]?(\\d+(%1\\d*)?|%1\\d+)([eE][+-]?\\d+)?");
-    const QRegularExpression re(QRegularExpression::anchoredPattern(pattern.arg(QRegularExpression::escape(sep))));
-    if (!re.match(t).hasMatch())
-        throw EConvertError(QStringLiteral("'%1' is not a valid floating point value").arg(text));
+    if (!isRegionalNumber(t, sep)) throw EConvertError(QStringLiteral("'%1' is not a valid floating point value").arg(text));
     QString c = t;
     c.replace(sep, u'.');
     bool ok = false;

@@ -685,16 +685,16 @@ private:
         }
         return false;
     }
-    // At most four digits, as the class library reads them.
+    // At most four digits: a fifth is no other part of the text (a year of 20188 is no date).
     bool scanNumber(int& n, int& length) {
         n = 0;
         length = 0;
-        while (pos_ < s_.size() && EhDigito(s_.at(pos_)) && n < 1000) {
+        while (pos_ < s_.size() && EhDigito(s_.at(pos_)) && length < 4) {
             n = n * 10 + (s_.at(pos_).unicode() - '0');
             ++pos_;
             ++length;
         }
-        return length > 0;
+        return length > 0 && !(pos_ < s_.size() && EhDigito(s_.at(pos_)));
     }
     char dateOrder() const {
         for (QChar c : rs_.shortDateFormat) {

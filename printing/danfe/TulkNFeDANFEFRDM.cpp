@@ -1,10 +1,8 @@
 #include "printing/danfe/TulkNFeDANFEFRDM.h"
 
-#include <QBuffer>
 #include <QFile>
 #include <QHash>
 #include <QImage>
-#include <QImageReader>
 #include <QLoggingCategory>
 #include <cmath>
 
@@ -21,6 +19,7 @@
 #include "platform/Paths.h"
 #include "platform/RegionalSettings.h"
 #include "printing/qrcode/QRCodeSymbol.h"
+#include "printing/report/Picture.h"
 
 namespace {
 
@@ -203,6 +202,9 @@ QString juntarPreenchidos(const QStringList& partes, const QString& separador) {
 
 // A label with its value, or nothing when there is no value: no label stands alone.
 QString rotulado(const QString& rotulo, const QString& valor) { return trim(valor).isEmpty() ? QString() : rotulo + trim(valor); }
+
+// A CEP as printed: an address without one (0 in the model) prints none, not 00000-000.
+QString cepImpresso(int cep) { return cep == 0 ? QString() : MascararCEPInteiro(cep); }
 
 // The process's short date and long time formats; the time is left out at midnight.
 QString dataHoraLocal(TDateTime v) {
@@ -491,16 +493,14 @@ void TTulkNFeFRClass::PreencherParametros() {
         // A logo that is missing (or no picture) leaves nothing to print: its band goes too.
         // A missing file is no fault (the setting names the logo a tenant may have); a file
         // that is there and does not read is told.
-        QBuffer bytes;
-        bytes.setData(logo.asBytes());
-        QImageReader leitor(&bytes);
-        FTemLogo = !leitor.read().isNull();
+        QString motivo;
+        FTemLogo = !readWholePicture(logo.asBytes(), &motivo).isNull();
         if (existe && !arquivo.isOpen())
             qCWarning(lcDanfe, "%s", qUtf8Printable(QStringLiteral("Logotipo \"%1\" não impresso: o arquivo não pôde ser lido (%2)")
                                                         .arg(d.Logo, arquivo.errorString())));
         else if (existe && !FTemLogo)
             qCWarning(lcDanfe, "%s", qUtf8Printable(QStringLiteral("Logotipo \"%1\" não impresso: o arquivo não é uma imagem legível (%2)")
-                                                        .arg(d.Logo, leitor.errorString())));
+                                                        .arg(d.Logo, motivo)));
     }
     t.post();
 }
@@ -564,7 +564,7 @@ void TTulkNFeFRClass::PreencherEmitente() {
     txt(t, "CMun", QString::number(e.cMun));
     txt(t, "XMun", NormalizarNomeMunicipio(e.xMun));
     txt(t, "UF", e.UF);
-    txt(t, "CEP", MascararCEPInteiro(e.CEP));
+    txt(t, "CEP", cepImpresso(e.CEP));
     txt(t, "CPais", QString::number(e.cPais));
     txt(t, "XPais", e.xPais);
     txt(t, "Fone", MascararTelefone(e.fone, QString()));
@@ -606,7 +606,7 @@ void TTulkNFeFRClass::PreencherDestinatario() {
     txt(t, "CMun", QString::number(e.cMun));
     txt(t, "XMun", NormalizarNomeMunicipio(e.xMun));
     txt(t, "UF", e.UF);
-    txt(t, "CEP", MascararCEPInteiro(e.CEP));
+    txt(t, "CEP", cepImpresso(e.CEP));
     txt(t, "CPais", QString::number(e.cPais));
     txt(t, "XPais", e.xPais);
     txt(t, "Fone", MascararTelefone(e.fone, QString()));

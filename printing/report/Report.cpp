@@ -6,6 +6,7 @@
 
 #include "platform/Codec.h"
 #include "printing/report/FontMetrics.h"
+#include "printing/report/Picture.h"
 #include "printing/report/ReportExpression.h"
 #include "printing/report/ReportFormat.h"
 #include "printing/report/ReportTemplateReader.h"
@@ -127,7 +128,19 @@ QStringList wrapParagraph(const QString& para, double width, const ReportFont& f
     QString line;
     double lineWidth = 0;
     bool open = false;
-    for (const QString& word : para.split(QLatin1Char(' '))) {
+    // A label (a word ending with ":") goes with the word after it, so that no value starts
+    // a line below its label; together wider than the object, they wrap as words.
+    const QStringList words = para.split(QLatin1Char(' '));
+    QStringList units;
+    for (qsizetype i = 0; i < words.size();) {
+        qsizetype j = i;
+        while (j + 1 < words.size() && (words[j].endsWith(QLatin1Char(':')) || (j > i && words[j].isEmpty()))) ++j;
+        const QStringList unit = words.mid(i, j - i + 1);
+        if (unit.size() > 1 && fontmetrics::textWidth(unit.join(QLatin1Char(' ')), font) <= width + eps) units << unit.join(QLatin1Char(' '));
+        else units << unit;
+        i = j + 1;
+    }
+    for (const QString& word : units) {
         const double w = fontmetrics::textWidth(word, font);
         if (open && lineWidth + space + w <= width + eps) {
             line += QLatin1Char(' ') + word;
@@ -370,7 +383,7 @@ struct Report::Run : reportexpr::Context {
                     const int dot = int(o->dataField.indexOf(QLatin1Char('.')));
                     MemTable* t = r.dataset(o->dataField.left(dot));
                     if (!t) throw EReportError(QStringLiteral("Conjunto de dados \"%1\" não encontrado").arg(o->dataField.left(dot)));
-                    if (t->active() && !t->isEmpty()) it.image = QImage::fromData(t->field(o->dataField.mid(dot + 1)).asBytes());
+                    if (t->active() && !t->isEmpty()) it.image = readWholePicture(t->field(o->dataField.mid(dot + 1)).asBytes());
                 }
                 if (it.image.isNull()) continue;
                 break;

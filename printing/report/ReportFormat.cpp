@@ -46,7 +46,7 @@ QString dateTimeToStr(TDateTime value) {
 }
 
 QString formatValue(const QString& format, double number, const QString& text, bool isNumber) {
-    static const QRegularExpression spec(QStringLiteral("%(-?)(\\d*)(?:\\.(\\d+))?([dsfnmDSFNM])"));
+    static const QRegularExpression spec(QStringLiteral("%%|%(-?)(\\d*)(?:\\.(\\d+))?([dsfnmDSFNM])"));
     QString out;
     int pos = 0;
     auto it = spec.globalMatch(format);
@@ -54,6 +54,10 @@ QString formatValue(const QString& format, double number, const QString& text, b
         const auto m = it.next();
         out += format.mid(pos, m.capturedStart() - pos);
         pos = int(m.capturedEnd());
+        if (m.capturedLength(4) == 0) {
+            out += QLatin1Char('%');
+            continue;
+        }
         const bool left = !m.captured(1).isEmpty();
         const int width = m.captured(2).toInt();
         const bool hasPrec = m.capturedLength(3) > 0;

@@ -90,3 +90,47 @@ TEST_F(HostRunTest, AnUnreachableBackendStillOpensAndClosesTheModule) {
     EXPECT_EQ(exitCode, 0);
     EXPECT_EQ(out, "SetLibOpen 7\nResetLibOpen 7\n");
 }
+
+TEST_F(HostRunTest, TheRunCommandWithoutADisplayStopsFirstAndNamesTheChoices) {
+    // Every program the command would go on to (the package tools, the build) is a stub that
+    // leaves its name in a file and fails: a command that stops first leaves no name there.
+    QDir().mkpath(path("stubs"));
+    for (const char* program : {"dpkg-query", "apt-get", "sudo", "cmake"}) {
+        const QString stub = path(QStringLiteral("stubs/") + QLatin1String(program));
+        writeFile(QStringLiteral("stubs/") + QLatin1String(program),
+                  QStringLiteral("#!/bin/sh\necho %1 >>'%2'\nexit 1\n").arg(QLatin1String(program), path("started")).toUtf8());
+        QFile::setPermissions(stub, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    const struct { const char* caso; const char* variable; const char* valor; bool para; } casos[] = {
+        {"no display at all", nullptr, nullptr, true},
+        {"an X display that is not there", "DISPLAY", ":4711", true},
+        {"a Wayland display only, which Qt's default platform does not use", "WAYLAND_DISPLAY", "wayland-4711", true},
+        {"the X platform named, with no display", "QT_QPA_PLATFORM", "xcb", true},
+        {"offscreen", "QT_QPA_PLATFORM", "offscreen", false},
+        {"watched from a VNC viewer", "QT_QPA_PLATFORM", "vnc", false},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.caso);
+        QFile::remove(path("started"));
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char* v : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) env.remove(QLatin1String(v));
+        if (c.variable) env.insert(QLatin1String(c.variable), QLatin1String(c.valor));
+        env.insert("PATH", path("stubs") + ":/usr/bin:/bin");
+        env.insert("PDV_BUILD_DIR", path("build"));
+        QProcess run;
+        run.setProcessEnvironment(env);
+        run.start("/bin/bash", {QStringLiteral(PDV_RUN_SCRIPT)});
+        ASSERT_TRUE(run.waitForFinished(30000));
+        const QString err = QString::fromLocal8Bit(run.readAllStandardError());
+        EXPECT_NE(run.exitCode(), 0);  // the stubs fail the commands that go on
+        if (c.para) {
+            EXPECT_FALSE(QFile::exists(path("started"))) << readFile("started").toStdString();
+            EXPECT_FALSE(QDir(path("build")).exists());
+            EXPECT_TRUE(err.contains("QT_QPA_PLATFORM=offscreen")) << err.toStdString();
+            EXPECT_TRUE(err.contains("QT_QPA_PLATFORM=vnc")) << err.toStdString();
+        } else {
+            EXPECT_TRUE(QFile::exists(path("started"))) << err.toStdString();
+            EXPECT_FALSE(err.contains("QT_QPA_PLATFORM=offscreen")) << err.toStdString();
+        }
+    }
+}

@@ -6,7 +6,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QImageReader>
 #include <QSet>
 #include <QTemporaryDir>
 #include <cstdio>
@@ -16,6 +15,7 @@
 #include "fiscal/component/TulkNFeNotasFiscais.h"
 #include "platform/Exception.h"
 #include "printing/danfe/TulkNFeDANFEFR.h"
+#include "printing/report/Picture.h"
 #include "tools/nfce-tool/Command.h"
 
 namespace {
@@ -87,9 +87,9 @@ int runDanfe(const QStringList& args) {
         // The module would print without a logo it cannot read; asked for one, the tool stops.
         QFile file(logo);
         if (!file.open(QIODevice::ReadOnly)) return fail(logo, QStringLiteral("cannot read the logo: ") + file.errorString());
-        QImageReader reader(&file);
-        if (reader.read().isNull())
-            return fail(logo, QStringLiteral("the logo is no picture that can be read (%1)").arg(reader.errorString()));
+        QString why;
+        if (readWholePicture(file.readAll(), &why).isNull())
+            return fail(logo, QStringLiteral("the logo is no picture that can be read (%1)").arg(why));
     }
 
     const bool intoFolder = files.size() > 1 || QFileInfo(out).isDir();

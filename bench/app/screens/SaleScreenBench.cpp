@@ -1,12 +1,14 @@
 // Item entry on the sale screen against the sandbox over loopback: the whole entry of 200
 // items by keys, and the screen's own work per item (receipt line and totals) after 0 to
-// 5000 items already entered.
+// 5000 items already entered; the number reading of the amount fields.
 #include "app/plugin/module/ModuleState.h"
+#include "app/screens/FormSupport.h"
 #include "app/screens/TformPDV.h"
 #include "sandbox/TestPeer.h"
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QLocale>
 #include <QTemporaryDir>
 #include <QtTest/QTest>
 #include <benchmark/benchmark.h>
@@ -82,4 +84,19 @@ void BM_AddItemAfter(benchmark::State& state) {
     for (auto _ : state) form->AddItem(p);
 }
 BENCHMARK(BM_AddItemAfter)->Arg(0)->Arg(1000)->Arg(5000)->Unit(benchmark::kMicrosecond)->Iterations(200);
+
+// The amount fields' number reading, which runs at every key the operator types there:
+// against Qt's own reading of the same text, the cost floor.
+void BM_StrToFloat(benchmark::State& state) {
+    const QString text = QStringLiteral("1234,56");
+    for (auto _ : state) benchmark::DoNotOptimize(StrToFloat(text));
+}
+BENCHMARK(BM_StrToFloat)->Unit(benchmark::kNanosecond);
+
+void BM_QLocaleToDouble(benchmark::State& state) {
+    const QString text = QStringLiteral("1234.56");
+    const QLocale c = QLocale::c();
+    for (auto _ : state) benchmark::DoNotOptimize(c.toDouble(text));
+}
+BENCHMARK(BM_QLocaleToDouble)->Unit(benchmark::kNanosecond);
 }  // namespace

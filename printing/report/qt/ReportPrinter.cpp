@@ -38,6 +38,15 @@ bool printReport(const Report& report, const PrintOptions& options) {
     }
     const std::vector<PreparedPage>& pages = options.printMode == pmDefault ? report.preparedPages() : sheets;
 
+    // A CUPS job is printed on one paper size, the one its last page asks for: each run of
+    // pages of one size goes as a job of its own. Copies of a print of several runs are made
+    // by sending the runs again, so that they come out collated.
+    struct Run { size_t from, to; };
+    std::vector<Run> runs;
+    for (size_t i = 0; i < pages.size(); ++i) {
+        if (i == 0 || !(layoutOf(pages[i]) == layoutOf(pages[i - 1]))) runs.push_back({i, i + 1});
+        else runs.back().to = i + 1;
+    }
     QPrinter printer(info, QPrinter::HighResolution);
     printer.setFullPage(true);
     printer.setCopyCount(std::max(1, options.copies));
@@ -48,25 +57,37 @@ bool printReport(const Report& report, const PrintOptions& options) {
         QPrintDialog dialog(&printer, options.parent);
         if (ui::execModal(dialog) != QDialog::Accepted) return false;
     }
-    ReportProgressScope status(report.progress.get(), ReportStage::Printing);
-    status.step(1, int(pages.size()));
-    QPainter painter;
-    if (!painter.begin(&printer))
-        throw EReportError(QStringLiteral("Não foi possível imprimir em \"%1\"").arg(info.printerName()));
-    for (size_t i = 0; i < pages.size(); ++i) {
-        if (i > 0) {
-            // Qt cannot take back a job once begun: a stop here ends it after the pages drawn.
-            try {
-                status.step(int(i) + 1, int(pages.size()));
-            } catch (const EReportCancelled&) {
-                painter.end();
-                throw;
-            }
-            printer.setPageLayout(layoutOf(pages[i]));
-            printer.newPage();
-        }
-        paintPreparedPage(painter, pages[i], printer.resolution() / 25.4);
+    int sets = 1;
+    if (runs.size() > 1) {
+        sets = std::max(1, printer.copyCount());
+        printer.setCopyCount(1);
     }
-    painter.end();
+    const int total = int(pages.size()) * sets;
+    ReportProgressScope status(report.progress.get(), ReportStage::Printing);
+    int done = 0;
+    for (int set = 0; set < sets; ++set) {
+        for (const Run& run : runs) {
+            // Qt cannot take back a job once begun: a stop ends it after the pages drawn.
+            status.step(done + 1, total);
+            printer.setPageLayout(layoutOf(pages[run.from]));
+            QPainter painter;
+            if (!painter.begin(&printer))
+                throw EReportError(QStringLiteral("Não foi possível imprimir em \"%1\"").arg(info.printerName()));
+            for (size_t i = run.from; i < run.to; ++i) {
+                if (i > run.from) {
+                    try {
+                        status.step(done + 1, total);
+                    } catch (const EReportCancelled&) {
+                        painter.end();
+                        throw;
+                    }
+                    printer.newPage();
+                }
+                paintPreparedPage(painter, pages[i], printer.resolution() / 25.4);
+                ++done;
+            }
+            painter.end();
+        }
+    }
     return true;
 }

@@ -17,7 +17,8 @@ struct PrintOptions {
 };
 
 // Prints the prepared pages: in the default mode each on a sheet of its own size, in the other
-// modes on the sheets that the options name. An unknown printer raises EReportError; a print
+// modes on the sheets that the options name. Pages of different sizes go as separate jobs,
+// one per run of pages of one size. An unknown printer raises EReportError; a print
 // dialog the operator cancels prints nothing. The report's progress is told of every page; a
 // stop before the first prints nothing, a later one ends the job after the pages already drawn,
 // and both raise EReportCancelled. Returns whether it printed.

@@ -66,6 +66,17 @@ TEST(FormSupport, FormatFloatPictures) {
     EXPECT_EQ(FormatFloat(QStringLiteral("###,###,##0.00"), 1234.5), "1,234.50");
 }
 
+TEST(FormSupport, StrToFloatReadsOnlyARegionalNumber) {
+    const struct { const char* text; double value; } read[] = {
+        {"1,5", 1.5}, {" -2,25 ", -2.25}, {"+3", 3}, {",5", 0.5}, {"5,", 5}, {"1,5e2", 150}, {"1E-2", 0.01}, {"007", 7}};
+    for (const auto& c : read) EXPECT_DOUBLE_EQ(StrToFloat(QString::fromLatin1(c.text)), c.value) << c.text;
+    for (const char* bad : {"", " ", ",", "+", "-,", "1.5", "1,2,3", "e5", "1e", "1,5e+", "1 5", "0x10", "inf", "nan", "1,5 e2", "--1"})
+        EXPECT_THROW(StrToFloat(QString::fromLatin1(bad)), EConvertError) << bad;
+    regionalSettings().decimalSeparator = u'.';
+    EXPECT_DOUBLE_EQ(StrToFloat(QStringLiteral("1.5")), 1.5);
+    EXPECT_THROW(StrToFloat(QStringLiteral("1,5")), EConvertError);
+}
+
 TEST(FormSupport, DotCommaReadsTheRegionalNumberAndTruncates) {
     EXPECT_EQ(DotComma(QStringLiteral("2.000")), 2);
     EXPECT_EQ(DotComma(QStringLiteral("3.999")), 3);

@@ -94,7 +94,7 @@ TEST(TulkUtilDate, TextToDateTime) {
     for (const Case& c : cases) EXPECT_DOUBLE_EQ(TextoParaDataHora(u(c.text), u(c.format)), c.expected) << c.text;
 
     for (const char* bad : {"31/02/2018", "32/12/2018", "31/12/2018 25:00", "31-12-2018", "abc", " ", "31/12/2018 x",
-                            "2018-12-31T10:20:30"})
+                            "2018-12-31T10:20:30", "31/12/20188", "31/12/02018", "31/12/20188 10:20"})
         EXPECT_THROW(TextoParaDataHora(u(bad)), EConvertError) << bad;
 
     EXPECT_DOUBLE_EQ(TextoParaDataHoraOuPadrao(u("0"), u(""), 7), 0);

@@ -121,15 +121,19 @@ TEST_F(DanfeTest, PartesDoEnderecoSoComSeuValor) {
     const struct {
         const char* caso;
         const char *nro, *bairro, *uf;
+        int cep;
         const char* emitente;    // the issuer's address line
         const char* consumidor;  // the consumer's lines after the first
     } casos[] = {
-        {"everything", "1060", "Centro", "PR",
+        {"everything", "1060", "Centro", "PR", 86220000,
          "Av. Rio de Janeiro, 1060, Comercial - Centro - SANTA GERTRUDES DO ASSAI DE BAIXO - PR - CEP: 86220-000",
          "Av. Rio de Janeiro, 1060\rComercial\rCentro - SANTA GERTRUDES DO ASSAI DE BAIXO/PR"},
-        {"no number, district or state", "", "", "",
+        {"no number, district or state", "", "", "", 86220000,
          "Av. Rio de Janeiro, Comercial - SANTA GERTRUDES DO ASSAI DE BAIXO - CEP: 86220-000",
          "Av. Rio de Janeiro\rComercial\rSANTA GERTRUDES DO ASSAI DE BAIXO"},
+        // No CEP is made up for an address without one.
+        {"no CEP", "1060", "Centro", "PR", 0, "Av. Rio de Janeiro, 1060, Comercial - Centro - SANTA GERTRUDES DO ASSAI DE BAIXO - PR",
+         "Av. Rio de Janeiro, 1060\rComercial\rCentro - SANTA GERTRUDES DO ASSAI DE BAIXO/PR"},
     };
     carregar(QStringLiteral("nfce-4.00-production.xml"));
     for (const auto& k : casos) {
@@ -139,10 +143,14 @@ TEST_F(DanfeTest, PartesDoEnderecoSoComSeuValor) {
             e.nro = QLatin1String(k.nro);
             e.xBairro = QLatin1String(k.bairro);
             e.UF = QLatin1String(k.uf);
+            e.CEP = k.cep;
         };
         mudar(n.Emit.EnderEmit);
         mudar(n.Dest.EnderDest);
         preencher(n);
+        const QString cep = k.cep ? QStringLiteral("86220-000") : QString();
+        EXPECT_EQ(campo("Emitente", "CEP"), cep);
+        EXPECT_EQ(campo("Destinatario", "CEP"), cep);
         EXPECT_EQ(campo("Emitente", "DADOS_ENDERECO").section(QLatin1Char('\r'), 0, 0), QString::fromUtf8(k.emitente));
         EXPECT_EQ(campo("Destinatario", "Consumidor").section(QLatin1Char('\r'), 1), QString::fromUtf8(k.consumidor));
     }

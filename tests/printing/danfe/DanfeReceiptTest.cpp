@@ -1,5 +1,6 @@
 // The printed DANFE NFC-e as a consumer reads it: the receipt's PDF read back word by word,
 // its rules and its QR code found on the page drawn at a thermal printer's resolution.
+#include <QBuffer>
 #include <QFile>
 #include <QImage>
 #include <QRegularExpression>
@@ -225,6 +226,31 @@ TEST_F(DanfeRecibo, RotuloSoComSeuValor) {
     }
 }
 
+TEST_F(DanfeRecibo, ProtocoloNaLinhaDoSeuRotulo) {
+    // The protocol's label takes most of a line: its value starts on the line the label ends.
+    const struct { const char* caso; bool cancelada; int cStat; const char* rotulo; } casos[] = {
+        {"authorised", false, 100, "USO:"},
+        {"cancelled", true, 100, "CANCELAMENTO:"},
+        {"denied", false, 110, "USO:"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.caso);
+        danfe->NFeCancelada = c.cancelada;
+        doc().procNFe.cStat = c.cStat;
+        imprimir();
+        EXPECT_TRUE(texto.contains(QRegularExpression(QStringLiteral("%1 +135260000123456").arg(QLatin1String(c.rotulo)))))
+            << texto.toStdString();
+    }
+}
+
+TEST_F(DanfeRecibo, SemCEPNaoHaCEPInventado) {
+    doc().Emit.EnderEmit.CEP = 0;
+    imprimir();
+    EXPECT_EQ(vezes(QStringLiteral("CEP")), 0) << texto.toStdString();
+    EXPECT_EQ(vezes(QStringLiteral("00000-000")), 0);
+    EXPECT_TRUE(texto.contains(QRegularExpression(QStringLiteral("Vila Mariana - SAO PAULO - SP\\s*\\n")))) << texto.toStdString();
+}
+
 TEST_F(DanfeRecibo, LogoAusenteNaoOcupaPapel) {
     danfe->Logo = path(QStringLiteral("report/loja.bmp"));  // no such file
     imprimir();
@@ -251,25 +277,41 @@ void guardarAviso(QtMsgType tipo, const QMessageLogContext& contexto, const QStr
 }
 
 TEST_F(DanfeRecibo, LogoIlegivelEAvisadoEONaoImpresso) {
-    QFile f(path(QStringLiteral("loja.bmp")));
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("no picture here");
-    f.close();
-    danfe->Logo = f.fileName();
-    avisosDoModulo.clear();
-    const QtMessageHandler anterior = qInstallMessageHandler(guardarAviso);
-    const QString pdf = imprimir();
-    qInstallMessageHandler(anterior);
-    ASSERT_EQ(avisosDoModulo.size(), 1);
-    EXPECT_TRUE(avisosDoModulo[0].startsWith(QStringLiteral("Logotipo \"%1\" não impresso: o arquivo não é uma imagem legível (")
-                                                 .arg(f.fileName())))
-        << avisosDoModulo[0].toStdString();
-    EXPECT_EQ(palavras.front().text, QStringLiteral("Comercial"));  // no room kept for it
-    EXPECT_LT(palavras.front().yMin, 3 + 2.0);
-    const QStringList imagens = QString::fromUtf8(pdfreading::runTool(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pdf}))
-                                    .split(QLatin1Char('\n'), Qt::SkipEmptyParts)
-                                    .mid(2);
-    EXPECT_EQ(imagens.size(), 1);  // the QR code only
+    // A picture is read whole or not at all: a cut one would print what memory held.
+    QImage imagem(200, 80, QImage::Format_RGB32);
+    imagem.fill(Qt::white);
+    QBuffer bmp;
+    bmp.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(imagem.save(&bmp, "BMP"));
+    const QByteArray inteiro = bmp.data();
+    const struct { const char* caso; QByteArray bytes; } casos[] = {
+        {"no picture", "no picture here"},
+        {"a BMP cut in half", inteiro.left(inteiro.size() / 2)},
+        {"a BMP short of one byte", inteiro.left(inteiro.size() - 1)},
+        {"a BMP of its headers only", inteiro.left(54)},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.caso);
+        QFile f(path(QStringLiteral("loja.bmp")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(c.bytes);
+        f.close();
+        danfe->Logo = f.fileName();
+        avisosDoModulo.clear();
+        const QtMessageHandler anterior = qInstallMessageHandler(guardarAviso);
+        const QString pdf = imprimir();
+        qInstallMessageHandler(anterior);
+        EXPECT_EQ(avisosDoModulo.size(), 1);
+        EXPECT_TRUE(avisosDoModulo.value(0).startsWith(QStringLiteral("Logotipo \"%1\" não impresso: o arquivo não é uma imagem legível (")
+                                                     .arg(f.fileName())))
+            << avisosDoModulo.value(0).toStdString();
+        EXPECT_EQ(palavras.front().text, QStringLiteral("Comercial"));  // no room kept for it
+        EXPECT_LT(palavras.front().yMin, 3 + 2.0);
+        const QStringList imagens = QString::fromUtf8(pdfreading::runTool(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pdf}))
+                                        .split(QLatin1Char('\n'), Qt::SkipEmptyParts)
+                                        .mid(2);
+        EXPECT_EQ(imagens.size(), 1);  // the QR code only
+    }
 }
 
 TEST_F(DanfeRecibo, ValoresLongosFicamNaSuaColuna) {

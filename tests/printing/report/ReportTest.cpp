@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/DateTime.h"
+#include "printing/report/Picture.h"
 #include "printing/report/ReportExpression.h"
 #include "printing/report/ReportFormat.h"
 #include "tests/printing/report/ReportFixture.h"
@@ -303,6 +304,57 @@ TEST(ReportPicture, ReadsItsImageFromABlobField) {
     EXPECT_TRUE(r.preparedPages()[0].items.empty());
 }
 
+// A 64 x 64 BMP of 8-bit run-length rows, one colour per row: its compressed size is in its header.
+QByteArray rleBmp() {
+    QByteArray rows;
+    for (int y = 0; y < 64; ++y) rows += QByteArray::fromRawData("\x40", 1) + char(y % 4) + QByteArray(2, '\0');
+    rows += QByteArray("\0\1", 2);
+    QByteArray palette;
+    for (int i = 0; i < 256; ++i) palette += QByteArray(3, char(i)) + '\0';
+    auto le = [](quint32 v, int bytes) {
+        QByteArray b;
+        for (int i = 0; i < bytes; ++i) b += char((v >> (8 * i)) & 0xFF);
+        return b;
+    };
+    const quint32 offset = 14 + 40 + quint32(palette.size());
+    return "BM" + le(offset + quint32(rows.size()), 4) + le(0, 4) + le(offset, 4) + le(40, 4) + le(64, 4) + le(64, 4) + le(1, 2) +
+           le(8, 2) + le(1, 4) + le(quint32(rows.size()), 4) + le(2835, 4) + le(2835, 4) + le(256, 4) + le(0, 4) + palette + rows;
+}
+
+TEST(ReportPicture, IsReadWholeOrRefusedWithItsReason) {
+    QImage image(200, 80, QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) image.setPixel(x, y, qRgb(x, y, (x * y) & 0xFF));
+    auto saved = [&](const char* format) {
+        QBuffer b;
+        b.open(QIODevice::WriteOnly);
+        EXPECT_TRUE(image.save(&b, format));
+        return b.data();
+    };
+    const QByteArray bmp = saved("BMP"), png = saved("PNG"), jpeg = saved("JPG"), rle = rleBmp();
+    const struct { const char* name; QByteArray bytes; const char* reason; } cases[] = {
+        {"a BMP", bmp, nullptr},
+        {"a BMP cut in half", bmp.left(bmp.size() / 2), "the file ends after 24027 of its 48054 bytes"},
+        {"a BMP short of one byte", bmp.chopped(1), "the file ends after 48053 of its 48054 bytes"},
+        {"a run-length BMP", rle, nullptr},
+        {"a run-length BMP cut short", rle.chopped(100), "the file ends after 1236 of its 1336 bytes"},
+        {"a PNG", png, nullptr},
+        {"a PNG cut short", png.chopped(100), ""},
+        {"a JPEG", jpeg, nullptr},
+        {"a JPEG cut short", jpeg.chopped(100), "the picture ends before its last part"},
+        {"no picture", "no picture here", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QString reason = QStringLiteral("not set");
+        const QImage read = readWholePicture(c.bytes, &reason);
+        EXPECT_EQ(read.isNull(), c.reason != nullptr);
+        if (!c.reason) EXPECT_TRUE(reason.isEmpty()) << reason.toStdString();
+        else if (*c.reason) EXPECT_EQ(reason, QLatin1String(c.reason));
+        else EXPECT_FALSE(reason.isEmpty());
+    }
+}
+
 TEST(ReportEndless, GrowingPagesStopAtThePdfLimit) {
     MemTable rows;
     rows.addField("n", FieldType::Integer);
@@ -388,6 +440,7 @@ TEST_F(Expressions, EvaluateAsThePrintedTextsNeed) {
         {"[Dados.Nome + ' e ' + 'BIA'] [1 < 2] [not (1 < 2) or False]", "ANA e BIA True False"},
         {"Página [Page#]: [Format('%2.2m', [Dados.Valor])] [Format('%d itens', 3)]", "Página 3: R$ 1.234,50 3 itens"},
         {"sem expressão", "sem expressão"},
+        {"[Format('%d%%', 15)] [Format('%%d %s%%%%', 'x')]", "15% %d x%%"},
         // Whole numbers past 64 bits keep their digits.
         {"[Format('%d', Dados.Valor * 100000000000000000)] [Format('%d', -Dados.Valor * 100000000000000000)] [Format('%.3d', -5)]",
          "123450000000000000000 -123450000000000000000 -005"},
@@ -400,6 +453,31 @@ TEST_F(Expressions, FailuresNameTheExpression) {
         EXPECT_THROW(reportexpr::TextTemplate(QString::fromUtf8(bad)), EReportError) << bad;
     for (const char* bad : {"[Outro.Campo]", "[Desconhecida]", "[1 / 0]", "['a' * 2]", "[Format('%d', 'x')]"})
         EXPECT_THROW(eval(bad), EReportError) << bad;
+}
+
+TEST(ReportWrap, ALabelStaysOnTheLineOfItsValue) {
+    // At every width a wrap may fall anywhere but between a label and its value; below 40 mm
+    // the label and the value's first word no longer fit one line, and wrap as words.
+    const char* texts[] = {
+        "Av. Rio de Janeiro, 1060, Comercial - Centro - ASSAI - PR - CEP: 86220-000",
+        "PROTOCOLO DE HOMOLOGAÇÃO DO CANCELAMENTO: 141170000012345 04/01/2027 06:50:00",
+        "CNPJ: 10.422.724/0001-87  IE:  9045932653",
+    };
+    for (const char* text : texts) {
+        for (int width = 30; width <= 80; ++width) {
+            SCOPED_TRACE(QStringLiteral("%1 at %2 mm").arg(QString::fromUtf8(text)).arg(width).toStdString());
+            Report r;
+            r.loadFromText(QStringLiteral(R"({"format": "pdv-report/1", "pages": [{"width": 90, "height": 40, "bands": [{"type": "data",
+                "name": "B", "height": 5, "objects": [{"type": "text", "name": "M", "left": 0, "top": 0, "width": %1, "height": 3,
+                "stretch": true, "text": "%2", "font": {"size": 6.5}}]}]}]})").arg(width).arg(QString::fromUtf8(text)));
+            ASSERT_TRUE(r.prepare());
+            QStringList lines;
+            for (const PreparedLine& l : r.preparedPages()[0].items[0].lines) lines << l.text;
+            EXPECT_EQ(lines.join(QLatin1Char(' ')).simplified(), QString::fromUtf8(text).simplified());
+            for (const QString& l : lines)
+                EXPECT_FALSE(width >= 40 && l.trimmed().endsWith(QLatin1Char(':'))) << lines.join(QLatin1Char('|')).toStdString();
+        }
+    }
 }
 
 TEST(ReportClock, DateTimeAndNowComeFromTheClock) {

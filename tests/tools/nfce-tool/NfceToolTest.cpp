@@ -155,6 +155,11 @@ TEST_F(NfceToolDanfe, ErrorsNameTheFileAndWhy) {
     writeFile(QStringLiteral("vazio.xml"), "<nada/>");
     writeFile(QStringLiteral("texto.bmp"), "no picture here");
     const QString texto = path(QStringLiteral("texto.bmp"));
+    QImage imagem(120, 40, QImage::Format_RGB32);
+    imagem.fill(Qt::black);
+    ASSERT_TRUE(imagem.save(path(QStringLiteral("inteiro.bmp")), "BMP"));
+    writeFile(QStringLiteral("cortado.bmp"), readFile(QStringLiteral("inteiro.bmp")).chopped(100));
+    const QString cortado = path(QStringLiteral("cortado.bmp"));
     const struct {
         const char* caso;
         QStringList args;
@@ -171,6 +176,8 @@ TEST_F(NfceToolDanfe, ErrorsNameTheFileAndWhy) {
          falta + QStringLiteral(": no such logo file")},
         {"a logo that is no picture", {kTroco, QStringLiteral("-o"), path(QStringLiteral("t.pdf")), QStringLiteral("--logo"), texto},
          1, texto + QStringLiteral(": the logo is no picture that can be read (")},
+        {"a logo cut short", {kTroco, QStringLiteral("-o"), path(QStringLiteral("c.pdf")), QStringLiteral("--logo"), cortado}, 1,
+         cortado + QStringLiteral(": the logo is no picture that can be read (the file ends after 14354 of its 14454 bytes)")},
         {"neither output nor printer", {kTroco}, 2, QStringLiteral("give either -o or --printer")},
         {"two files of the same name", {kTroco, kTroco, QStringLiteral("-o"), path(QStringLiteral("d"))}, 1,
          QStringLiteral("another file of the same name")},
@@ -185,6 +192,7 @@ TEST_F(NfceToolDanfe, ErrorsNameTheFileAndWhy) {
     EXPECT_TRUE(QFile::exists(path(QStringLiteral("saida/nfce-troco.pdf"))));
     EXPECT_FALSE(QFile::exists(path(QStringLiteral("v.pdf"))));
     EXPECT_FALSE(QFile::exists(path(QStringLiteral("t.pdf"))));
+    EXPECT_FALSE(QFile::exists(path(QStringLiteral("c.pdf"))));
 }
 
 TEST_F(NfceToolDanfe, PrinterPrintsThroughCups) {

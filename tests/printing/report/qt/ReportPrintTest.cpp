@@ -152,6 +152,36 @@ TEST_F(CupsPrinting, PrintModesLayThePagesOnTheSheetsNamed) {
     EXPECT_THROW(printReport(roll, o), EReportError);
 }
 
+TEST_F(CupsPrinting, PagesOfTwoLengthsPrintAtTheirOwnLengthInCollatedCopies) {
+    // A receipt of 20 items, then one of 150: a job is printed on the paper of its last page,
+    // so each length goes as a job of its own, and two copies come out short, long, short, long.
+    ReceiptData shortData(20), longData(150);
+    shortData.bind(report);
+    ASSERT_TRUE(report.prepare());
+    longData.bind(report);
+    ASSERT_TRUE(report.prepare(true));
+    ASSERT_EQ(report.preparedPages().size(), 2u);
+    const double shortHeight = report.preparedPages()[0].height, longHeight = report.preparedPages()[1].height;
+    ASSERT_GT(longHeight, 3 * shortHeight);
+    PrintOptions o;
+    o.printerName = testsupport::CupsServer::queueName();
+    o.copies = 2;
+    ASSERT_TRUE(printReport(report, o));
+    const QStringList files = server->waitForFiles(4);
+    ASSERT_EQ(files.size(), 4);
+    std::vector<double> sent, printed;
+    for (const QString& job : server->spooledDocuments()) sent.push_back(pageSizeOf(run("pdfinfo", {job})).height());
+    ASSERT_EQ(sent.size(), 4u);
+    for (size_t i = 0; i < sent.size(); ++i) EXPECT_NEAR(sent[i], i % 2 ? longHeight : shortHeight, 0.5) << "job " << i + 1;
+    for (const QString& f : files) {
+        const QString info = run("pdfinfo", {f});
+        EXPECT_EQ(pagesOf(info), 1);
+        printed.push_back(pageSizeOf(info).height());
+    }
+    std::sort(printed.begin(), printed.end());
+    for (size_t i = 0; i < printed.size(); ++i) EXPECT_NEAR(printed[i], i < 2 ? shortHeight : longHeight, 1) << "sheet " << i + 1;
+}
+
 TEST_F(CupsPrinting, StoppedPrintIsReportedAndPrintsNoFurtherPage) {
     ASSERT_TRUE(report.prepare(true));
     ASSERT_TRUE(report.prepare(true));
