@@ -50,15 +50,17 @@ int holdName(const std::string& name) {
     return fd;
 }
 
+std::mutex addressMutex;
+std::string processAddress;
+
 }  // namespace
 
 std::string allocateLoopbackAddress() {
-    static std::mutex mutex;
-    static std::string address;
-    std::lock_guard lock(mutex);
-    if (!address.empty()) return address;
+    std::lock_guard lock(addressMutex);
+    if (!processAddress.empty()) return processAddress;
     // A name in the abstract socket namespace tells parallel test processes apart: it lasts as
-    // long as this process and, unlike a lock file, leaves nothing in the temporary folder.
+    // long as this process and, unlike a lock file, leaves nothing in the temporary folder. An
+    // address given up keeps its name, so the process never picks it again.
     const int first = int(::getpid() % 253);
     for (int i = 0; i < 253; ++i) {
         const std::string candidate = "127.0.0." + std::to_string(2 + (first + i) % 253);
@@ -68,10 +70,24 @@ std::string allocateLoopbackAddress() {
             ::close(fd);
             continue;
         }
-        address = candidate;  // fd stays open on purpose
-        return address;
+        processAddress = candidate;  // fd stays open on purpose
+        return processAddress;
     }
     throw std::runtime_error("no free loopback address for the sandbox");
+}
+
+std::string onLoopbackAddress(const std::function<void(const std::string&)>& start) {
+    for (int tries = 0;; ++tries) {
+        const std::string address = allocateLoopbackAddress();
+        try {
+            start(address);
+            return address;
+        } catch (const BindError&) {
+            if (tries == 16) throw;
+            std::lock_guard lock(addressMutex);
+            if (processAddress == address) processAddress.clear();
+        }
+    }
 }
 
 bool waitUntilListening(const std::string& address, int port, int timeoutMs) {
@@ -108,19 +124,21 @@ std::string backendBaseUrl(const std::string& address) {
 InProcessSandbox::InProcessSandbox(const std::string& dataDir, bool seedDemo, const std::string& now)
     : InProcessSandbox(dataDir, seedDemo ? Seed::Demo : Seed::None, now) {}
 
-InProcessSandbox::InProcessSandbox(const std::string& dataDir, Seed seed, const std::string& now)
-    : address_(allocateLoopbackAddress()) {
-    ServerOptions options;
-    options.backendAddress = address_;
-    options.backendPort = kBackendPort;
-    options.dfeAddress = address_;
-    options.dfePort = kDfePort;
-    options.dataDir = dataDir;
-    options.seedDemo = seed != Seed::None;
-    options.seedBusy = seed == Seed::Busy;
-    options.now = now;
-    server_ = std::make_unique<Server>(options);
-    server_->start();
+InProcessSandbox::InProcessSandbox(const std::string& dataDir, Seed seed, const std::string& now) {
+    address_ = onLoopbackAddress([&](const std::string& address) {
+        ServerOptions options;
+        options.backendAddress = address;
+        options.backendPort = kBackendPort;
+        options.dfeAddress = address;
+        options.dfePort = kDfePort;
+        options.dataDir = dataDir;
+        options.seedDemo = seed != Seed::None;
+        options.seedBusy = seed == Seed::Busy;
+        options.now = now;
+        server_.reset();
+        server_ = std::make_unique<Server>(options);
+        server_->start();
+    });
 }
 
 InProcessSandbox::~InProcessSandbox() { server_->stop(); }
@@ -130,8 +148,14 @@ std::string ChildSandbox::programPath() {
     return PDV_SANDBOX_PROGRAM;
 }
 
-ChildSandbox::ChildSandbox(const std::string& dataDir, bool seedDemo, const std::vector<std::string>& extraArgs)
-    : address_(allocateLoopbackAddress()) {
+ChildSandbox::ChildSandbox(const std::string& dataDir, bool seedDemo, const std::vector<std::string>& extraArgs) {
+    address_ = onLoopbackAddress([&](const std::string& address) {
+        address_ = address;
+        start(dataDir, seedDemo, extraArgs);
+    });
+}
+
+void ChildSandbox::start(const std::string& dataDir, bool seedDemo, const std::vector<std::string>& extraArgs) {
     std::vector<std::string> args = {programPath(),
                                      "--backend", address_ + ":" + std::to_string(kBackendPort),
                                      "--dfe", address_ + ":" + std::to_string(kDfePort),
@@ -177,6 +201,8 @@ ChildSandbox::ChildSandbox(const std::string& dataDir, bool seedDemo, const std:
         int status = 0;
         if (::waitpid(pid_, &status, WNOHANG) == pid_) {
             pid_ = -1;
+            if (WIFEXITED(status) && WEXITSTATUS(status) == kExitAddressInUse)
+                throw BindError("the sandbox program could not bind " + address_);
             throw std::runtime_error("the sandbox program ended before listening on " + address_);
         }
         if (std::chrono::steady_clock::now() > deadline) {
