@@ -106,6 +106,31 @@ bool waitUntilListening(const std::string& address, int port, int timeoutMs) {
     return false;
 }
 
+UnansweredPort::UnansweredPort(const std::string& address) {
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    if (::inet_pton(AF_INET, address.c_str(), &sa.sin_addr) != 1) throw std::runtime_error("no such address " + address);
+    listenFd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    socklen_t len = sizeof sa;
+    // A backlog of 0 still takes one connection; the filler is it, and nothing is ever accepted.
+    if (listenFd_ < 0 || ::bind(listenFd_, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0 ||
+        ::listen(listenFd_, 0) != 0 || ::getsockname(listenFd_, reinterpret_cast<sockaddr*>(&sa), &len) != 0 ||
+        (fillFd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) < 0 ||
+        ::connect(fillFd_, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0) {
+        release();
+        throw std::runtime_error("cannot make an unanswered port on " + address);
+    }
+    port_ = ntohs(sa.sin_port);
+}
+
+UnansweredPort::~UnansweredPort() { release(); }
+
+void UnansweredPort::release() {
+    if (fillFd_ >= 0) ::close(fillFd_);
+    if (listenFd_ >= 0) ::close(listenFd_);
+    fillFd_ = listenFd_ = -1;
+}
+
 void addBackendFault(SandboxDb& db, const BackendFault& f) {
     db.exec("INSERT INTO backend_fault (verb, route, status, body, contentType, delayMs, dropConnection, remaining) "
             "VALUES (?, ?, ?, ?, ?, ?, ?, ?)",

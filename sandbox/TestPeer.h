@@ -46,6 +46,24 @@ void addBackendFault(SandboxDb& db, const BackendFault& fault);
 // if 0).
 void addDfeFault(SandboxDb& db, const std::string& proc, const std::string& kind, int delayMs = 0, int uses = 1);
 
+// A port of the address on which no connection is ever made: the queue of connections waiting
+// to be accepted is full, so a client's connect waits until its own time-out.
+class UnansweredPort {
+public:
+    explicit UnansweredPort(const std::string& address);
+    ~UnansweredPort();
+    UnansweredPort(const UnansweredPort&) = delete;
+    UnansweredPort& operator=(const UnansweredPort&) = delete;
+    int port() const { return port_; }
+
+private:
+    void release();
+
+    int listenFd_ = -1;
+    int fillFd_ = -1;
+    int port_ = 0;
+};
+
 // The sandbox on this process's loopback address, backend on 8000 and DFe service on 8001.
 class InProcessSandbox {
 public:
