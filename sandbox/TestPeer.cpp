@@ -1,6 +1,7 @@
 #include "sandbox/TestPeer.h"
 
 #include <arpa/inet.h>
+#include <poll.h>
 #include <netinet/in.h>
 #include <spawn.h>
 #include <sys/socket.h>
@@ -202,12 +203,14 @@ void ChildSandbox::start(const std::string& dataDir, bool seedDemo, const std::v
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
     // A socket pair, not a pipe: a program that ends early must not kill the test with SIGPIPE.
+    // It is the program's standard input (the password) and output (what it says it listens on).
     int channel[2] = {-1, -1};
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, channel) != 0)
         throw std::runtime_error("cannot make a channel to the sandbox program");
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, channel[0], 0);
+    posix_spawn_file_actions_adddup2(&actions, channel[0], 1);
     const int spawned = ::posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     ::close(channel[0]);
@@ -215,17 +218,28 @@ void ChildSandbox::start(const std::string& dataDir, bool seedDemo, const std::v
         ::close(channel[1]);
         throw std::runtime_error("cannot start " + args[0]);
     }
+    output_ = channel[1];
     if (havePassword) {
         const std::string line = password + "\n";
-        [[maybe_unused]] const ssize_t sent = ::send(channel[1], line.data(), line.size(), MSG_NOSIGNAL);
+        [[maybe_unused]] const ssize_t sent = ::send(output_, line.data(), line.size(), MSG_NOSIGNAL);
     }
-    ::close(channel[1]);
-    // Up when both ports accept; a program that exits first (a bad option, a port taken) fails at once.
+    ::shutdown(output_, SHUT_WR);
+    // Up when the program says its DFe service listens, which it does once both servers are up:
+    // ports that accept may be another program's. One that ends first (a bad option, an address
+    // taken) fails at once.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!(waitUntilListening(address_, kBackendPort, 20) && waitUntilListening(address_, kDfePort, 20))) {
+    std::string said;
+    while (said.find("DFe service on") == std::string::npos) {
+        pollfd ready{output_, POLLIN, 0};
+        char buffer[512];
+        if (::poll(&ready, 1, 20) > 0 && (ready.revents & POLLIN)) {
+            const ssize_t n = ::read(output_, buffer, sizeof buffer);
+            if (n > 0) said.append(buffer, size_t(n));
+        }
         int status = 0;
         if (::waitpid(pid_, &status, WNOHANG) == pid_) {
             pid_ = -1;
+            closeOutput();
             if (WIFEXITED(status) && WEXITSTATUS(status) == kExitAddressInUse)
                 throw BindError("the sandbox program could not bind " + address_);
             throw std::runtime_error("the sandbox program ended before listening on " + address_);
@@ -237,6 +251,11 @@ void ChildSandbox::start(const std::string& dataDir, bool seedDemo, const std::v
     }
 }
 
+void ChildSandbox::closeOutput() {
+    if (output_ >= 0) ::close(output_);
+    output_ = -1;
+}
+
 ChildSandbox::~ChildSandbox() { stop(); }
 
 int ChildSandbox::stop(int signal) {
@@ -245,6 +264,7 @@ int ChildSandbox::stop(int signal) {
     int status = 0;
     const pid_t done = ::waitpid(pid_, &status, 0);
     pid_ = -1;
+    closeOutput();
     if (done <= 0 || !WIFEXITED(status)) return -1;
     return WEXITSTATUS(status);
 }

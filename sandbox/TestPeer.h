@@ -102,9 +102,11 @@ public:
 
 private:
     void start(const std::string& dataDir, bool seedDemo, const std::vector<std::string>& extraArgs);
+    void closeOutput();
 
     std::string address_;
     pid_t pid_ = -1;
+    int output_ = -1;  // the program's standard output
 };
 
 }  // namespace sandbox

@@ -15,6 +15,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -93,33 +94,40 @@ TEST(SandboxAddress, ASecondSandboxOnAnAddressInUseIsRefused) {
     EXPECT_TRUE(answers(address));
 }
 
-// A program takes the DFe port of the address the test checked, before the sandbox binds it.
+// A program takes ports of the address the test checked, before the sandbox binds them: the DFe
+// port alone, or both (then they accept connections, though no sandbox listens on them).
 TEST(SandboxAddress, ASandboxMovesOnWhenAnotherProgramTakesItsAddress) {
     QTemporaryDir dir;
-    struct Case {
-        const char* name;
-        std::function<std::string(const std::string& data)> start;  // gives the address used
-    };
     std::unique_ptr<sandbox::InProcessSandbox> inProcess;
     std::unique_ptr<sandbox::ChildSandbox> child;
+    const auto startInProcess = [&](const std::string& data) {
+        inProcess = std::make_unique<sandbox::InProcessSandbox>(data);
+        return inProcess->address();
+    };
+    const auto startChild = [&](const std::string& data) {
+        child = std::make_unique<sandbox::ChildSandbox>(data);
+        return child->address();
+    };
+    struct Case {
+        const char* name;
+        std::vector<int> taken;
+        std::function<std::string(const std::string& data)> start;  // gives the address used
+    };
     const Case cases[] = {
-        {"in process",
-         [&](const std::string& data) {
-             inProcess = std::make_unique<sandbox::InProcessSandbox>(data);
-             return inProcess->address();
-         }},
-        {"child process",
-         [&](const std::string& data) {
-             child = std::make_unique<sandbox::ChildSandbox>(data);
-             return child->address();
-         }},
+        {"in process, DFe port", {sandbox::kDfePort}, startInProcess},
+        {"in process, both ports", {sandbox::kBackendPort, sandbox::kDfePort}, startInProcess},
+        {"child process, DFe port", {sandbox::kDfePort}, startChild},
+        {"child process, both ports", {sandbox::kBackendPort, sandbox::kDfePort}, startChild},
     };
     int run = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string checked = sandbox::allocateLoopbackAddress();
-        const ForeignListener foreign(checked, sandbox::kDfePort);
-        ASSERT_TRUE(foreign.listening());
+        std::vector<std::unique_ptr<ForeignListener>> foreign;
+        for (int port : c.taken) {
+            foreign.push_back(std::make_unique<ForeignListener>(checked, port));
+            ASSERT_TRUE(foreign.back()->listening());
+        }
         const std::string used = c.start((dir.path() + "/" + QString::number(++run)).toStdString());
         EXPECT_NE(used, checked);
         EXPECT_TRUE(answers(used));
