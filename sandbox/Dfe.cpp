@@ -8,6 +8,7 @@
 
 #include <QFile>
 
+#include <limits>
 #include <optional>
 
 namespace sandbox {
@@ -25,7 +26,8 @@ void reply(httplib::Response& res, int status, const Json& body) {
 }
 
 // A fault queued for a procedure ("*" for any): "stat110", "stat204" (taken, without naming the
-// document), "delay", "drop", "http500", "notjson".
+// document), "delay", "drop", "http500", "notjson", "silent" (no answer for delayMs, or until the
+// server stops when 0; then part of a reply and the connection closes).
 struct Fault {
     std::string kind;
     int delayMs = 0;
@@ -45,6 +47,11 @@ bool applyFault(ServerContext& ctx, const std::optional<Fault>& fault, httplib::
     if (!fault) return false;
     if (fault->kind == "delay" && !ctx.pause(fault->delayMs)) {
         res.status = 503;
+        return true;
+    }
+    if (fault->kind == "silent") {
+        ctx.pause(fault->delayMs > 0 ? fault->delayMs : std::numeric_limits<int>::max());
+        dropMidReply(res);
         return true;
     }
     if (fault->kind == "drop") {

@@ -5,6 +5,10 @@
 
 #include <httplib.h>
 
+#include <sys/socket.h>
+
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <stdexcept>
 #include <thread>
@@ -82,15 +86,25 @@ struct Server::Impl {
 
 namespace {
 
+// The library's default also sets SO_REUSEPORT, which lets a second server listen on an address
+// already in use and share its connections; SO_REUSEADDR alone still allows a quick restart.
+void listenerOptions(socket_t sock) {
+    int yes = 1;
+    ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+}
+
 void bindOrThrow(httplib::Server& server, const std::string& address, int port, int& bound) {
-    if (port == 0) {
-        bound = server.bind_to_any_port(address);
-        if (bound <= 0) throw std::runtime_error("cannot bind " + address + " to a free port");
-    } else {
-        if (!server.bind_to_port(address, port))
-            throw std::runtime_error("cannot bind " + address + ":" + std::to_string(port));
-        bound = port;
+    server.set_socket_options(listenerOptions);
+    errno = 0;
+    const bool ok = port == 0 ? (bound = server.bind_to_any_port(address)) > 0 : server.bind_to_port(address, port);
+    if (!ok) {
+        const int why = errno;
+        throw BindError("cannot bind " + address + ":" + (port == 0 ? std::string("(any port)") : std::to_string(port)) +
+                        (why == EADDRINUSE ? std::string(": address already in use")
+                         : why != 0        ? ": " + std::string(std::strerror(why))
+                                           : std::string()));
     }
+    if (port != 0) bound = port;
 }
 
 // stop() only reaches a listener whose loop has begun.

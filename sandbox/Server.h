@@ -2,6 +2,7 @@
 #include "sandbox/Database.h"
 
 #include <memory>
+#include <stdexcept>
 #include <string>
 
 namespace sandbox {
@@ -25,6 +26,14 @@ struct ServerOptions {
     std::string now;              // ISO 8601 local time to fix the sandbox's clock at (tests)
 };
 
+// An address the server cannot listen on, most often because another program holds it.
+class BindError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+// The pdv-sandbox program's exit status for a BindError (2: a usage error, 1: other failures).
+inline constexpr int kExitAddressInUse = 3;
+
 // The stand-in tenant backend (REST routes behind a checked Digest header) and DFe service
 // (JSON jobs and document downloads), over one SQLite database in the data folder.
 class Server {
@@ -34,8 +43,8 @@ public:
     Server(const Server&) = delete;
     Server& operator=(const Server&) = delete;
 
-    // Binds both listeners and serves on background threads; throws std::runtime_error
-    // when an address cannot be bound.
+    // Binds both listeners and serves on background threads; throws BindError when an address
+    // cannot be bound, an address another server listens on included.
     void start();
     // Stops serving and waits for the threads; committed data stays in the database.
     void stop();

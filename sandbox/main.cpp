@@ -38,6 +38,10 @@ int main(int argc, char** argv) {
         sigwait(&signals, &received);
         server.stop();
         std::cout << "pdv-sandbox: stopped by signal " << received << "\n";
+    } catch (const sandbox::BindError& e) {
+        // Told apart from other failures, so that a caller can try another address.
+        std::cerr << "pdv-sandbox: " << e.what() << "\n";
+        return sandbox::kExitAddressInUse;
     } catch (const std::exception& e) {
         std::cerr << "pdv-sandbox: " << e.what() << "\n";
         return 1;

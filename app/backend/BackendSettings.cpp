@@ -38,3 +38,19 @@ TReplyLimits& ReplyLimits() {
     static TReplyLimits limits;
     return limits;
 }
+
+TDFeTimeouts ReadDFeTimeouts(const IniFile& ini) {
+    const auto ms = [&](const char* key, int def) {
+        const int v = ini.readInteger(QStringLiteral("General"), QLatin1String(key), 0);
+        return v >= 1 && v <= 600000 ? v : def;
+    };
+    TDFeTimeouts t;
+    t.Connect = ms("DFeConnectTimeoutMS", t.Connect);
+    t.Reply = ms("DFeReplyTimeoutMS", t.Reply);
+    return t;
+}
+
+TDFeTimeouts& DFeTimeouts() {
+    static TDFeTimeouts timeouts;
+    return timeouts;
+}

@@ -33,3 +33,18 @@ TReplyLimits ReadReplyLimits(const IniFile& ini);
 
 // The limits in force in this process: the defaults until the configuration is read.
 TReplyLimits& ReplyLimits();
+
+// How long an exchange with the DFe service (a job or a download) may wait, as the installation
+// sets it in the host's ini, section "General": "DFeConnectTimeoutMS" for the connection
+// (default 15000 ms) and "DFeReplyTimeoutMS" for the service's silence once the request is sent
+// (default 60000 ms: the service answers an issue only when the tax authority has). A value
+// that is not a whole number from 1 to 600000 keeps its default.
+struct TDFeTimeouts {
+    int Connect = 15000;
+    int Reply = 60000;
+};
+
+TDFeTimeouts ReadDFeTimeouts(const IniFile& ini);
+
+// The time-outs in force in this process: the defaults until the configuration is read.
+TDFeTimeouts& DFeTimeouts();

@@ -69,6 +69,8 @@ bool download(const QString& url, const QString& fileName, qint64 replyLimit, co
     http::Request r;
     r.url = url;
     r.replyLimit = replyLimit;
+    r.connectTimeoutMs = DFeTimeouts().Connect;
+    r.readTimeoutMs = DFeTimeouts().Reply;
     r.bodySink = &sink;
     http::Response resp;
     try {

@@ -14,6 +14,8 @@ QString TJobRequest::Execute() const {
     r.headers = {{"Content-Type", "application/json"}, {"Content-Encoding", "utf-8"}};
     r.body = ToJsonBytes();
     r.replyLimit = ReplyLimit;
+    r.connectTimeoutMs = Timeouts.Connect;
+    r.readTimeoutMs = Timeouts.Reply;
     const http::Response resp = http::send(r);
     if (resp.status >= 300) throw EHttpProtocolError(resp);
     return resp.text();

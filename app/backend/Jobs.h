@@ -27,11 +27,13 @@ public:
     QString Host;
     int32_t Port = 0;
     qint64 ReplyLimit = ReplyLimits().Reply;  // most bytes of the reply; not sent
+    TDFeTimeouts Timeouts = DFeTimeouts();    // not sent
 
     // Posts the job to "http://" + Host + ":" + Port and gives the reply body, decoded by its
-    // declared character set. No time-out: the service answers when the job is done. A failed
-    // exchange, a status of 300 or more, or a reply beyond ReplyLimit raises (EHttpError,
-    // EHttpProtocolError, EHttpReplyTooLarge).
+    // declared character set. A failed exchange, a status of 300 or more, or a reply beyond
+    // ReplyLimit raises (EHttpError, EHttpProtocolError, EHttpReplyTooLarge); so does a
+    // connection not made within Timeouts.Connect, or a service silent for Timeouts.Reply once
+    // the job is sent (EHttpTimeout, never EHttpNotConnected: the job may have reached it).
     QString Execute() const;
 
     void VisitFields(FieldVisitor& v) override {

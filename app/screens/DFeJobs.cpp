@@ -4,6 +4,7 @@
 #include "app/backend/Jobs.h"
 #include "app/plugin/module/ModuleState.h"
 #include "platform/http/HttpClient.h"
+#include "platform/ui/PaintingWait.h"
 
 std::unique_ptr<TDFeBasicResponse> RunNFCeJob(const QString& proc, const TModel& param) {
     const ModuleState& m = moduleState();
@@ -13,7 +14,10 @@ std::unique_ptr<TDFeBasicResponse> RunNFCeJob(const QString& proc, const TModel&
     job.Module->Name = QStringLiteral("nfce");
     job.Module->Proc = proc;
     job.Module->Param = param.ToJsonString();
-    return JsonToObject<TDFeBasicResponse>(job.Execute());
+    // The screen repaints while the service works; the operator's keys wait for its answer.
+    QString reply;
+    ui::waitPainting([&] { reply = job.Execute(); });
+    return JsonToObject<TDFeBasicResponse>(reply);
 }
 
 QString ServiceStatusMotive() {

@@ -7,8 +7,9 @@
 #include <memory>
 
 // Posts the job "nfce"/proc with the parameter to the configured DFe service (HostDFe, Port)
-// and reads its reply. Transport failures, a status of 300 or more and a reply that is not a
-// JSON object raise to the caller.
+// and reads its reply, the screens repainting meanwhile. Transport failures (a time-out of the
+// settings included), a status of 300 or more and a reply that is not a JSON object raise to
+// the caller.
 std::unique_ptr<TDFeBasicResponse> RunNFCeJob(const QString& proc, const TModel& param);
 
 // The motive of the service's status, as the service words it.

@@ -18,3 +18,5 @@ InputLock* current = &headless;
 InputLock& inputLock() { return *current; }
 
 void setInputLock(InputLock* lock) { current = lock ? lock : &headless; }
+
+bool inputLockInstalled() { return current != &headless; }

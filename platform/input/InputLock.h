@@ -21,3 +21,5 @@ public:
 InputLock& inputLock();
 // Installs a lock (not owned); nullptr restores the headless default.
 void setInputLock(InputLock* lock);
+// Whether a lock other than the headless default is installed.
+bool inputLockInstalled();

@@ -83,8 +83,8 @@ TEST_F(HostRunTest, OpensTheModuleOnTheDemoStoreAndShakesHands) {
 }
 
 TEST_F(HostRunTest, AnUnreachableBackendStillOpensAndClosesTheModule) {
-    // Nothing listens on this address: every read gives an empty reply.
-    writeConfig("127.0.0.254");
+    // This process's own address, on which it starts nothing: every read gives an empty reply.
+    writeConfig(sandbox::allocateLoopbackAddress());
     int exitCode = -1;
     const QString out = runHost({"--open", "--quit-after", "1500", "--host-value", "7"}, &exitCode);
     EXPECT_EQ(exitCode, 0);

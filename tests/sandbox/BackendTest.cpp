@@ -20,14 +20,15 @@ class BackendTest : public testsupport::TempDirTest {
 protected:
     void SetUp() override {
         TempDirTest::SetUp();
-        sandbox::ServerOptions o;
-        address = sandbox::allocateLoopbackAddress();
-        o.backendAddress = address;
-        o.dataDir = path("data").toStdString();
-        o.seedDemo = true;
-        o.now = kNow;
-        server = std::make_unique<sandbox::Server>(o);
-        server->start();
+        address = sandbox::onLoopbackAddress([this](const std::string& a) {
+            sandbox::ServerOptions o;
+            o.backendAddress = a;
+            o.dataDir = path("data").toStdString();
+            o.seedDemo = true;
+            o.now = kNow;
+            server = std::make_unique<sandbox::Server>(o);
+            server->start();
+        });
         client = std::make_unique<SandboxClient>(address);
     }
     void TearDown() override { server.reset(); }

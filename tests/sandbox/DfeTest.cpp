@@ -281,6 +281,11 @@ TEST_F(DfeTest, InjectedFaultsShapeTheNextJobs) {
     EXPECT_FALSE(Json::accept(notJson->body));
     sandbox::addDfeFault(db, "*", "delay", 3000);
     EXPECT_FALSE(post("nfce", "Status", {{"enterprise", "lojademo"}}, 300));
+    // A silent service takes the job, issues nothing and never answers it.
+    sandbox::addDfeFault(db, "CreateNFCe", "silent", 200);
+    EXPECT_FALSE(post("nfce", "CreateNFCe", sale(125)));
+    EXPECT_TRUE(db.query("SELECT 1 FROM dfe_document WHERE number = 125").empty());
+    EXPECT_EQ(job("nfce", "CreateNFCe", sale(125))["stat"], 100);
     sandbox::addDfeFault(db, "DownloadXML", "drop");
     EXPECT_FALSE(download(xmlQuery(job("nfce", "CreateNFCe", sale(124))["key"])));
 }

@@ -43,6 +43,7 @@ void GetConfig() {
     m.clientePadrao = ini.readString(ConfigSection, QStringLiteral("ClientePadrao"));
     m.tenant = TenantFromStore(ini.readString(ConfigSection, QStringLiteral("StoreDefault")));
     ReplyLimits() = ReadReplyLimits(ini);
+    DFeTimeouts() = ReadDFeTimeouts(ini);
     if (!m.resultSet) CreateBackend(m, ini);
     if (m.db) m.db->ReplyLimit = ReplyLimits().Reply;
 }

@@ -84,6 +84,23 @@ TEST(JobRequest, FailuresRaiseToTheCaller) {
     }
 }
 
+// A service that takes the job and stays silent ends the wait at the reply time-out, as a failure
+// that says nothing of whether the job arrived (not EHttpNotConnected).
+TEST(JobRequest, ASilentServiceEndsInATimeOut) {
+    ScriptedPeer peer;
+    peer.push({ScriptedPeer::Action::Hang, {}});
+    TJobRequest j = job(peer, "nfce", "CreateNFCe");
+    j.Timeouts.Reply = 200;
+    try {
+        j.Execute();
+        FAIL() << "no time-out";
+    } catch (const EHttpNotConnected&) {
+        FAIL() << "told as never sent";
+    } catch (const EHttpTimeout&) {
+    }
+    EXPECT_EQ(peer.requests().size(), 1u);
+}
+
 class Downloads : public testsupport::TempDirTest {};
 
 TEST_F(Downloads, BuildTheServiceUrlsAndWriteTheWholeReply) {

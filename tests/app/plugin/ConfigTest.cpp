@@ -103,6 +103,30 @@ TEST_F(ConfigTest, ReplyLimitsComeFromTheSettings) {
     ReplyLimits() = TReplyLimits();
 }
 
+// The DFe service's time-outs are the installation's, in milliseconds; a value out of its range
+// keeps the default.
+TEST_F(ConfigTest, DFeTimeoutsComeFromTheSettings) {
+    struct Case { const char* ini; int connect, reply; };
+    const Case cases[] = {
+        {"", 15000, 60000},
+        {"DFeConnectTimeoutMS=250\r\nDFeReplyTimeoutMS=600000\r\n", 250, 600000},
+        {"dfeconnecttimeoutms=1\r\nDFEREPLYTIMEOUTMS=90000\r\n", 1, 90000},
+        {"DFeConnectTimeoutMS=0\r\nDFeReplyTimeoutMS=600001\r\n", 15000, 60000},
+        {"DFeConnectTimeoutMS=-5\r\nDFeReplyTimeoutMS=muito\r\n", 15000, 60000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ini);
+        writeIni(c.ini);
+        GetConfig();
+        EXPECT_EQ(DFeTimeouts().Connect, c.connect);
+        EXPECT_EQ(DFeTimeouts().Reply, c.reply);
+        const TJobRequest job;
+        EXPECT_EQ(job.Timeouts.Connect, c.connect);
+        EXPECT_EQ(job.Timeouts.Reply, c.reply);
+    }
+    DFeTimeouts() = TDFeTimeouts();
+}
+
 TEST(StrToInt, ReadsAsTheClassLibraryDoes) {
     struct Case { const char* text; int value; };
     const Case good[] = {{"8000", 8000}, {"  42", 42}, {"-7", -7}, {"+3", 3}, {"$1F", 31}, {"0x10", 16},

@@ -11,14 +11,15 @@
 void DialogTest::SetUp() {
     TempDirTest::SetUp();
     setCurrentClock(&clock);
-    sandbox::ServerOptions o;
-    const std::string address = sandbox::allocateLoopbackAddress();
-    o.backendAddress = address;
-    o.dataDir = path(QStringLiteral("data")).toStdString();
-    o.seedDemo = true;
-    o.now = "2026-03-10T12:00:00";
-    server = std::make_unique<sandbox::Server>(o);
-    server->start();
+    const std::string address = sandbox::onLoopbackAddress([this](const std::string& a) {
+        sandbox::ServerOptions o;
+        o.backendAddress = a;
+        o.dataDir = path(QStringLiteral("data")).toStdString();
+        o.seedDemo = true;
+        o.now = "2026-03-10T12:00:00";
+        server = std::make_unique<sandbox::Server>(o);
+        server->start();
+    });
     // The module's state as the configuration leaves it for the demo store.
     ModuleState& m = moduleState();
     m.tenant = QStringLiteral("lojademo");

@@ -2,6 +2,7 @@
 #include "SaleFixture.h"
 #include "BreakingProxy.h"
 
+#include "app/backend/BackendSettings.h"
 #include "app/backend/Jobs.h"
 #include "app/plugin/module/ModuleState.h"
 #include "app/screens/CallProc.h"
@@ -26,6 +27,8 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QThread>
+#include <QTimer>
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QTableView>
 #include <QtTest/QTest>
@@ -696,6 +699,22 @@ protected:
     QWidget host;
 };
 
+// Counts the paint events a widget gets while a condition holds.
+class PaintWatch : public QObject {
+public:
+    PaintWatch(QWidget* widget, std::function<bool()> waiting) : waiting(std::move(waiting)) {
+        widget->installEventFilter(this);
+    }
+    std::function<bool()> waiting;
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint && waiting()) ++paints;
+        return false;
+    }
+};
+
 // The peak resident memory of this process since the last reset, in KiB.
 long peakResidentKiB() {
     QFile status(QStringLiteral("/proc/self/status"));
@@ -1247,6 +1266,71 @@ TEST_F(JournalTest, AnUnreadableIssueReplyIsToldAndTheSameSaleEndsUnderItsNumber
         ASSERT_EQ(rows.size(), 1u);
         EXPECT_EQ(QString::fromStdString(rows[0]["key"].get<std::string>()), form->LastNFCeKey());
         EXPECT_EQ(counter(), number);
+        EXPECT_TRUE(journalFiles().isEmpty());
+        ++number;
+    }
+    EXPECT_EQ(issuedNumbers(), QList<int>({121, 122}));
+}
+
+// A service that takes the issue and says nothing, and one that never takes the connection: the
+// wait ends at the settings' time-out in "may have been issued", not in a frozen till. While it
+// waits the screen goes on painting and the operator's keys are kept out; trying again ends with
+// this sale authorised under its number.
+TEST_F(JournalTest, ASilentServiceEndsTheWaitAsMayHaveBeenIssued) {
+    const int port = sb->dfePort();
+    DFeTimeouts() = {300, 300};
+    std::unique_ptr<sandbox::UnansweredPort> unanswered;
+    struct Case {
+        const char* name;
+        std::function<void()> silence;
+    };
+    const std::vector<Case> cases = {
+        {"no answer to the job", [&] { sandbox::addDfeFault(sb->db(), "CreateNFCe", "silent", 5000); }},
+        {"no answer to the connection",
+         [&] {
+             unanswered = std::make_unique<sandbox::UnansweredPort>(sb->address());
+             moduleState().port = unanswered->port();
+         }},
+    };
+    QLineEdit probe;  // another window of the application
+    probe.show();
+    int number = 121;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        moduleState().port = port;
+        nextSaleOf50();
+        ASSERT_EQ(form->NFCeNumber(), number);
+        c.silence();
+        PaintWatch watch(form->eDisplay, [this] { return form->eDisplay->text().startsWith(U("EMITINDO")); });
+        QTimer ticks;
+        int ticksWhileWaiting = 0;
+        QObject::connect(&ticks, &QTimer::timeout, [&] {
+            if (!watch.waiting()) return;
+            if (ticksWhileWaiting++ == 0)
+                QCoreApplication::postEvent(&probe, new QKeyEvent(QEvent::KeyPress, Qt::Key_5, Qt::NoModifier, "5"));
+            form->eDisplay->update();
+        });
+        ticks.start(20);
+        prompter.expect(PromptKind::Error, U("A NFC-e Nº ") + QString::number(number) +
+                                               U(" pode ter sido emitida: o serviço não respondeu a tempo. Ela será "
+                                                 "verificada na próxima emissão ou abertura do PDV."));
+        pay(kCash, "50");
+        prompter.verify();
+        ticks.stop();
+        QCoreApplication::processEvents();
+        EXPECT_GT(ticksWhileWaiting, 0);
+        EXPECT_GT(watch.paints, 0);
+        EXPECT_EQ(probe.text(), "");
+        EXPECT_EQ(form->eDisplay->text(), warningFor(number));
+        EXPECT_TRUE(form->pPagamento->isVisible());
+        EXPECT_EQ(journalFiles().size(), 1);
+
+        moduleState().port = port;
+        form->eValor->setFocus();
+        key(Qt::Key_Return);
+        prompter.verify();
+        EXPECT_EQ(form->eDisplay->text(), "NFC-e " + QString::number(number) + " AUTORIZADA COM SUCESSO!");
+        ASSERT_EQ(nfce(number).size(), 1u);
         EXPECT_TRUE(journalFiles().isEmpty());
         ++number;
     }

@@ -1,5 +1,6 @@
 #include "SaleFixture.h"
 
+#include "app/backend/BackendSettings.h"
 #include "app/plugin/module/ModuleState.h"
 #include "platform/Paths.h"
 
@@ -51,6 +52,7 @@ void SaleFixture::TearDown() {
     }
     PrintDANFE = danfePrinter;
     PrintTEFVouchers = voucherPrinter;
+    DFeTimeouts() = TDFeTimeouts();
     ResetModuleStateForTests();
     setProcessImageDirForTests(QString());
     sb.reset();
