@@ -38,6 +38,10 @@ public:
     // many milliseconds later.
     int respostaPartidaMs = 0;
 
+    // The response of a request is held back and written just before the status of the next
+    // ATV, as a manager that answers late does when the point of sale asks again.
+    bool respostaAntesDoATV = false;
+
     // Handles a waiting request, if any; true when one was handled.
     bool passo();
     QList<Resposta> pedidos;  // every request seen, in order
@@ -55,5 +59,7 @@ private:
     QElapsedTimer relogio_;
     // A response whose time has not come yet, and the rest of one written in half.
     QByteArray adiada_, resto_;
+    // The response held for the next ATV.
+    QByteArray paraATV_;
     qint64 quando_ = 0;
 };
