@@ -537,13 +537,12 @@ TEST_F(Transacao, AnAnswerWrittenJustBeforeTheNextATVIsSettledNotDeleted) {
             tef->Inicializar(gpTefDial);
             EXPECT_EQ(acoes(), (QStringList{"CRT ", "NCN 101"}));
         } else {
-            ASSERT_TRUE(tef->CRT(50.0, "03", "9"));
+            EXPECT_TRUE(tef->CRT(50.0, "03", "9"));
             EXPECT_EQ(acoes(), (QStringList{"CRT ", "NCN 101", "CRT "}));
-            ASSERT_EQ(tef->RespostasPendentes().Count(), 1);
-            EXPECT_EQ(tef->RespostasPendentes().Objects(0)->NSU, "102");
+            EXPECT_EQ(tef->RespostasPendentes().Count(), 1);
+            if (tef->RespostasPendentes().Count() == 1) EXPECT_EQ(tef->RespostasPendentes().Objects(0)->NSU, "102");
         }
-        ASSERT_FALSE(mensagens.isEmpty());
-        EXPECT_EQ(mensagens.first(), std::make_pair(opmOK, QStringLiteral("Última Transação TEF foi cancelada\r\n\r\n"
+        EXPECT_EQ(mensagens.value(0), std::make_pair(opmOK, QStringLiteral("Última Transação TEF foi cancelada\r\n\r\n"
                                                                            "Rede: REDECARD\r\nNSU: 101\r\nValor: 50,00")));
         tef->DesInicializar(gpTefDial);
     }
