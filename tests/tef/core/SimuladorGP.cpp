@@ -111,7 +111,7 @@ bool SimuladorGP::passo() {
     else if (aprovou)
         anotar(livro, header + QLatin1Char(' ') + campo(resposta, "012-000"));
     if (resposta.empty()) return true;
-    if (respostaAntesDoATV) {
+    if (++respostas_ == respostaAntesDoATV) {
         paraATV_ = texto(resposta);
         return true;
     }

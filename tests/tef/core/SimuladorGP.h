@@ -38,9 +38,10 @@ public:
     // many milliseconds later.
     int respostaPartidaMs = 0;
 
-    // The response of a request is held back and written just before the status of the next
-    // ATV, as a manager that answers late does when the point of sale asks again.
-    bool respostaAntesDoATV = false;
+    // When above 0, the response numbered so (from 1, in the order given) is held back and
+    // written just before the status of the next ATV, as a manager that answers late does when
+    // the point of sale asks again.
+    int respostaAntesDoATV = 0;
 
     // Handles a waiting request, if any; true when one was handled.
     bool passo();
@@ -61,5 +62,6 @@ private:
     QByteArray adiada_, resto_;
     // The response held for the next ATV.
     QByteArray paraATV_;
+    int respostas_ = 0;
     qint64 quando_ = 0;
 };

@@ -508,18 +508,18 @@ TEST_F(Transacao, AnAnswerWrittenJustBeforeTheNextATVIsSettledNotDeleted) {
         SCOPED_TRACE(caso);
         for (const QString& b : backups()) QFile::remove(path("TEF/" + b));
         criar();
-        sim->pedidos.clear();
+        sim = std::make_unique<SimuladorGP>(path("TEF_DIAL/req/intpos.001"), path("TEF_DIAL/resp/intpos.001"),
+                                            path("TEF_DIAL/resp/intpos.sts"));
         int nsu = 100;
         sim->setRoteiro([&](const SimuladorGP::Resposta& p) { return SimuladorGP::aprovada(p, QString::number(++nsu)); });
         // The first answer is held for the next ATV, and its wait is stopped.
-        sim->respostaAntesDoATV = true;
+        sim->respostaAntesDoATV = 1;
         pararNaResposta = true;
         tef->OnAguardaResp = [&](const QString& arquivo, int segundos, bool& interromper) {
             if (segundos >= 0) sim->passo();
             if (pararNaResposta && arquivo.endsWith(QLatin1String("resp\\intpos.001"))) {
                 interromper = true;
                 pararNaResposta = false;
-                sim->respostaAntesDoATV = false;
             }
         };
         if (caso == CancelamentoDaRecuperacao) {
@@ -540,7 +540,7 @@ TEST_F(Transacao, AnAnswerWrittenJustBeforeTheNextATVIsSettledNotDeleted) {
             EXPECT_TRUE(tef->CRT(50.0, "03", "9"));
             EXPECT_EQ(acoes(), (QStringList{"CRT ", "NCN 101", "CRT "}));
             EXPECT_EQ(tef->RespostasPendentes().Count(), 1);
-            if (tef->RespostasPendentes().Count() == 1) EXPECT_EQ(tef->RespostasPendentes().Objects(0)->NSU, "102");
+            EXPECT_EQ(tef->RespostasPendentes().Count() == 1 ? tef->RespostasPendentes().Objects(0)->NSU : QString(), "102");
         }
         EXPECT_EQ(mensagens.value(0), std::make_pair(opmOK, QStringLiteral("Última Transação TEF foi cancelada\r\n\r\n"
                                                                            "Rede: REDECARD\r\nNSU: 101\r\nValor: 50,00")));
