@@ -486,6 +486,8 @@ protected:
     // a recovery gave up undoing or cancelling one, which the next start tries again; the
     // command clients have told him already, when they asked him.
     virtual void avisarCancelada(const TTulkTEFDResp& r);
+    // The text, then the network, NSU and amount of the transaction, in an OK box.
+    void avisarTransacao(const QString& texto, const TTulkTEFDResp& r);
     virtual void avisarDesistencia(const TTulkTEFDResp& r);
     // Confirms one backup found at start (again, when its confirmation was on its way) and
     // deletes it; true, with the copy in the list and its NSU in the text, when confirmed.
@@ -509,8 +511,10 @@ protected:
     QString guardarRespostaTardia(const QString& emAcerto = QString(), TTulkTEFDResp* lida = nullptr);
     // Keeps a late answer as above and undoes it (during a recovery only that one).
     void acertarRespostaFora(const QString& emAcerto = QString(), TTulkTEFDResp* lida = nullptr);
-    // Undoes (NCN) the late answers kept as backups, and deletes them.
+    // Undoes (NCN) the late answers kept as backups, and deletes them; the one of `arquivo`
+    // alone, below. One that cannot be undone stays.
     void desfazerRespostasTardias();
+    void desfazerRespostaTardia(const QString& arquivo);
     // NCN of a response, telling the operator what was undone.
     void desfazer(const TTulkTEFDResp& r);
     // Whether a response repeats a transaction of the sale or of a backup of this client.

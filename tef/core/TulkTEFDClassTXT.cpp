@@ -88,11 +88,15 @@ void TTulkTEFDClass::MarcarConfirmacaoEmCurso(TTulkTEFDResp& r, const QString& t
     if (!r.ArqBackup().isEmpty() && tef::fileSystem().exists(r.ArqBackup())) r.Conteudo().SalvarArquivo(r.ArqBackup());
 }
 
-void TTulkTEFDClass::AvisarConfirmacaoNaoRecebida(const TTulkTEFDResp& r) {
-    QString msg = QStringLiteral("A confirmação da Transação TEF pode não ter chegado ao Gerenciador Padrão.");
+void TTulkTEFDClass::avisarTransacao(const QString& texto, const TTulkTEFDResp& r) {
+    QString msg = texto;
     const QString detalhe = DetalheTransacao(r.Rede, r.NSU, r.ValorTotal);
     if (!detalhe.isEmpty()) msg += CRLF + CRLF + detalhe;
     fTEFD->DoExibeMsg(opmOK, msg);
+}
+
+void TTulkTEFDClass::AvisarConfirmacaoNaoRecebida(const TTulkTEFDResp& r) {
+    avisarTransacao(QStringLiteral("A confirmação da Transação TEF pode não ter chegado ao Gerenciador Padrão."), r);
 }
 
 bool TTulkTEFDClass::PrecisaAcerto(const TTulkTEFDResp& r) {
@@ -989,32 +993,25 @@ void TTulkTEFDClass::acertarRespostaFora(const QString& emAcerto, TTulkTEFDResp*
     }
     // Within a recovery too the late answer is undone at once: a retried cancellation must not
     // find the first one still open at the manager.
-    if (guardada.isEmpty()) return;
-    const std::unique_ptr<TTulkTEFDResp> r = lerBackup(guardada);
-    if (!r) return;
+    if (!guardada.isEmpty()) desfazerRespostaTardia(guardada);
+}
+
+void TTulkTEFDClass::desfazerRespostaTardia(const QString& arquivo) {
+    const std::unique_ptr<TTulkTEFDResp> r = lerBackup(arquivo);
+    if (!r || !r->RespostaTardia()) return;
     try {
         desfazer(*r);
-        apagarSilencioso(guardada);
+        apagarSilencioso(arquivo);
     } catch (const std::exception&) {
-        GravaLog(Name() + QStringLiteral(" Resposta fora da espera ainda não desfeita: ") + guardada);
+        // Stays for the next request, or the next start.
+        GravaLog(Name() + QStringLiteral(" Resposta fora da espera ainda não desfeita: ") + arquivo);
     }
 }
 
 void TTulkTEFDClass::desfazerRespostasTardias() {
     if (fAcertando) return;
     const Enquanto acertando(fAcertando);
-    for (const QString& arquivo : listarBackups()) {
-        const std::unique_ptr<TTulkTEFDResp> r = CriarResposta(fTipo);
-        try {
-            r->LeArquivo(arquivo);
-            if (!r->RespostaTardia()) continue;
-            desfazer(*r);
-            apagarSilencioso(arquivo);
-        } catch (const std::exception&) {
-            // Stays for the next request, or the next start.
-            GravaLog(Name() + QStringLiteral(" Resposta fora da espera ainda não desfeita: ") + arquivo);
-        }
-    }
+    for (const QString& arquivo : listarBackups()) desfazerRespostaTardia(arquivo);
 }
 
 void TTulkTEFDClass::lerRespostaInteira(TTulkTEFDResp& resposta, const QString& arquivo) {
@@ -1204,19 +1201,12 @@ void TTulkTEFDClass::ConfirmarTransacoesAnteriores() {
     }
 }
 
-void TTulkTEFDClass::avisarCancelada(const TTulkTEFDResp& r) {
-    QString msg = QStringLiteral("Transação TEF cancelada");
-    const QString detalhe = DetalheTransacao(r.Rede, r.NSU, r.ValorTotal);
-    if (!detalhe.isEmpty()) msg += CRLF + CRLF + detalhe;
-    fTEFD->DoExibeMsg(opmOK, msg);
-}
+void TTulkTEFDClass::avisarCancelada(const TTulkTEFDResp& r) { avisarTransacao(QStringLiteral("Transação TEF cancelada"), r); }
 
 void TTulkTEFDClass::avisarDesistencia(const TTulkTEFDResp& r) {
-    QString msg = QStringLiteral("A Transação TEF não pôde ser cancelada agora.") + CRLF +
-                  QStringLiteral("Será tentado novamente na próxima inicialização.");
-    const QString detalhe = DetalheTransacao(r.Rede, r.NSU, r.ValorTotal);
-    if (!detalhe.isEmpty()) msg += CRLF + CRLF + detalhe;
-    fTEFD->DoExibeMsg(opmOK, msg);
+    avisarTransacao(QStringLiteral("A Transação TEF não pôde ser cancelada agora.") + CRLF +
+                        QStringLiteral("Será tentado novamente na próxima inicialização."),
+                    r);
 }
 
 void TTulkTEFDClass::ApagarRespostaPendente(const QString& arquivo) {
