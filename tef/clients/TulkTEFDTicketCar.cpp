@@ -162,10 +162,10 @@ void TTulkTEFDTicketCar::montarResposta(double valor, const QString& nsu) {
 
 // A status of success and its response that came after the wait for them ended.
 bool TTulkTEFDTicketCar::montarRespostaTardia(const QString& nsu, double valor) {
-    if (!tef::fileSystem().exists(fArqSTS) || !tef::fileSystem().exists(fArqResp)) return false;
+    if (!tef::fileSystem().exists(fArqSTS)) return false;
     TTulkTEFDArquivo status;
     status.LeArquivo(fArqSTS);
-    if (status.LeInformacao(517, 0).AsInteger() != 0) return false;
+    if (status.LeInformacao(517, 0).AsInteger() != 0 || !esperarResposta()) return false;
     fResposta.LeArquivo(fArqResp);
     montarResposta(valor, nsu);
     return true;

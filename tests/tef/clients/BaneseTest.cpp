@@ -573,4 +573,13 @@ TEST_F(Banese, AResponseWrittenInPartsIsReadWhole) {
     EXPECT_TRUE(tef->RespostasPendentes().isEmpty());
     EXPECT_TRUE(existe("TEF/Tulk_Banese_EmEspera.txt"));
     EXPECT_TRUE(existe("bcard/resp/resposta.txt"));
+    // Found, still half-written, before the next payment: read whole, and left to the operator.
+    sim.partes = 10;
+    sim.atrasoPartes = 0.5;
+    sim.inteiraEm = Now() + 0.5 / 86400.0;
+    mensagens.clear();
+    respostaSimNao = 0;
+    ASSERT_TRUE(tef->CRT(10.50, "03"));
+    EXPECT_EQ(mensagens.value(0).second.left(60), naoCancelada("Banese", "100005", "10,50").left(60));
+    EXPECT_EQ(backups().size(), 2);  // the late approval's and the new payment's
 }

@@ -376,7 +376,8 @@ TEST_F(TicketCar, AKillAtAnyStepAfterTheApprovalLeavesItToTheOperator) {
 
 // A manager that writes its status before its response: the response is awaited a moment. One
 // that does not come in that time fails the payment, but its waiting record stays, and the
-// approval that comes later is left to the operator at the next start, never approved again.
+// approval that comes later, also a moment into the next start, is left to the operator then,
+// never approved again.
 TEST_F(TicketCar, AStatusWrittenBeforeItsResponseIsAwaited) {
     sim.resposta = "514-000 = 1\r\n515-001 = \"OK\"\r\n";
     sim.respostaDepois = 3;
@@ -392,7 +393,7 @@ TEST_F(TicketCar, AStatusWrittenBeforeItsResponseIsAwaited) {
     EXPECT_TRUE(tef->RespostasPendentes().isEmpty());
     EXPECT_TRUE(QFile::exists(path("TEF/Tulk_TicketCar_EmEspera.txt")));
     esperarProgramas();
-    writeFile("TCS/RX/INTTCS.001", sim.resposta);  // the manager finishes
+    sim.faltam = 3;  // the manager finishes a moment into the next start
     EXPECT_EQ(reiniciar(gpTicketCar), 0);
     ASSERT_EQ(mensagens.size(), 1);
     EXPECT_EQ(mensagens.first().second, perguntaCancelada("TicketCar", nsuEnviado, "25,00"));
