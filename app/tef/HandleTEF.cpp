@@ -30,11 +30,12 @@ QString floatToStr(double value) {
 
 // Takes the operator's Esc while the TEF component waits, so the screen under it does not act on it.
 // Some clients name no file for their waits: the wait itself is what counts.
+// Between two waits of one operation (the library's messages between its waits) it is kept too.
 class EscFilter : public QObject {
 public:
-    EscFilter(const bool& waiting, bool& pressed) : waiting_(waiting), pressed_(pressed) {}
+    EscFilter(const bool& waiting, const bool& busy, bool& pressed) : waiting_(waiting), busy_(busy), pressed_(pressed) {}
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (waiting_ && event->type() == QEvent::KeyPress &&
+        if ((waiting_ || busy_) && event->type() == QEvent::KeyPress &&
             static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
             pressed_ = true;
             return true;
@@ -44,7 +45,21 @@ public:
 
 private:
     const bool& waiting_;
+    const bool& busy_;
     bool& pressed_;
+};
+
+// Marks an operation of the adapter under way for its length.
+class Busy {
+public:
+    Busy(bool& flag, bool& pressed) : flag_(flag) {
+        flag_ = true;
+        pressed = false;
+    }
+    ~Busy() { flag_ = false; }
+
+private:
+    bool& flag_;
 };
 
 }  // namespace
@@ -119,7 +134,7 @@ void THandleTEF::PrepareTEFConp(const QString& enterprise) {
     if (!FInputLock && qobject_cast<QApplication*>(QCoreApplication::instance()))
         FInputLock = std::make_unique<ui::WidgetInputLock>();
     if (!FEscFilter && QCoreApplication::instance()) {
-        FEscFilter = std::make_unique<EscFilter>(FWaiting, FEscPressed);
+        FEscFilter = std::make_unique<EscFilter>(FWaiting, FBusy, FEscPressed);
         QCoreApplication::instance()->installEventFilter(FEscFilter.get());
     }
 
@@ -171,6 +186,7 @@ void THandleTEF::Payment(const QString& enterprise, const QString& band, TAutori
                          const QString& cupom, double value) {
     FValue = value;
     if (!FCompTEF->Inicializado(GP(enterprise))) throw Exception(QStringLiteral("TEF não inicializado."));
+    const Busy busy(FBusy, FEscPressed);
     sEStadoECF = QStringLiteral("P");
 
     QString nsu, rede;
@@ -215,6 +231,7 @@ void THandleTEF::PrintTransation() { FCompTEF->ImprimirTransacoesPendentes(); }
 
 void THandleTEF::Administration(const QString& enterprise) {
     PrepareTEFConp(enterprise);
+    const Busy busy(FBusy, FEscPressed);
     FCompTEF->ADM(GP(enterprise));
     Response(QStringLiteral("Administrativo TEF"));
 }
@@ -317,7 +334,6 @@ void THandleTEF::DoAguardaResp(const QString& arquivo, int segundosTimeOut, bool
     const bool stoppable = arquivo != QLatin1String("TempoMinimoMensagemFinal");
     Response(stoppable ? WaitText() : QStringLiteral("Aguardar Resposta"));
     if (segundosTimeOut < 0) {  // the wait ended
-        FWaitFor.clear();
         FWaiting = false;
         processMessages();
         return;
@@ -326,15 +342,16 @@ void THandleTEF::DoAguardaResp(const QString& arquivo, int segundosTimeOut, bool
         processMessages();
         return;
     }
-    if (!FWaiting || arquivo != FWaitFor) {
+    if (!FWaiting) {
+        // An Esc left from a wait of another kind was meant for that one.
+        if (arquivo != FWaitFor) FEscPressed = false;
         FWaitFor = arquivo;
         FWaiting = true;
-        FWaitStart = Now();
-        FEscPressed = false;
     }
     processMessages();
-    // An Esc in the first seconds is taken for a stray key, not a decision to stop.
-    if (FEscPressed && (Now() - FWaitStart) * 86400.0 >= kSecondsBeforeEsc) interromper = true;
+    // Taken from the wait's first second; one that came between two waits of one kind (the
+    // library's, with its messages between them) stops the next.
+    if (FEscPressed) interromper = true;
     FEscPressed = false;
 }
 

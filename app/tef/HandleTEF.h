@@ -48,9 +48,8 @@ public:
     void DoComandaECFSubtotaliza(double descAcre, int& retornoECF);
     void DoExibeMensagem(TTulkTEFDOperacaoMensagem operacao, const QString& mensagem, int& modalResult);
     void DoInfoECF(TTulkTEFDInfoECF operacao, QString& retornoECF);
-    // Keeps the screen alive; after a few seconds of one wait, Esc interrupts it.
+    // Keeps the screen alive; Esc interrupts the wait.
     void DoAguardaResp(const QString& arquivo, int segundosTimeOut, bool& interromper);
-    static constexpr int kSecondsBeforeEsc = 3;
     // What a wait shows: the operator learns that Esc stops it, except in the one wait the
     // component does not let him stop (a message's minimum display time).
     static QString WaitText() { return QStringLiteral("Aguardar Resposta - Esc interrompe a espera"); }
@@ -76,11 +75,11 @@ private:
     int FTag = 0;
     // Keeps the operator out of the screens while the component has a transaction running.
     std::unique_ptr<ui::WidgetInputLock> FInputLock;
-    // The wait under way (what is awaited and since when), and the operator's Esc during it,
-    // which the application-wide filter takes.
+    // The last wait (what is awaited, and whether it is under way), the adapter's operation
+    // under way, and the operator's Esc meanwhile, which the application-wide filter takes.
     QString FWaitFor;
     bool FWaiting = false;
-    TDateTime FWaitStart = 0;
+    bool FBusy = false;
     bool FEscPressed = false;
     std::unique_ptr<QObject> FEscFilter;
 };

@@ -11,6 +11,7 @@ namespace {
 const QString CRLF = QStringLiteral("\r\n");
 constexpr int kLarguraComprovante = 40;
 constexpr qsizetype kInicioMensagem = 24;  // zero-based: the 25th character
+constexpr qsizetype kFimCodigo = 20;       // the answer code ends at the 20th character
 
 QString texto(const TTulkInformacao& inf) { return codec::fromAnsi(RestaurarBinario(codec::toAnsi(inf.AsString()))); }
 
@@ -134,12 +135,13 @@ bool TTulkTEFDBanese::enviarComando(int opcao, double valor, const QString& nsu)
         // A stopped wait for the status stops the whole wait: the missing answer fails below.
         if (esperarArquivo(fArqSTS, tefd.ArqSTS(), true, [this] { tef::fileSystem().remove(fArqSTS); }))
             esperarArquivo(fArqResp, tefd.ArqResp(), false);
-        const QList<QByteArray> linhas = lerLinhas(fArqResp);
-        // An empty answer has no code to read: the manager's file is broken, not a refusal.
-        if (linhas.isEmpty()) {
-            limparEmEspera();
+        const QList<QByteArray> linhas = lerResposta();
+        // An answer without its code, still after the short wait, is no refusal: the manager
+        // may yet finish it, so it stays, with its waiting record, to be settled later.
+        if (linhas.isEmpty())
             throw ETulkTEFDArquivo(QStringLiteral("Arquivo de resposta vazio:") + CRLF + fArqResp);
-        }
+        if (linhas.first().size() < kFimCodigo)
+            throw ETulkTEFDArquivo(QStringLiteral("Arquivo de resposta incompleto:") + CRLF + fArqResp);
         const QByteArray& primeira = linhas.first();
         if (primeira.mid(18, 2) != "00") {
             limparEmEspera();
@@ -221,9 +223,15 @@ void TTulkTEFDBanese::montarResposta(const QString& header, double valor, const 
 }
 
 // An approval ("00") that came after its wait ended; the manager was not sent its confirmation.
+QList<QByteArray> TTulkTEFDBanese::lerResposta() {
+    return dividirLinhas(lerRespostaInteira(fArqResp, [](const QByteArray& b) {
+        return b.endsWith('\n') && dividirLinhas(b).value(0).size() >= kFimCodigo;
+    }));
+}
+
 bool TTulkTEFDBanese::montarRespostaTardia(const QString& nsu, double valor) {
     if (!tef::fileSystem().exists(fArqResp)) return false;
-    const QList<QByteArray> linhas = lerLinhas(fArqResp);
+    const QList<QByteArray> linhas = lerResposta();
     if (linhas.isEmpty() || linhas.first().mid(18, 2) != "00") return false;
     montarResposta(QStringLiteral("CRT"), valor, nsu, fArqResp);
     return true;

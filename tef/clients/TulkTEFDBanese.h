@@ -35,6 +35,8 @@ public:
 protected:
     std::unique_ptr<TTulkTEFDResp> novaResposta() const override { return std::make_unique<TTulkTEFDRespBanese>(); }
     bool montarRespostaTardia(const QString& nsu, double valor) override;
+    // The response file's lines, once whole (see lerRespostaInteira).
+    QList<QByteArray> lerResposta();
     // A payment's confirmation goes out only once its backup is on the disk: a crash right
     // after it then still finds the payment.
     void depoisDoBackup() override { CNF(QString(), QString(), QString()); }

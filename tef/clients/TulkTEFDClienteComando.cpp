@@ -104,7 +104,7 @@ bool TTulkTEFDClienteComando::pagamentoGuardado(const TTulkTEFDResp& pagamento) 
     return false;
 }
 
-void TTulkTEFDClienteComando::acertarRespostaTardia() {
+void TTulkTEFDClienteComando::acertarRespostaTardia(bool avisar) {
     QString nsu = fNSUEmEspera;
     double valor = fValorEmEspera;
     // After a crash only the disk remembers the payment that was waiting.
@@ -136,12 +136,13 @@ void TTulkTEFDClienteComando::acertarRespostaTardia() {
     Resp().Clear();
     for (const QString& nome : {fArqSTS, fArqResp}) tef::fileSystem().remove(nome);
     limparEmEspera();
-    avisarCancelamentoNoGerenciador(nsu, valor);
+    if (avisar) avisarCancelamentoNoGerenciador(nsu, valor);
 }
 
 void TTulkTEFDClienteComando::Inicializar() {
-    // What a stopped wait or a crash left in the exchange files is settled with the backups.
-    if (!Inicializado()) acertarRespostaTardia();
+    // What a stopped wait or a crash left in the exchange files is settled with the backups,
+    // whose recovery asks the operator about it: one box for it, not two.
+    if (!Inicializado()) acertarRespostaTardia(false);
     TTulkTEFDClass::Inicializar();
 }
 
@@ -194,11 +195,11 @@ void TTulkTEFDClienteComando::ConfirmarEReimprimirTransacoesPendentes() {
 }
 
 bool TTulkTEFDClienteComando::esperarArquivo(const QString& arquivo, const QString& nomeComponente, bool marcar,
-                                             const std::function<void()>& aoChegar) {
+                                             const std::function<void()>& aoChegar, int segundos) {
     TTulkTEFD& tefd = TEFD();
     const TDateTime inicio = Now();
     // A manager that never answers ends the wait as the operator's stop would.
-    const TDateTime limite = inicio + tefd.EsperaMaximaResposta / 86400.0;
+    const TDateTime limite = inicio + (segundos > 0 ? segundos : tefd.EsperaMaximaResposta) / 86400.0;
     bool interromper = false;
     if (marcar) setAguardandoResposta(true);
     try {
@@ -223,10 +224,41 @@ void TTulkTEFDClienteComando::gravarRequisicao(const QByteArray& bytes) {
         throw ETulkTEFDArquivo(QStringLiteral("Erro ao renomear o arquivo:") + CRLF + fArqTemp);
 }
 
-QList<QByteArray> TTulkTEFDClienteComando::lerLinhas(const QString& arquivo) {
+namespace {
+QByteArray lerBytes(const QString& arquivo) {
     QByteArray bytes;
     if (!tef::fileSystem().exists(arquivo) || !tef::fileSystem().read(arquivo, bytes))
         throw ETulkTEFDArquivo(QStringLiteral("Arquivo: \r\n") + arquivo + QStringLiteral("\r\nnão encontrado"));
+    return bytes;
+}
+}  // namespace
+
+QByteArray TTulkTEFDClienteComando::lerRespostaInteira(const QString& arquivo,
+                                                      const std::function<bool(const QByteArray&)>& inteira) {
+    TTulkTEFD& tefd = TEFD();
+    const TDateTime limite = Now() + tefd.EsperaRespostaIncompleta / 86400.0;
+    QByteArray bytes = lerBytes(arquivo);
+    // A text that stays as it is for a second is whole too, whatever it ends with.
+    TDateTime desde = Now();
+    while (!inteira(bytes) && Now() <= limite) {
+        GravaLog(Name() + QStringLiteral(" Arquivo ainda incompleto, lido de novo: ") + arquivo);
+        Sleep(tefd.EsperaSleep());
+        tefd.ProcessarMensagens();
+        QByteArray nova;
+        if (!tef::fileSystem().exists(arquivo) || !tef::fileSystem().read(arquivo, nova)) continue;
+        if (nova != bytes) {
+            bytes = nova;
+            desde = Now();
+        } else if (!bytes.isEmpty() && Now() - desde >= 1 / 86400.0) {
+            break;
+        }
+    }
+    return bytes;
+}
+
+QList<QByteArray> TTulkTEFDClienteComando::lerLinhas(const QString& arquivo) { return dividirLinhas(lerBytes(arquivo)); }
+
+QList<QByteArray> TTulkTEFDClienteComando::dividirLinhas(const QByteArray& bytes) {
     QList<QByteArray> linhas;
     qsizetype inicio = 0;
     while (inicio < bytes.size()) {

@@ -43,6 +43,8 @@ public:
     void Inicializar() override;
 
 protected:
+    void avisarCancelada(const TTulkTEFDResp&) override {}
+    void avisarDesistencia(const TTulkTEFDResp&) override {}
     // A new, empty response of this manager's decoder, for the pending copy.
     virtual std::unique_ptr<TTulkTEFDResp> novaResposta() const = 0;
     // Deletes the exchange files and refuses a second transaction while one waits; an answer
@@ -64,8 +66,14 @@ protected:
     // Sleeps and polls the application until the file exists, it interrupts, or the component's
     // longest wait for a response has passed; with marcar the waiting flag is set meanwhile,
     // and aoChegar runs before it is cleared. False when the wait was stopped.
+    // A limit in seconds replaces that longest wait when above 0.
     bool esperarArquivo(const QString& arquivo, const QString& nomeComponente, bool marcar,
-                        const std::function<void()>& aoChegar = {});
+                        const std::function<void()>& aoChegar = {}, int segundos = 0);
+    // The answer file's bytes, read again until `inteira` holds (or they stay unchanged for a
+    // second) within the component's EsperaRespostaIncompleta: a manager may create the file
+    // empty and fill it, or write it in parts. The last read after the limit. Missing: raises.
+    QByteArray lerRespostaInteira(const QString& arquivo, const std::function<bool(const QByteArray&)>& inteira);
+    static QList<QByteArray> dividirLinhas(const QByteArray& bytes);
     // Writes the bytes to ArqTemp and moves them to ArqReq, both on the disk before the manager
     // can read them.
     void gravarRequisicao(const QByteArray& bytes);
@@ -88,7 +96,8 @@ private:
     // The current response (a backup being recovered) read by this manager's decoder.
     std::unique_ptr<TTulkTEFDResp> respostaAtual();
     // A late approval is kept as a backup to undo, and the operator is told to cancel it.
-    void acertarRespostaTardia();
+    // With avisar the operator is told to cancel it at once.
+    void acertarRespostaTardia(bool avisar = true);
     QString arqEmEspera();
     // Whether a backup of this client already holds the payment (its own, saved before a crash
     // let the answer files go): same NSU, amount and voucher.

@@ -102,8 +102,8 @@ bool TTulkTEFDTicketCar::enviarRequisicao(const QString& header, double valor, c
             tef::fileSystem().remove(fArqSTS);
             tefd.DoExibeMsg(opmOK, fStatus.LeInformacao(517, 1).AsString());
             fStatus.Clear();
-        } else if (!tef::fileSystem().exists(fArqResp)) {
-            limparEmEspera();
+        } else if (!esperarResposta()) {
+            // The answer may still come: its waiting record stays, so that it is settled then.
             fStatus.Clear();
         } else {
             fResposta.LeArquivo(fArqResp);
@@ -117,6 +117,16 @@ bool TTulkTEFDTicketCar::enviarRequisicao(const QString& header, double valor, c
     }
     tef::fileSystem().remove(fArqReq);
     return resultado;
+}
+
+bool TTulkTEFDTicketCar::esperarResposta() {
+    TTulkTEFD& tefd = TEFD();
+    // The manager may write its status before its response, and the response in parts.
+    if (!tef::fileSystem().exists(fArqResp))
+        esperarArquivo(fArqResp, tefd.ArqResp(), true, {}, tefd.EsperaRespostaIncompleta);
+    if (!tef::fileSystem().exists(fArqResp)) return false;
+    lerRespostaInteira(fArqResp, [](const QByteArray& b) { return b.endsWith('\n') && b.contains("514-000"); });
+    return true;
 }
 
 bool TTulkTEFDTicketCar::transacao(const QString& header, double valor) {
@@ -152,10 +162,10 @@ void TTulkTEFDTicketCar::montarResposta(double valor, const QString& nsu) {
 
 // A status of success and its response that came after the wait for them ended.
 bool TTulkTEFDTicketCar::montarRespostaTardia(const QString& nsu, double valor) {
-    if (!tef::fileSystem().exists(fArqSTS) || !tef::fileSystem().exists(fArqResp)) return false;
+    if (!tef::fileSystem().exists(fArqSTS)) return false;
     TTulkTEFDArquivo status;
     status.LeArquivo(fArqSTS);
-    if (status.LeInformacao(517, 0).AsInteger() != 0) return false;
+    if (status.LeInformacao(517, 0).AsInteger() != 0 || !esperarResposta()) return false;
     fResposta.LeArquivo(fArqResp);
     montarResposta(valor, nsu);
     return true;

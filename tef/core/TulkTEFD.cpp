@@ -360,9 +360,9 @@ void TTulkTEFD::ConfirmarTransacoesPendentes(bool ApagarRespostasPendentes) {
                 enviado = true;
             }
             if (ApagarRespostasPendentes) {
-                for (const QString& f : {r->ArqRespPendente, r->ArqBackup()})
-                    if (!tef::fileSystem().remove(f))
-                        throw ETulkTEFDArquivo(QStringLiteral("Erro ao apagar o arquivo:") + CRLF + f);
+                fTEF->ApagarRespostaPendente(r->ArqRespPendente);
+                if (!tef::fileSystem().remove(r->ArqBackup()))
+                    throw ETulkTEFDArquivo(QStringLiteral("Erro ao apagar o arquivo:") + CRLF + r->ArqBackup());
             }
         });
         if (!feito && !r->CNFEnviado()) fTEF->AvisarConfirmacaoNaoRecebida(*r);

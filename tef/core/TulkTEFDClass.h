@@ -423,6 +423,9 @@ public:
     // Whether the response approves a transaction that the manager keeps open until it is
     // confirmed or undone (or may, when it was read unfinished).
     static bool PrecisaAcerto(const TTulkTEFDResp& r);
+    // Deletes a confirmed transaction's response file; ETulkTEFDArquivo when it cannot. When it
+    // is this client's, what the manager may have written there since is settled first.
+    void ApagarRespostaPendente(const QString& arquivo);
 
     virtual void IniciarRequisicao(const QString& AHeader, int AID = 0);
     virtual void IncluirIdentificacaoAutomacao();
@@ -479,6 +482,13 @@ protected:
     // The message of an NCN; the Auttar client shows none.
     virtual bool mostrarMensagemNCN() const { return true; }
     virtual bool avisoCancelamentoAuttar() const { return false; }
+    // Names a card that a recovery cancelled (CNC) at the manager, and tells the operator that
+    // a recovery gave up undoing or cancelling one, which the next start tries again; the
+    // command clients have told him already, when they asked him.
+    virtual void avisarCancelada(const TTulkTEFDResp& r);
+    // The text, then the network, NSU and amount of the transaction, in an OK box.
+    void avisarTransacao(const QString& texto, const TTulkTEFDResp& r);
+    virtual void avisarDesistencia(const TTulkTEFDResp& r);
     // Confirms one backup found at start (again, when its confirmation was on its way) and
     // deletes it; true, with the copy in the list and its NSU in the text, when confirmed.
     // A cancellation's backup first settles the one it cancelled (into `cancelados`, when given).
@@ -497,9 +507,14 @@ protected:
     // An answer found in the response file outside its wait: when it approves a transaction that
     // neither the sale nor a backup holds, it is kept as a backup to undo; then the file goes.
     // The transaction whose CNF or NCN starts now (emAcerto) is settled by that request instead.
-    void guardarRespostaTardia(const QString& emAcerto = QString());
-    // Undoes (NCN) the late answers kept as backups, and deletes them.
+    // Returns the backup it saved, if any; `lida` is the answer already read from the file.
+    QString guardarRespostaTardia(const QString& emAcerto = QString(), TTulkTEFDResp* lida = nullptr);
+    // Keeps a late answer as above and undoes it (during a recovery only that one).
+    void acertarRespostaFora(const QString& emAcerto = QString(), TTulkTEFDResp* lida = nullptr);
+    // Undoes (NCN) the late answers kept as backups, and deletes them; the one of `arquivo`
+    // alone, below. One that cannot be undone stays.
     void desfazerRespostasTardias();
+    void desfazerRespostaTardia(const QString& arquivo);
     // NCN of a response, telling the operator what was undone.
     void desfazer(const TTulkTEFDResp& r);
     // Whether a response repeats a transaction of the sale or of a backup of this client.

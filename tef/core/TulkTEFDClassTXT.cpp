@@ -88,11 +88,15 @@ void TTulkTEFDClass::MarcarConfirmacaoEmCurso(TTulkTEFDResp& r, const QString& t
     if (!r.ArqBackup().isEmpty() && tef::fileSystem().exists(r.ArqBackup())) r.Conteudo().SalvarArquivo(r.ArqBackup());
 }
 
-void TTulkTEFDClass::AvisarConfirmacaoNaoRecebida(const TTulkTEFDResp& r) {
-    QString msg = QStringLiteral("A confirmação da Transação TEF pode não ter chegado ao Gerenciador Padrão.");
+void TTulkTEFDClass::avisarTransacao(const QString& texto, const TTulkTEFDResp& r) {
+    QString msg = texto;
     const QString detalhe = DetalheTransacao(r.Rede, r.NSU, r.ValorTotal);
     if (!detalhe.isEmpty()) msg += CRLF + CRLF + detalhe;
     fTEFD->DoExibeMsg(opmOK, msg);
+}
+
+void TTulkTEFDClass::AvisarConfirmacaoNaoRecebida(const TTulkTEFDResp& r) {
+    avisarTransacao(QStringLiteral("A confirmação da Transação TEF pode não ter chegado ao Gerenciador Padrão."), r);
 }
 
 bool TTulkTEFDClass::PrecisaAcerto(const TTulkTEFDResp& r) {
@@ -122,12 +126,13 @@ void TTulkTEFDClass::IniciarRequisicao(const QString& AHeader, int AID) {
     GravaLog(Name() + QStringLiteral(" IniciarRequisicao: ") + AHeader);
     VerificaInicializado();
     // The request deletes the response file: an answer that came after its wait is settled first.
-    if (TrocaArquivos()) {
-        guardarRespostaTardia(emAcerto);
-        if (!fAcertando) desfazerRespostasTardias();
-    }
+    if (TrocaArquivos()) acertarRespostaFora(emAcerto);
     if (HeaderEhPagamento(AHeader) && fTEFD->MultiplosCartoes()) ConfirmarTransacoesAnteriores();
-    if (AHeader != QLatin1String("ATV")) VerificaAtivo();
+    if (AHeader != QLatin1String("ATV")) {
+        VerificaAtivo();
+        // A manager may answer an earlier request just before the ATV's status.
+        if (TrocaArquivos()) acertarRespostaFora(emAcerto);
+    }
     fTEFD->setEstadoReq(reqIniciando);
     fReq.Clear();
     fResp->Clear();
@@ -264,6 +269,18 @@ void TTulkTEFDClass::LerRespostaRequisicao() {
             GravaLog(Name() + QStringLiteral(" LerRespostaRequisicao: ") + header +
                      QStringLiteral(", Verificando conteudo de: ") + fArqResp);
             lerRespostaInteira(*fResp, fArqResp);
+            const auto* txt = dynamic_cast<const TTulkTEFDRespTXT*>(fResp.get());
+            if (txt && !txt->TrailerOk()) {
+                // Still unfinished after the short limit: the wait ends, and what it may approve
+                // is settled now rather than left to a manager that never finishes it.
+                GravaLog(Name() + QStringLiteral(" LerRespostaRequisicao: ") + header +
+                         QStringLiteral(", Arquivo incompleto: \"") + fArqResp + QStringLiteral("\""));
+                auto lida = CriarResposta(fTipo);
+                lida->Assign(*fResp);
+                fResp->Clear();
+                acertarRespostaFora(QString(), lida.get());
+                throw ETulkTEFDSTSInvalido(QStringLiteral("Falha na comunicação com o Gereciador Padrão: ") + Name());
+            }
             if (!RespostaConfere()) {
                 GravaLog(Name() + QStringLiteral(" LerRespostaRequisicao: ") + header +
                          QStringLiteral(", Arquivo inválido desprezado: \"") + fArqResp + QStringLiteral("\"") + CRLF +
@@ -557,6 +574,8 @@ void TTulkTEFDClass::Inicializar() {
     if (TrocaArquivos()) guardarRespostaTardia();
     VerificarTransacoesPendentesClass(fTEFD->ConfirmarAntesDosComprovantes);
     VerificaAtivo();
+    // An answer to the request of the process before, written just before the ATV's status.
+    if (TrocaArquivos()) acertarRespostaFora();
 }
 
 void TTulkTEFDClass::DesInicializar() {
@@ -846,11 +865,8 @@ void TTulkTEFDClass::ConfirmarEReimprimirTransacoesPendentes() {
         if (!r) continue;
         // The receipt closed without a late answer: it is undone, never confirmed.
         if (r->RespostaTardia()) {
-            try {
-                desfazer(*r);
-                apagarSilencioso(arquivo);
-            } catch (...) {
-            }
+            if (fTEFD->Tentar([&] { desfazer(*r); })) apagarSilencioso(arquivo);
+            else avisarDesistencia(*r);
             continue;
         }
         // A report's confirmation was already on its way, after its voucher printed.
@@ -944,40 +960,58 @@ bool TTulkTEFDClass::respostaConhecida(const TTulkTEFDResp& r) {
     return false;
 }
 
-void TTulkTEFDClass::guardarRespostaTardia(const QString& emAcerto) {
-    if (fArqResp.isEmpty() || !tef::fileSystem().exists(fArqResp)) return;
-    const std::unique_ptr<TTulkTEFDResp> r = CriarResposta(fTipo);
-    try {
-        // Read whole, as in a wait: a first half may not name the transaction yet.
-        lerRespostaInteira(*r, fArqResp);
-    } catch (...) {
-        return;  // gone meanwhile
+QString TTulkTEFDClass::guardarRespostaTardia(const QString& emAcerto, TTulkTEFDResp* lida) {
+    if (fArqResp.isEmpty() || !tef::fileSystem().exists(fArqResp)) return QString();
+    std::unique_ptr<TTulkTEFDResp> r = CriarResposta(fTipo);
+    if (lida) {
+        r->Assign(*lida);
+    } else {
+        try {
+            // Read whole, as in a wait: a first half may not name the transaction yet.
+            lerRespostaInteira(*r, fArqResp);
+        } catch (...) {
+            return QString();  // gone meanwhile
+        }
     }
+    QString nome;
     if (PrecisaAcerto(*r) && chaveAcerto(r->Rede, r->NSU, r->Finalizacao) != emAcerto && !respostaConhecida(*r)) {
         r->setRespostaTardia();
-        const QString nome = novoNomeBackup();
+        nome = novoNomeBackup();
         GravaLog(Name() + QStringLiteral(" Resposta fora da espera guardada para desfazer: ") + r->Header +
                  QStringLiteral(" NSU: ") + r->NSU + QStringLiteral(" Arq: ") + nome);
         r->Conteudo().SalvarArquivo(nome);
     }
     apagarSilencioso(fArqResp);
+    return nome;
+}
+
+void TTulkTEFDClass::acertarRespostaFora(const QString& emAcerto, TTulkTEFDResp* lida) {
+    const QString guardada = guardarRespostaTardia(emAcerto, lida);
+    if (!fAcertando) {
+        desfazerRespostasTardias();
+        return;
+    }
+    // Within a recovery too the late answer is undone at once: a retried cancellation must not
+    // find the first one still open at the manager.
+    if (!guardada.isEmpty()) desfazerRespostaTardia(guardada);
+}
+
+void TTulkTEFDClass::desfazerRespostaTardia(const QString& arquivo) {
+    const std::unique_ptr<TTulkTEFDResp> r = lerBackup(arquivo);
+    if (!r || !r->RespostaTardia()) return;
+    try {
+        desfazer(*r);
+        apagarSilencioso(arquivo);
+    } catch (const std::exception&) {
+        // Stays for the next request, or the next start.
+        GravaLog(Name() + QStringLiteral(" Resposta fora da espera ainda não desfeita: ") + arquivo);
+    }
 }
 
 void TTulkTEFDClass::desfazerRespostasTardias() {
     if (fAcertando) return;
     const Enquanto acertando(fAcertando);
-    for (const QString& arquivo : listarBackups()) {
-        const std::unique_ptr<TTulkTEFDResp> r = CriarResposta(fTipo);
-        try {
-            r->LeArquivo(arquivo);
-            if (!r->RespostaTardia()) continue;
-            desfazer(*r);
-            apagarSilencioso(arquivo);
-        } catch (const std::exception&) {
-            // Stays for the next request, or the next start.
-            GravaLog(Name() + QStringLiteral(" Resposta fora da espera ainda não desfeita: ") + arquivo);
-        }
-    }
+    for (const QString& arquivo : listarBackups()) desfazerRespostaTardia(arquivo);
 }
 
 void TTulkTEFDClass::lerRespostaInteira(TTulkTEFDResp& resposta, const QString& arquivo) {
@@ -1126,6 +1160,7 @@ void TTulkTEFDClass::CancelarTransacoesPendentesClass() {
                 }
                 fCancelandoBackup.clear();
                 if (!cancelado) throw ETulkTEFDErro(QStringLiteral("CNC nao efetuado"));
+                avisarCancelada(*copia);
             }
             apagarSilencioso(arquivo);
             arquivos.removeFirst();
@@ -1133,7 +1168,10 @@ void TTulkTEFDClass::CancelarTransacoesPendentesClass() {
         } catch (...) {
             // Tried again a few times; a backup that still fails stays for the next start.
             if (++tentativas >= TTulkTEFD::TentativasAcerto || !fTEFD->EsperarNovaTentativa()) {
-                if (lido) deixados.Add(std::move(lido));
+                if (lido) {
+                    avisarDesistencia(*lido);
+                    deixados.Add(std::move(lido));
+                }
                 arquivos.removeFirst();
                 tentativas = 0;
             }
@@ -1159,8 +1197,22 @@ void TTulkTEFDClass::ConfirmarTransacoesAnteriores() {
         CNF(r->Rede, r->NSU, r->Finalizacao, r->DocumentoVinculado);
         r->setCNFEnviado(true);
         if (!r->ArqBackup().isEmpty()) r->Conteudo().SalvarArquivo(r->ArqBackup());
-        apagarArquivo(r->ArqRespPendente);
+        ApagarRespostaPendente(r->ArqRespPendente);
     }
+}
+
+void TTulkTEFDClass::avisarCancelada(const TTulkTEFDResp& r) { avisarTransacao(QStringLiteral("Transação TEF cancelada"), r); }
+
+void TTulkTEFDClass::avisarDesistencia(const TTulkTEFDResp& r) {
+    avisarTransacao(QStringLiteral("A Transação TEF não pôde ser cancelada agora.") + CRLF +
+                        QStringLiteral("Será tentado novamente na próxima inicialização."),
+                    r);
+}
+
+void TTulkTEFDClass::ApagarRespostaPendente(const QString& arquivo) {
+    // The manager may have written another answer there meanwhile.
+    if (TrocaArquivos() && !arquivo.isEmpty() && arquivo == fArqResp) acertarRespostaFora();
+    apagarArquivo(arquivo);
 }
 
 TTulkTEFDClassTXT::TTulkTEFDClassTXT(QObject* AOwner) : TTulkTEFDClass(AOwner) {

@@ -271,28 +271,29 @@ TEST_F(HandleTEFTest, AdministrationStraightAfterACardPrintsItsVoucherAndConfirm
     }
 }
 
-TEST_F(HandleTEFTest, EscStopsAWaitOnlyAfterAFewSeconds) {
+TEST_F(HandleTEFTest, EscStopsAWaitFromItsFirstSecond) {
     tef->PrepareTEFConp(kTenant);
     sim->setRoteiro([](const SimuladorGP::Resposta&) { return SimuladorGP::Resposta(); });  // never answers
     QWidget screen;
     const TDateTime start = Now();
-    QList<double> escAt{1.0, 4.0};  // seconds into the sale
+    bool pressed = false;
     tef->OnResponse = [&](TEFAdapter&, const QString& text) {
         if (!text.startsWith(QLatin1String("Aguardar Resposta"))) return;
         EXPECT_EQ(text, THandleTEF::WaitText());  // the operator learns how to stop it
         sim->passo();
-        if (!escAt.isEmpty() && (Now() - start) * 86400.0 >= escAt.first()) {
-            escAt.removeFirst();
+        if (!pressed && (Now() - start) * 86400.0 >= 1.0) {
+            pressed = true;
             QCoreApplication::postEvent(&screen, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
         }
     };
     TAutorization a;
     EXPECT_THROW(tef->Payment(kTenant, "03", a, "1", 20), ETulkTEFDArquivo);
     const double took = (Now() - start) * 86400.0;
-    EXPECT_GE(took, 4.0);  // the first Esc came too soon
-    EXPECT_LT(took, 5.0);
+    EXPECT_GE(took, 1.0);
+    EXPECT_LT(took, 2.0);
     EXPECT_FALSE(a.Success);
-    EXPECT_TRUE(escAt.isEmpty());
+    EXPECT_TRUE(pressed);
+    EXPECT_EQ(escsQueChegamATela(), 1);
 }
 
 TEST_F(HandleTEFTest, EndDeinitialisesOnlyAnInitialisedManager) {
@@ -533,6 +534,26 @@ TEST_F(HandleTEFCliSiTefTest, EscReachesTheScreensAgainAfterThePayment) {
     TAutorization a;
     tef->Payment(kTenant, "03", a, "8", 25.5);
     ASSERT_TRUE(a.Success);
+    EXPECT_EQ(escsQueChegamATela(), 1);
+}
+
+// The library waits a moment at a time, with a message between its waits; the operator's Esc,
+// held down, stops the payment whatever the library shows meanwhile.
+TEST_F(HandleTEFCliSiTefTest, EscStopsAPaymentWhoseWaitsComeBetweenMessages) {
+    tef->PrepareTEFConp(kTenant);
+    QByteArray script = "INICIA|10000\n";
+    for (int i = 0; i < 20; ++i) script += "23|0|0|0|\n1|0|0|0|AGUARDE\n";
+    writeFile("script.txt", script + "0|134|0|0|123456\n0|121|0|0|VIA\nFIM|0\n");
+    QWidget screen;
+    tef->OnResponse = [&](TEFAdapter&, const QString& text) {
+        if (text.startsWith(QLatin1String("Aguardar Resposta")))
+            QCoreApplication::postEvent(&screen, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+    };
+    TAutorization a;
+    tef->Payment(kTenant, "03", a, "8", 25.5);
+    EXPECT_FALSE(a.Success);
+    EXPECT_EQ(chamadas("Continua").filter("Continua|-1|").size(), 1);
+    EXPECT_TRUE(chamadas("Finaliza").isEmpty());
     EXPECT_EQ(escsQueChegamATela(), 1);
 }
 

@@ -38,10 +38,19 @@ public:
         if (!falhaAoApagar.isEmpty() && name.endsWith(falhaAoApagar)) return false;
         return tef::FileSystem::remove(name);
     }
+    bool read(const QString& name, QByteArray& bytes) override {
+        // The response as a manager that creates it empty, or writes it in parts, leaves it.
+        if (name.endsWith(QLatin1String("resp\\resposta.txt")) && Now() < inteiraEm && exists(name)) {
+            bytes = resposta.left(partes);
+            return true;
+        }
+        return tef::FileSystem::read(name, bytes);
+    }
     void passo() {
         if (!pendente) return;
         if (++polls == 2) write(QStringLiteral("C:\\bcard\\resp\\status.txt"), "0\r\n");
         if (polls == 3) {
+            if (partes >= 0) inteiraEm = Now() + atrasoPartes / 86400.0;
             write(QStringLiteral("C:\\bcard\\resp\\resposta.txt"), resposta);
             pendente = false;
             polls = 0;
@@ -53,6 +62,10 @@ public:
     QStringList backupsAoConfirmar;  // what the backup folder held at each confirmation
     QString falhaAoApagar;
     bool semBackup = false;  // a backup cannot be written (a full disk)
+    // When 0 or above, the response reads as its first `partes` bytes for `atrasoPartes` seconds.
+    int partes = -1;
+    double atrasoPartes = 0.5;
+    TDateTime inteiraEm = 0;
     bool pendente = false;
     int polls = 0;
 };
@@ -431,6 +444,7 @@ TEST_F(Banese, AnApprovalThatComesAfterTheWaitIsLeftToTheOperator) {
         respostaSimNao = 0;
         if (reinicio) {
             EXPECT_EQ(reiniciar(), 0);
+            EXPECT_EQ(mensagens.size(), 1);  // one box about it
         } else {
             ASSERT_TRUE(tef->CRT(10.50, "03"));
         }
@@ -534,4 +548,38 @@ TEST_F(Banese, AKillAtAnyStepAfterTheApprovalLeavesItToTheOperator) {
         EXPECT_EQ(perguntas, QStringList{perguntaCancelada("Banese", "100005", "10,50")});
         EXPECT_EQ(backups().size(), 1);
     }
+}
+
+// A manager that creates its response empty, or writes it in parts, and finishes it a moment
+// later: the response is read again until whole. One that stays empty is no refusal: its
+// waiting record stays, so that its answer is settled when it comes.
+TEST_F(Banese, AResponseWrittenInPartsIsReadWhole) {
+    const QByteArray texto = QByteArray(40, 'A') + QByteArray(36, 'B');
+    sim.resposta = resposta("00", texto);
+    for (const int partes : {0, 10, 40}) {
+        SCOPED_TRACE(partes);
+        sim.partes = partes;
+        mensagens.clear();
+        ASSERT_TRUE(tef->CRT(10.50, "03"));
+        ASSERT_EQ(tef->RespostasPendentes().Count(), 1);
+        EXPECT_EQ(tef->RespostasPendentes().Objects(0)->ImagemComprovante1aVia,
+                  QStringList({QString(40, 'A'), QString(36, 'B')}));
+        EXPECT_TRUE(mensagens.isEmpty());
+        tef->ConfirmarTransacoesPendentes();
+    }
+    sim.partes = 0;
+    sim.atrasoPartes = 3600;
+    EXPECT_THROW(tef->CRT(10.50, "03"), ETulkTEFDArquivo);
+    EXPECT_TRUE(tef->RespostasPendentes().isEmpty());
+    EXPECT_TRUE(existe("TEF/Tulk_Banese_EmEspera.txt"));
+    EXPECT_TRUE(existe("bcard/resp/resposta.txt"));
+    // Found, still half-written, before the next payment: read whole, and left to the operator.
+    sim.partes = 10;
+    sim.atrasoPartes = 0.5;
+    sim.inteiraEm = Now() + 0.5 / 86400.0;
+    mensagens.clear();
+    respostaSimNao = 0;
+    ASSERT_TRUE(tef->CRT(10.50, "03"));
+    EXPECT_EQ(mensagens.value(0).second.left(60), naoCancelada("Banese", "100005", "10,50").left(60));
+    EXPECT_EQ(backups().size(), 2);  // the late approval's and the new payment's
 }

@@ -19,11 +19,13 @@ namespace {
 // The TicketCar manager, answering on the client's first poll after a request appeared.
 struct SimuladorTicketCar {
     void passo() {
+        if (faltam > 0 && --faltam == 0) gravar("/TCS/RX/INTTCS.001", resposta);
         QFile req(raiz + "/TCS/TX/INTTCS.001");
         if (!req.open(QIODevice::ReadOnly)) return;
         pedidos << req.readAll();
         req.remove();
-        if (!resposta.isEmpty()) gravar("/TCS/RX/INTTCS.001", resposta);
+        faltam = respostaDepois;
+        if (!resposta.isEmpty() && !respostaDepois) gravar("/TCS/RX/INTTCS.001", resposta);
         gravar("/TCS/RX/INTTCS.RET", status);
     }
     void gravar(const char* nome, const QByteArray& bytes) {
@@ -35,6 +37,9 @@ struct SimuladorTicketCar {
     QByteArray status = "517-000 = 0\r\n";
     QByteArray resposta;
     QList<QByteArray> pedidos;
+    // When above 0, the response follows the status that many polls later.
+    int respostaDepois = 0;
+    int faltam = 0;
 };
 
 class TicketCar : public ClienteFixture {
@@ -290,6 +295,7 @@ TEST_F(TicketCar, AnApprovalThatComesAfterTheWaitIsLeftToTheOperator) {
         if (reinicio) {
             programasIniciados = 1;
             EXPECT_EQ(reiniciar(gpTicketCar), 0);
+            EXPECT_EQ(mensagens.size(), 1);  // one box about it
         } else {
             programasIniciados = 2;
             ASSERT_TRUE(tef->CRT(25.00, "04"));
@@ -366,4 +372,30 @@ TEST_F(TicketCar, AKillAtAnyStepAfterTheApprovalLeavesItToTheOperator) {
         EXPECT_EQ(perguntas, QStringList{perguntaCancelada("TicketCar", "100005", "25,00")});
         EXPECT_EQ(backups("TicketCar").size(), 1);
     }
+}
+
+// A manager that writes its status before its response: the response is awaited a moment. One
+// that does not come in that time fails the payment, but its waiting record stays, and the
+// approval that comes later, also a moment into the next start, is left to the operator then,
+// never approved again.
+TEST_F(TicketCar, AStatusWrittenBeforeItsResponseIsAwaited) {
+    sim.resposta = "514-000 = 1\r\n515-001 = \"OK\"\r\n";
+    sim.respostaDepois = 3;
+    ASSERT_TRUE(tef->CRT(25.00, "04"));
+    ASSERT_EQ(tef->RespostasPendentes().Count(), 1);
+    EXPECT_EQ(tef->RespostasPendentes().Objects(0)->ImagemComprovante1aVia, QStringList{"OK"});
+    tef->ConfirmarTransacoesPendentes();
+
+    sim.respostaDepois = 1000;  // later than the short wait
+    programasIniciados = 2;
+    const QString nsuEnviado = FormatarDataHoraBR(Now(), QStringLiteral("hhnnss"));
+    EXPECT_THROW(tef->CRT(25.00, "04"), ETulkTEFDErro);
+    EXPECT_TRUE(tef->RespostasPendentes().isEmpty());
+    EXPECT_TRUE(QFile::exists(path("TEF/Tulk_TicketCar_EmEspera.txt")));
+    esperarProgramas();
+    sim.faltam = 3;  // the manager finishes a moment into the next start
+    EXPECT_EQ(reiniciar(gpTicketCar), 0);
+    ASSERT_EQ(mensagens.size(), 1);
+    EXPECT_EQ(mensagens.first().second, perguntaCancelada("TicketCar", nsuEnviado, "25,00"));
+    EXPECT_EQ(backups("TicketCar").size(), 1);
 }

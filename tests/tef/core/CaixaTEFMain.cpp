@@ -9,6 +9,7 @@
 // the file ecf.txt ("letter subtotal"), so it outlasts the process; every message box goes to
 // mensagens.txt, one line each. The test-only stop point PDV_PARADA="event:n" kills the
 // process with SIGKILL at the n-th time the event happens (see Parada below).
+// PDV_REPETIR=1 presses it at the first wait only, and the operation is tried again at once.
 // PDV_ESC=1 presses Esc at the first poll of each wait for a response; PDV_LIMITE=s sets the
 // longest wait for a response; PDV_RELOGIO_REAL=1 makes the clock real. Either of the first two
 // makes it real too, and after a stopped wait the
@@ -147,7 +148,8 @@ int main(int argc, char** argv) {
     const QString modo = QString::fromLatin1(argv[2]);
     qputenv("PDV_DRIVE_C", gRaiz.toLocal8Bit());
     // The fake clock moves with every poll; the short real pause lets the manager's process run.
-    const bool esc = qEnvironmentVariableIntValue("PDV_ESC") == 1;
+    bool esc = qEnvironmentVariableIntValue("PDV_ESC") == 1;
+    const bool repetir = qEnvironmentVariableIntValue("PDV_REPETIR") == 1;
     const int limite = qEnvironmentVariableIntValue("PDV_LIMITE");
     const bool relogioReal = esc || limite > 0 || qEnvironmentVariableIntValue("PDV_RELOGIO_REAL") == 1;
     FakeClock relogio(EncodeDateTime(2026, 12, 29, 10, 0, 0, 0));
@@ -170,9 +172,13 @@ int main(int argc, char** argv) {
     tef.ConfirmarAntesDosComprovantes = QByteArray(argv[3]) == "1";
     const QStringList cartoes = argc > 4 ? QString::fromLatin1(argv[4]).split(QLatin1Char(',')) : QStringList();
     tef.setMultiplosCartoes(cartoes.size() > 1);
-    tef.OnAguardaResp = [esc](const QString& arquivo, int segundos, bool& interromper) {
-        if (esc && segundos >= 0 && arquivo.endsWith(QLatin1String("resp\\intpos.001"))) interromper = true;
-        if (!esc) QThread::usleep(300);
+    const bool relogioDeEsc = esc;
+    tef.OnAguardaResp = [&esc, repetir, relogioDeEsc](const QString& arquivo, int segundos, bool& interromper) {
+        if (esc && segundos >= 0 && arquivo.endsWith(QLatin1String("resp\\intpos.001"))) {
+            interromper = true;
+            if (repetir) esc = false;
+        }
+        if (!relogioDeEsc) QThread::usleep(300);
     };
     QString nsuVendido;
     tef.OnDepoisConfirmarTransacoes = [&](TTulkTEFDRespostasPendentes& l) {
@@ -213,7 +219,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s\n", e.message().toUtf8().constData());
         return 1;
     }
-    try {
+    auto operar = [&]() -> int {
         if (modo == QLatin1String("venda")) {
             for (const QString& valor : cartoes)
                 if (!tef.CRT(valor.toDouble(), QStringLiteral("01"), QStringLiteral("123"))) return 3;
@@ -227,10 +233,23 @@ int main(int argc, char** argv) {
             if (!tef.CRT(50.0, QStringLiteral("01"), QStringLiteral("123"))) return 3;
             tef.CNC(QStringLiteral("REDECARD"), nsuVendido, Now(), 50.0);
         }
+        return 0;
+    };
+    try {
+        const int r = operar();
+        if (r) return r;
     } catch (const Exception& e) {
         if (!relogioReal) {
             std::fprintf(stderr, "%s\n", e.message().toUtf8().constData());
             return 1;
+        }
+        if (repetir) {
+            try {
+                return operar();
+            } catch (const Exception& e2) {
+                std::fprintf(stderr, "%s\n", e2.message().toUtf8().constData());
+                return 1;
+            }
         }
         // The wait was stopped: the answer comes late, and the next request finds it.
         QThread::msleep(1500);

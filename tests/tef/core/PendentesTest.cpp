@@ -376,3 +376,33 @@ TEST_F(Pendentes, ALateAnswerStillBeingWrittenIsReadWholeBeforeItIsSettled) {
         tef->DesInicializar(gpTefDial);
     }
 }
+
+// What the recovery tells the operator: the card it cancelled at the manager, named, and the
+// transaction it had to leave, with its network, NSU and amount and that the next start tries
+// again; one box each.
+TEST_F(Pendentes, TheRecoveryNamesWhatItCancelledAndWhatItLeftForTheNextStart) {
+    const QString detalhe = QStringLiteral("\r\n\r\nRede: REDE\r\nNSU: N1\r\nValor: 10,00");
+    const QString deixada = QStringLiteral("A Transação TEF não pôde ser cancelada agora.\r\n"
+                                           "Será tentado novamente na próxima inicialização.") + detalhe;
+    struct Caso { bool confirmado; bool ativo; bool aprova; QString mensagem; bool fica; };
+    for (const Caso& c : {Caso{true, true, true, "Transação TEF cancelada" + detalhe, false},
+                          Caso{true, true, false, deixada, true}, Caso{false, false, false, deixada, true}}) {
+        SCOPED_TRACE(c.mensagem.toStdString());
+        for (const QString& b : backups()) QFile::remove(path("TEF/" + b));
+        criar();
+        backup(1, "CRT", "N1", c.confirmado);
+        sim->ativo = c.ativo;
+        sim->setRoteiro([&](const SimuladorGP::Resposta& p) {
+            if (c.aprova) return SimuladorGP::aprovada(p, "C1");
+            return SimuladorGP::Resposta{{"000-000", p.at("000-000")}, {"001-000", p.at("001-000")},
+                                         {"009-000", "12"}, {"999-999", "0"}};
+        });
+        mensagens.clear();
+        tef->Inicializar(gpTefDial);
+        QStringList caixas;
+        for (const auto& [op, msg] : mensagens)
+            if (op == opmOK) caixas << msg;
+        EXPECT_EQ(caixas, QStringList{c.mensagem});
+        EXPECT_EQ(backups().isEmpty(), !c.fica);
+    }
+}

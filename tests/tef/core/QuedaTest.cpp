@@ -94,7 +94,8 @@ protected:
         aquietar(raiz);
         QFile(raiz + "/stop").open(QIODevice::WriteOnly);
         EXPECT_TRUE(gp.waitForFinished(10000));
-        conferir(raiz, c.args.value(0) == QLatin1String("venda"));
+        // The first try of a card paid again at once is no card of the sale: it alone is undone.
+        conferir(raiz, c.args.value(0) == QLatin1String("venda") && !c.caixaEnv.contains(QStringLiteral("PDV_REPETIR=1")));
         EXPECT_TRUE(QDir(raiz + "/TEF").entryList({"Tulk_*"}, QDir::Files).isEmpty()) << "a backup was left";
         return morreu;
     }
@@ -259,6 +260,27 @@ TEST_F(Queda, ALateAnswerIsSettledNeverDropped) {
             }
             if (HasFailure()) return;
         }
+    }
+}
+
+// A manager that answers a request only just before the status of the next ATV: after the
+// operator's Esc and a retry at once, or after a kill in a sale's second card, at the start that
+// follows, whose recovery asks first. The answer is undone and told, never deleted unsettled.
+TEST_F(Queda, AnAnswerWrittenJustBeforeTheNextATVIsSettled) {
+    const QList<Cenario> casos{
+        {{"venda", "0", "20,30"}, "pedido:CRT:2", {}, {}, {"SIM_ANTES_ATV=2"}},
+        {{"venda", "1", "20,30"}, "pedido:CRT:2", {}, {}, {"SIM_ANTES_ATV=2"}},
+        {{"venda", "0", "50"}, {}, {}, {"PDV_ESC=1", "PDV_REPETIR=1"}, {"SIM_ANTES_ATV=1"}},
+        {{"venda", "1", "50"}, {}, {}, {"PDV_ESC=1", "PDV_REPETIR=1"}, {"SIM_ANTES_ATV=1"}},
+        {{"adm", "1"}, {}, {}, {"PDV_ESC=1", "PDV_REPETIR=1"}, {"SIM_ANTES_ATV=1"}},
+    };
+    for (const Cenario& c : casos) {
+        SCOPED_TRACE((c.args.join(' ') + " " + c.caixaEnv.join(' ') + " " + c.simEnv.join(' ')).toStdString());
+        const QString raiz = path(QStringLiteral("a%1").arg(++n_));
+        rodarCenario(raiz, c);
+        const QStringList livro = linhas(raiz + "/livro.txt");
+        EXPECT_FALSE(livro.filter(QStringLiteral("NCN")).isEmpty()) << livro.join(' ').toStdString();
+        EXPECT_FALSE(linhas(raiz + "/mensagens.txt").filter(QStringLiteral("foi cancelada")).isEmpty());
     }
 }
 

@@ -97,6 +97,7 @@ bool SimuladorGP::passo() {
     const QString header = pedido.count("000-000") ? pedido.at("000-000") : QString();
     QString id = pedido.count("001-000") ? pedido.at("001-000") : QString();
     if (statusComOutroId) id = QString::number(id.toInt() + 1);
+    if (header == QLatin1String("ATV") && !paraATV_.isEmpty()) gravar(resp_, std::exchange(paraATV_, QByteArray()));
     gravar(sts_, texto({{"000-000", header}, {"001-000", id}, {"999-999", "0"}}));
     if (header == QLatin1String("CNF") || header == QLatin1String("NCN"))
         anotar(livro, header + QLatin1Char(' ') + campo(pedido, "012-000"));
@@ -110,6 +111,10 @@ bool SimuladorGP::passo() {
     else if (aprovou)
         anotar(livro, header + QLatin1Char(' ') + campo(resposta, "012-000"));
     if (resposta.empty()) return true;
+    if (++respostas_ == respostaAntesDoATV) {
+        paraATV_ = texto(resposta);
+        return true;
+    }
     if (atrasoRespostaMs > 0 || respostaPartidaMs > 0) {
         adiada_ = texto(resposta);
         quando_ = relogio_.elapsed() + atrasoRespostaMs;

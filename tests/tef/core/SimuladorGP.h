@@ -38,6 +38,11 @@ public:
     // many milliseconds later.
     int respostaPartidaMs = 0;
 
+    // When above 0, the response numbered so (from 1, in the order given) is held back and
+    // written just before the status of the next ATV, as a manager that answers late does when
+    // the point of sale asks again.
+    int respostaAntesDoATV = 0;
+
     // Handles a waiting request, if any; true when one was handled.
     bool passo();
     QList<Resposta> pedidos;  // every request seen, in order
@@ -55,5 +60,8 @@ private:
     QElapsedTimer relogio_;
     // A response whose time has not come yet, and the rest of one written in half.
     QByteArray adiada_, resto_;
+    // The response held for the next ATV.
+    QByteArray paraATV_;
+    int respostas_ = 0;
     qint64 quando_ = 0;
 };

@@ -497,3 +497,76 @@ TEST_F(Transacao, ALateApprovalIsUndoneWhenThePointOfSaleEnds) {
     EXPECT_FALSE(existe("TEF_DIAL/resp/intpos.001"));
     EXPECT_TRUE(backups().isEmpty());
 }
+
+// A manager that answers an earlier request only just before it answers the next ATV: the
+// operator stopped the wait and retried at once, the point of sale started again, or the
+// recovery tried its cancellation again. The answer is settled, never deleted with the
+// request's clean-up: the first approval is undone, and one card is cancelled once.
+TEST_F(Transacao, AnAnswerWrittenJustBeforeTheNextATVIsSettledNotDeleted) {
+    enum Caso { RepetidaNaHora, NovoInicio, CancelamentoDaRecuperacao };
+    for (const Caso caso : {RepetidaNaHora, NovoInicio, CancelamentoDaRecuperacao}) {
+        SCOPED_TRACE(caso);
+        for (const QString& b : backups()) QFile::remove(path("TEF/" + b));
+        criar();
+        sim = std::make_unique<SimuladorGP>(path("TEF_DIAL/req/intpos.001"), path("TEF_DIAL/resp/intpos.001"),
+                                            path("TEF_DIAL/resp/intpos.sts"));
+        int nsu = 100;
+        sim->setRoteiro([&](const SimuladorGP::Resposta& p) { return SimuladorGP::aprovada(p, QString::number(++nsu)); });
+        // The first answer is held for the next ATV, and its wait is stopped.
+        sim->respostaAntesDoATV = 1;
+        pararNaResposta = true;
+        tef->OnAguardaResp = [&](const QString& arquivo, int segundos, bool& interromper) {
+            if (segundos >= 0) sim->passo();
+            if (pararNaResposta && arquivo.endsWith(QLatin1String("resp\\intpos.001"))) {
+                interromper = true;
+                pararNaResposta = false;
+            }
+        };
+        if (caso == CancelamentoDaRecuperacao) {
+            backup(1, "CRT", "777", true);
+            tef->Inicializar(gpTefDial);
+            EXPECT_EQ(acoes(), (QStringList{"CNC 777", "NCN 101", "CNC 777", "CNF 102"}));
+            EXPECT_TRUE(backups().isEmpty());
+            continue;
+        }
+        tef->Inicializar(gpTefDial);
+        EXPECT_THROW(tef->CRT(50.0, "03", "9"), ETulkTEFDArquivo);
+        mensagens.clear();
+        if (caso == NovoInicio) {
+            criar();
+            tef->Inicializar(gpTefDial);
+            EXPECT_EQ(acoes(), (QStringList{"CRT ", "NCN 101"}));
+        } else {
+            EXPECT_TRUE(tef->CRT(50.0, "03", "9"));
+            EXPECT_EQ(acoes(), (QStringList{"CRT ", "NCN 101", "CRT "}));
+            EXPECT_EQ(tef->RespostasPendentes().Count(), 1);
+            EXPECT_EQ(tef->RespostasPendentes().Count() == 1 ? tef->RespostasPendentes().Objects(0)->NSU : QString(), "102");
+        }
+        EXPECT_EQ(mensagens.value(0), std::make_pair(opmOK, QStringLiteral("Última Transação TEF foi cancelada\r\n\r\n"
+                                                                           "Rede: REDECARD\r\nNSU: 101\r\nValor: 50,00")));
+        tef->DesInicializar(gpTefDial);
+    }
+}
+
+// A response that is still unfinished after the short limit ends the wait as invalid, and the
+// approval it may hold is undone; the wait does not go on to the response limit.
+TEST_F(Transacao, AResponseThatStaysIncompleteEndsAsInvalidAfterTheShortLimit) {
+    tef->Inicializar(gpTefDial);
+    sim->setRoteiro([](const SimuladorGP::Resposta&) { return SimuladorGP::Resposta(); });
+    bool escrita = false;  // the manager writes the first half, and never the rest
+    tef->OnAguardaResp = [&](const QString& arquivo, int segundos, bool&) {
+        if (segundos >= 0) sim->passo();
+        if (arquivo.endsWith(QLatin1String("resp\\intpos.001")) && !std::exchange(escrita, true)) {
+            QByteArray inteira = SimuladorGP::texto(SimuladorGP::aprovada(sim->pedidos.last(), "4711"));
+            writeFile("TEF_DIAL/resp/intpos.001", inteira.left(inteira.indexOf("999-999")));
+        }
+    };
+    const int64_t antes = clock.sleptMsec();
+    EXPECT_THROW(tef->CRT(50.0, "03", "9"), ETulkTEFDSTSInvalido);
+    const int64_t dormiu = clock.sleptMsec() - antes;
+    EXPECT_GE(dormiu, tef->EsperaRespostaIncompleta * 1000);
+    EXPECT_LT(dormiu, 30 * 1000);
+    EXPECT_EQ(acoes(), (QStringList{"CRT ", "NCN 4711"}));
+    EXPECT_TRUE(backups().isEmpty());
+    EXPECT_FALSE(tef->AguardandoResposta());
+}
