@@ -545,6 +545,7 @@ void TTulkTEFDClass::Inicializar() {
                                                       QStringLiteral("_*.tef.tmp")))
         apagarSilencioso(name);
     apagarSilencioso(tef::FileSystem::temporaryName(fTEFD->ArqRegistroConfirmacao()));
+    apagarSilencioso(tef::FileSystem::temporaryName(fTEFD->ArqRegistroDesfazimento(*this)));
     fInicializado = true;
     GravaLog(Name() + QStringLiteral(" Inicializado"));
     if (tef::fileSystem().exists(fArqResp)) {
@@ -803,7 +804,9 @@ QString TTulkTEFDClass::salvarBackup(const QString& nome) {
 }
 
 void TTulkTEFDClass::VerificarTransacoesPendentesClass(bool aVerificarCupom) {
-    if (aVerificarCupom) {
+    // An earlier start that decided to undo, and died on the way, decided for this one too: its
+    // own reports freed the printer, which no longer tells whether the sale was completed.
+    if (aVerificarCupom && !fTEFD->DesfazimentoRegistrado(*this)) {
         QChar estado;
         try {
             estado = fTEFD->EstadoECF();
@@ -816,9 +819,15 @@ void TTulkTEFDClass::VerificarTransacoesPendentesClass(bool aVerificarCupom) {
             fTEFD->LimparRegistroConfirmacao();
             return;
         }
+        try {
+            fTEFD->RegistrarDesfazimento(*this, listarBackups());
+        } catch (const std::exception& e) {
+            GravaLog(Name() + QStringLiteral(" Decisão de desfazer não gravada: ") + QString::fromUtf8(e.what()));
+        }
     }
     CancelarTransacoesPendentesClass();
     fTEFD->LimparRegistroConfirmacao();
+    fTEFD->LimparRegistroDesfazimento(*this);
 }
 
 namespace {

@@ -231,6 +231,15 @@ TEST_F(Queda, RecoverysOwnCancellationAndItsConfirmationSurviveAKill) {
                      3, true);
 }
 
+// With the confirmation before the vouchers, the two earlier cards of a three-card sale are
+// confirmed when the third is asked for. Killed there, the start undoes the third and cancels
+// the other two, each with a report of its own that frees the printer; a second kill after
+// one of those must not turn the next start into confirming what is left.
+TEST_F(Queda, AThreeCardSaleIsUndoneWholeThroughAKillDuringItsRecovery) {
+    const QList<Cenario> casos{Cenario{{"venda", "1", "10,20,20"}, "pedido:CRT:3", {}, {}, {}}};
+    matarEmCadaPasso(casos, {"pedido:CNC", "via", "marca", "pedido:CNF", "backup-apagado"}, 3, true);
+}
+
 TEST_F(Queda, ALateAnswerIsSettledNeverDropped) {
     struct Tardia { const char* nome; QStringList caixa, sim; QString parada; };
     const QList<Tardia> tardias{
