@@ -376,10 +376,19 @@ void TTulkTEFD::ConfirmarTransacoesPendentes(bool ApagarRespostasPendentes) {
     log(QStringLiteral("ConfirmarTransacoesPendentes"));
     // The sale is decided in one step: the record of its cards, saved whole before any mark
     // or confirmation, makes a crash from here on confirm every card again, never only part.
+    // Without that record on the disk nothing would repeat a confirmation cut short, and a
+    // start after a crash would undo what the manager had confirmed: none goes out.
     try {
         RegistrarConfirmacaoFinal();
     } catch (const std::exception& e) {
         log(QStringLiteral("ConfirmarTransacoesPendentes: registro não gravado: ") + QString::fromUtf8(e.what()));
+        QString detalhe;
+        for (int i = 0; i < fRespostasPendentes.Count(); ++i) {
+            const TTulkTEFDResp* r = fRespostasPendentes.Objects(i);
+            if (!r->CNFEnviado()) detalhe += CRLF + TTulkTEFDClass::DetalheTransacao(r->Rede, r->NSU, r->ValorTotal);
+        }
+        throw ETulkTEFDArquivo(QStringLiteral("A Transação TEF não foi confirmada: não foi possível gravar o seu "
+                                              "registro em disco.") + CRLF + detalhe);
     }
     // Every backup also says that the sale is being confirmed. A mark that cannot be saved now
     // is tried again before its own confirmation.

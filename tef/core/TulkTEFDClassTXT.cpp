@@ -83,9 +83,18 @@ QString TTulkTEFDClass::DetalheTransacao(const QString& Rede, const QString& NSU
 }
 
 void TTulkTEFDClass::MarcarConfirmacaoEmCurso(TTulkTEFDResp& r, const QString& tipo) {
-    if (r.ConfirmacaoEmCurso() == tipo) return;
+    const QString antes = r.ConfirmacaoEmCurso();
+    if (antes == tipo) return;
     r.setConfirmacaoEmCurso(tipo);
-    if (!r.ArqBackup().isEmpty() && tef::fileSystem().exists(r.ArqBackup())) r.Conteudo().SalvarArquivo(r.ArqBackup());
+    if (!r.ArqBackup().isEmpty() && tef::fileSystem().exists(r.ArqBackup())) {
+        try {
+            r.Conteudo().SalvarArquivo(r.ArqBackup());
+        } catch (...) {
+            // Held only in memory it would pass for saved, and a retry would confirm unmarked.
+            r.setConfirmacaoEmCurso(antes);
+            throw;
+        }
+    }
 }
 
 void TTulkTEFDClass::AvisarConfirmacaoNaoRecebida(const TTulkTEFDResp& r) {
