@@ -6,6 +6,7 @@
 //   status:H             a status file read for request H
 //   resposta             a response file read
 //   backup-meio          half of a write in the backup folder done (a torn write)
+//   backup               a backup saved (the same name again too)
 //   marca                a backup saved with a confirmation mark
 //   registro             the sale's confirmation record saved
 //   backup-apagado       a backup deleted
@@ -87,6 +88,7 @@ public:
         QByteArray texto;
         FileSystem::read(from, texto);
         const bool ok = FileSystem::replace(from, to);
+        if (ok && to.contains(QLatin1String("Tulk_")) && to.endsWith(QLatin1String(".tef"))) gParada.depois(QStringLiteral("backup"));
         if (ok && to.contains(QLatin1String("Tulk_")) && texto.contains("899-004 = ")) gParada.depois(QStringLiteral("marca"));
         if (ok && to.contains(QLatin1String("Tulk_ConfirmacaoFinal"))) gParada.depois(QStringLiteral("registro"));
         return ok;

@@ -113,7 +113,7 @@ protected:
     }
 
     // The ledger's rules, and the operator's messages against it.
-    void conferir(const QString& raiz, bool venda) {
+    virtual void conferir(const QString& raiz, bool venda) {
         QStringList aprovadas, cartoes;
         std::map<QString, QStringList> feitos;      // what each approval got after it, in order
         std::map<QString, QString> cancelamentoDe;  // cancellation transaction -> what it cancels
@@ -147,7 +147,7 @@ protected:
             EXPECT_FALSE(feitos[nsu].isEmpty()) << quem << " left approved";
             EXPECT_LE(cancelamentosFeitos[nsu], 1) << quem << " cancelled more than once";
         }
-        if (venda) {
+        if (venda && vendaInteira_) {
             std::set<bool> destinos;
             for (const QString& nsu : cartoes) destinos.insert(vale(nsu));
             EXPECT_LE(destinos.size(), 1u) << "half a sale kept: " << cartoes.join(' ').toStdString();
@@ -195,6 +195,8 @@ protected:
         mortes_ = mortes;
     }
 
+    // Whether a sale's cards stand or fall together: not where each card is final at once.
+    bool vendaInteira_ = true;
     // The point-of-sale program and what every run of it gets in its environment.
     QString caixa_;
     QStringList caixaEnv_;
