@@ -133,6 +133,11 @@ TEST_F(QuedaPDV, TheLibrarysLeftoversAreUndoneUnlessTheirSaleWasCompleted) {
             if (HasFailure()) return;
         }
     }
+    // Killed mid-dialogue, and again as the start undoes it: the next start undoes it again.
+    script_ = aprovada(true);
+    QList<Cenario> mortos;
+    for (const char* modo : {"0", "1"}) mortos << Cenario{{"venda", modo, "50"}, {}, {}, {}, {}};
+    matarEmCadaPasso(mortos, {"backup-apagado"}, 1, true);
     script_ = aprovada(false);
     QList<Cenario> casos;
     for (const char* modo : {"0", "1"}) casos << Cenario{{"venda", modo, "50"}, {}, {}, {}, {}};
@@ -148,6 +153,9 @@ TEST_F(QuedaPDV, AFileExchangeSaleThroughTheAdapterSurvivesAKillAtEachStep) {
     matarEmCadaPasso(casos, {"pedido:CRT", "resposta", "backup", "registro", "marca", "pedido:CNF", "backup-apagado",
                              "nfce"},
                      4);
+    QList<Cenario> segundo;
+    for (const char* modo : {"0", "1"}) segundo << Cenario{{"venda", modo, "20,30"}, "pedido:CRT:2", {}, {}, {}};
+    matarEmCadaPasso(segundo, {"pedido:NCN", "status:NCN", "backup-apagado"}, 2, true);
 }
 
 // The backup disk fills up once the card's backup is written: the sale's record and the card's
