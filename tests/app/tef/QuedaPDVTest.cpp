@@ -23,14 +23,31 @@ protected:
     }
     void usarGP(const QString& gp) {
         gp_ = gp;
+        comando_ = gp == QLatin1String("gpBanese") || gp == QLatin1String("gpTicketCar");
+        pasta_ = gp == QLatin1String("gpBanese") ? QStringLiteral("bcard")
+                 : gp == QLatin1String("gpTicketCar") ? QStringLiteral("TCS")
+                                                       : QStringLiteral("TEF_DIAL");
+        pedido_ = gp == QLatin1String("gpBanese") ? QStringLiteral("req/pergunta.txt")
+                  : gp == QLatin1String("gpTicketCar") ? QStringLiteral("TX/INTTCS.001")
+                                                        : QStringLiteral("req/intpos.001");
         sandbox::Json tef = {{"enterprise", "LOJADEMO"}, {"gP", gp.toStdString()}, {"gPAuto", false},
                              {"multiCards", true},       {"waitSleep", 100},        {"sTS", 60}};
         sandbox::Json config = sandbox::Json::object();
         config["tEF"] = sandbox::Json::array({tef});
         sb_->db().setSetting("jobs_config", config.dump());
     }
+    QStringList simulador(const QString& raiz) override {
+        if (!comando_) return QuedaBase::simulador(raiz);
+        return {QStringLiteral(SIMULADOR_COMANDO), gp_ == QLatin1String("gpBanese") ? "banese" : "ticketcar", raiz,
+                raiz + "/stop", raiz + "/livro.txt"};
+    }
     void prepararRaiz(const QString& raiz) override {
         QDir().mkpath(raiz + "/Qarvo/Bin");
+        if (gp_ == QLatin1String("gpTicketCar")) {
+            // The program the client starts for each request; the simulator answers in its stead.
+            for (const char* d : {"/TCS/TX", "/TCS/RX"}) QDir().mkpath(raiz + d);
+            ASSERT_TRUE(QFile::copy(QStringLiteral("/bin/true"), raiz + "/TCS/tcs.exe"));
+        }
         if (gp_ != QLatin1String("gpCliSiTef")) return;
         ASSERT_TRUE(QFile::copy(QStringLiteral(CLISITEF_TESTE), raiz + "/CliSiTef32I.so"));
         QFile f(raiz + "/script.txt");
@@ -43,6 +60,24 @@ protected:
 
     void conferir(const QString& raiz, bool venda) override {
         const bool registro = linhas(raiz + "/chamadas.txt").contains(QStringLiteral("Registro"));
+        // A start (every run after the first) tells of a sale completed only when it was.
+        int inicio = -1;
+        for (const QString& m : linhas(raiz + "/mensagens.txt")) {
+            if (m.startsWith(QLatin1String("== "))) {
+                ++inicio;
+            } else if (inicio > 0 && m.startsWith(QStringLiteral("Transação TEF efetuada"))) {
+                EXPECT_TRUE(registro || temNFCe(raiz)) << m.toStdString();
+            }
+        }
+        if (comando_) {
+            // These managers are never told to undo: an approval nobody confirms lapses. Banese's
+            // confirmation goes out only for a sale on its way to its NFC-e.
+            if (!registro && !temNFCe(raiz)) {
+                EXPECT_TRUE(linhas(raiz + "/livro.txt").filter(QRegularExpression("^CNF")).isEmpty())
+                    << "confirmed at a start without its NFC-e: " << linhas(raiz + "/livro.txt").join(' ').toStdString();
+            }
+            return;
+        }
         if (gp_ != QLatin1String("gpCliSiTef")) {
             QuedaBase::conferir(raiz, venda);
             // No card's confirmation was under way, and no NFC-e: none may stand confirmed.
@@ -105,6 +140,7 @@ protected:
 
     std::unique_ptr<sandbox::InProcessSandbox> sb_;
     QStringList script_;
+    bool comando_ = false;  // a command-file manager (Banese, TicketCar)
 };
 
 namespace {
@@ -156,6 +192,18 @@ TEST_F(QuedaPDV, AFileExchangeSaleThroughTheAdapterSurvivesAKillAtEachStep) {
     QList<Cenario> segundo;
     for (const char* modo : {"0", "1"}) segundo << Cenario{{"venda", modo, "20,30"}, "pedido:CRT:2", {}, {}, {}};
     matarEmCadaPasso(segundo, {"pedido:NCN", "status:NCN", "backup-apagado"}, 2, true);
+}
+
+// The command-file managers through the adapter, killed at each step of a sale's confirmation.
+TEST_F(QuedaPDV, ACommandManagersSaleThroughTheAdapterSurvivesAKillAtEachStep) {
+    for (const char* gp : {"gpBanese", "gpTicketCar"}) {
+        SCOPED_TRACE(gp);
+        usarGP(QString::fromLatin1(gp));
+        QList<Cenario> casos;
+        for (const char* modo : {"0", "1"}) casos << Cenario{{"venda", modo, "50"}, {}, {}, {}, {}};
+        matarEmCadaPasso(casos, {"backup", "registro", "marca", "backup-apagado", "nfce"}, 2);
+        if (HasFailure()) return;
+    }
 }
 
 // The backup disk fills up once the card's backup is written: the sale's record and the card's

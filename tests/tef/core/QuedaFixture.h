@@ -36,6 +36,13 @@ class QuedaBase : public testsupport::TempDirTest {
 protected:
     // What each new drive C needs besides the exchange folders (settings, libraries).
     virtual void prepararRaiz(const QString&) {}
+    // The manager's program and its arguments: it answers until the file "stop" appears,
+    // deletes "stop.ocioso" whenever it is idle, and keeps its ledger in "livro.txt".
+    virtual QStringList simulador(const QString& raiz) {
+        const QString pasta = raiz + "/" + pasta_;
+        return {QStringLiteral(SIMULADOR_GP), pasta + "/req/intpos.001", pasta + "/resp/intpos.001",
+                pasta + "/resp/intpos.sts", raiz + "/stop", raiz + "/livro.txt"};
+    }
     static void aplicar(QProcessEnvironment& env, const QStringList& vars) {
         for (const QString& v : vars) env.insert(v.section(QLatin1Char('='), 0, 0), v.section(QLatin1Char('='), 1));
     }
@@ -59,7 +66,7 @@ protected:
     void aquietar(const QString& raiz) {
         QElapsedTimer t;
         t.start();
-        while (QFile::exists(raiz + "/" + pasta_ + "/req/intpos.001") && t.elapsed() < 10000) QThread::msleep(1);
+        while (QFile::exists(raiz + "/" + pasta_ + "/" + pedido_) && t.elapsed() < 10000) QThread::msleep(1);
         const QString ocioso = raiz + "/stop.ocioso";
         QFile(ocioso).open(QIODevice::WriteOnly);
         while (QFile::exists(ocioso) && t.elapsed() < 10000) QThread::msleep(1);
@@ -78,9 +85,8 @@ protected:
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         aplicar(env, c.simEnv);
         gp.setProcessEnvironment(env);
-        const QString pasta = raiz + "/" + pasta_;
-        gp.start(QStringLiteral(SIMULADOR_GP), {pasta + "/req/intpos.001", pasta + "/resp/intpos.001",
-                                                pasta + "/resp/intpos.sts", raiz + "/stop", raiz + "/livro.txt"});
+        const QStringList simulador = this->simulador(raiz);
+        gp.start(simulador.first(), simulador.mid(1));
         EXPECT_TRUE(gp.waitForStarted());
         const QString modo = c.args.value(1);
         bool morreu = rodar(raiz, c.args, c.parada, c.caixaEnv);
@@ -200,9 +206,11 @@ protected:
     // The point-of-sale program and what every run of it gets in its environment.
     QString caixa_;
     QStringList caixaEnv_;
-    // The manager the point of sale runs on, and its exchange folder under drive C.
+    // The manager the point of sale runs on, its exchange folder under drive C, and the request
+    // file in it that the manager takes.
     QString gp_ = QStringLiteral("gpTefDial");
     QString pasta_ = QStringLiteral("TEF_DIAL");
+    QString pedido_ = QStringLiteral("req/intpos.001");
     int n_ = 0;
     std::map<QString, int> mortes_;
 };
