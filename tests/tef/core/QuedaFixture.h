@@ -175,6 +175,8 @@ protected:
                 }
                 if (efetuada) {
                     EXPECT_TRUE(feitos[nsu].contains("CNF") && !feitos[nsu].contains("NCN")) << diz;
+                    // A card that a confirmed cancellation undid was not carried out.
+                    EXPECT_EQ(cancelamentosFeitos[nsu], 0) << "a cancelled card told as carried out: " << diz;
                 }
             }
         }
