@@ -4,6 +4,8 @@
 #include "tef/clients/TulkTEFDTicketCar.h"
 
 #include "app/screens/FormSupport.h"
+#include "app/screens/IssueJournal.h"
+#include "tef/core/TefFiles.h"
 #include "platform/DateTime.h"
 #include "platform/RegionalSettings.h"
 #include "platform/ui/Prompter.h"
@@ -11,6 +13,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -123,9 +126,46 @@ void THandleTEF::InitializeTEF(const QString& enterprise) {
     // With no manager the component would initialise nothing and still report success.
     if (GP(enterprise) == gpNenhum)
         throw Exception(QStringLiteral("Gerenciador Padrão desconhecido: \"%1\"").arg(Settings(enterprise).GP.trimmed()));
-    FCompTEF->Inicializar(GP(enterprise));
+    const TTulkTEFDTipo gp = GP(enterprise);
+    // A start recovers what a process before it left: the letter it asks for is the sale's
+    // recorded fate, the same in every process, whatever this one's printer went through.
+    FRecuperando = !FCompTEF->Inicializado(gp);
+    if (FRecuperando) FEstadoRecuperacao = EstadoGravadoDaVenda(enterprise, gp);
+    try {
+        FCompTEF->Inicializar(gp);
+    } catch (...) {
+        FRecuperando = false;
+        throw;
+    }
+    FRecuperando = false;
     Response(QStringLiteral("Inicializar"));
     FTag = 1;
+}
+
+QString THandleTEF::EstadoGravadoDaVenda(const QString& enterprise, TTulkTEFDTipo gp) const {
+    const QString livre = QStringLiteral("L"), emPagamento = QStringLiteral("P");
+    const TTulkTEFDClass* cliente = FCompTEF->Cliente(gp);
+    if (!cliente) return emPagamento;
+    const QStringList backups =
+        tef::fileSystem().list(FCompTEF->PathBackup() + QStringLiteral("\\Tulk_") + cliente->Name() + QStringLiteral("_*.tef"));
+    if (backups.isEmpty()) return emPagamento;
+    const std::vector<TJournalEntry> nfce = IssueJournal().Entries();
+    for (const QString& backup : backups) {
+        const std::unique_ptr<TTulkTEFDResp> r = CriarResposta(gp);
+        try {
+            r->LeArquivo(backup);
+        } catch (...) {
+            return emPagamento;
+        }
+        bool numero = false;
+        const int cupom = r->DocumentoVinculado.trimmed().toInt(&numero);
+        const bool autorizada = numero && std::any_of(nfce.begin(), nfce.end(), [&](const TJournalEntry& e) {
+            return e.Authorised && !e.Cancellation && e.Number == cupom &&
+                   e.Tenant.compare(enterprise, Qt::CaseInsensitive) == 0;
+        });
+        if (!autorizada) return emPagamento;
+    }
+    return livre;
 }
 
 void THandleTEF::PrepareTEFConp(const QString& enterprise) {
@@ -221,7 +261,21 @@ void THandleTEF::Payment(const QString& enterprise, const QString& band, TAutori
     autorization.Code = nsu;
     autorization.Rede = rede;
     autorization.Parcela = parcelas;
-    if (success) ConfirmTransation();
+    if (success) {
+        try {
+            ConfirmTransation();
+        } catch (const ETulkTEFDArquivo&) {
+            // Not confirmed, since the disk could not keep what would repeat the confirmation:
+            // the card is undone now, and the sale does not count it.
+            autorization.Success = false;
+            try {
+                FCompTEF->CancelarTransacoesPendentes();
+            } catch (...) {
+            }
+            freeWhenNothingPending();
+            throw;
+        }
+    }
     freeWhenNothingPending();
 }
 
@@ -249,6 +303,9 @@ void THandleTEF::SaleEnded() { sEStadoECF = QStringLiteral("L"); }
 // ---- The printer's part, answered by the adapter
 
 void THandleTEF::DoComandaECF(TTulkTEFDOperacaoECF operacao, TTulkTEFDResp&, int& retornoECF) {
+    // The recovery's reports free the printer for their vouchers; what the next start decides
+    // does not come from here.
+    if (FRecuperando && (operacao == opeCancelaCupom || operacao == opeFechaCupom)) FEstadoRecuperacao = QStringLiteral("L");
     try {
         switch (operacao) {
         case opeAbreGerencial: Response(QStringLiteral("Abre Gerencial")); break;
@@ -319,7 +376,10 @@ void THandleTEF::DoInfoECF(TTulkTEFDInfoECF operacao, QString& retornoECF) {
     switch (operacao) {
     case ineSubTotal: retornoECF = floatToStr(std::round(FValue * 100.0) / 100.0); break;
     // Before any payment the component still needs a state letter: the free printer's.
-    case ineEstadoECF: retornoECF = sEStadoECF.isEmpty() ? QStringLiteral("L") : sEStadoECF; break;
+    case ineEstadoECF:
+        if (FRecuperando) retornoECF = FEstadoRecuperacao;
+        else retornoECF = sEStadoECF.isEmpty() ? QStringLiteral("L") : sEStadoECF;
+        break;
     case ineTotalAPagar: retornoECF = QStringLiteral("0"); break;
     }
 }

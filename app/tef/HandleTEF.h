@@ -67,7 +67,15 @@ private:
     void MessageOp(const QString& text);
     void MessageCli(const QString& text);
 
+    // The printer letter that tells a start's recovery whether the sale its leftovers belong to
+    // was completed, taken from what lasts rather than from this process's emulated printer:
+    // "L" when the NFC-e journal holds the sale's NFC-e as authorised, else "P".
+    QString EstadoGravadoDaVenda(const QString& enterprise, TTulkTEFDTipo gp) const;
+
     int32_t FIndiceTransacaoTef = -1;
+    // While the start recovers, the letter it answers, freed by the recovery's own reports.
+    bool FRecuperando = false;
+    QString FEstadoRecuperacao;
     std::unique_ptr<TTulkTEFD> FCompTEF;
     double FValue = 0;
     std::unique_ptr<TJobs> FJobs;

@@ -303,41 +303,92 @@ bool TTulkTEFD::ConfirmacaoFinalRegistrada(const QString& backup, const TTulkTEF
 }
 
 void TTulkTEFD::LimparRegistroConfirmacao() {
-    const QString arquivo = ArqRegistroConfirmacao();
+    podarRegistro(ArqRegistroConfirmacao(), [](const QString& backup) -> std::unique_ptr<TTulkTEFDResp> {
+        auto r = std::make_unique<TTulkTEFDRespTXT>();
+        r->LeArquivo(backup);
+        return r;
+    });
+}
+
+bool TTulkTEFD::podarRegistro(const QString& arquivo,
+                              const std::function<std::unique_ptr<TTulkTEFDResp>(const QString&)>& ler) {
     const QStringList linhas = lerRegistro(arquivo);
     if (linhas.isEmpty()) {
         tef::fileSystem().remove(arquivo);
-        return;
+        return false;
     }
     QStringList vivas;
     for (const QString& l : linhas) {
         const QString backup = l.section(QLatin1Char('|'), 0, 0);
         if (!tef::fileSystem().exists(backup)) continue;
-        TTulkTEFDRespTXT r;
+        std::unique_ptr<TTulkTEFDResp> r;
         try {
-            r.LeArquivo(backup);
+            r = ler(backup);
         } catch (...) {
             vivas << l;  // unreadable now: kept, it may still be the sale's card
             continue;
         }
         // A name taken again by a later backup no longer belongs to the entry.
-        if (linhaRegistro(backup, r) == l) vivas << l;
+        if (linhaRegistro(backup, *r) == l) vivas << l;
     }
     try {
         if (vivas.isEmpty()) tef::fileSystem().remove(arquivo);
         else if (vivas != linhas) tef::fileSystem().save(arquivo, textoRegistro(vivas));
     } catch (...) {
     }
+    return !vivas.isEmpty();
+}
+
+namespace {
+std::function<std::unique_ptr<TTulkTEFDResp>(const QString&)> leitorDe(const TTulkTEFDClass& cliente) {
+    const TTulkTEFDTipo tipo = cliente.Tipo();
+    return [tipo](const QString& backup) {
+        std::unique_ptr<TTulkTEFDResp> r = CriarResposta(tipo);
+        r->LeArquivo(backup);
+        return r;
+    };
+}
+}  // namespace
+
+void TTulkTEFD::RegistrarDesfazimento(TTulkTEFDClass& cliente, const QStringList& backups) {
+    QStringList linhas;
+    const auto ler = leitorDe(cliente);
+    for (const QString& backup : backups) {
+        try {
+            linhas << linhaRegistro(backup, *ler(backup));
+        } catch (...) {
+        }
+    }
+    if (!linhas.isEmpty()) tef::fileSystem().save(ArqRegistroDesfazimento(cliente), textoRegistro(linhas));
+}
+
+bool TTulkTEFD::DesfazimentoRegistrado(TTulkTEFDClass& cliente) {
+    const QString arquivo = ArqRegistroDesfazimento(cliente);
+    return tef::fileSystem().exists(arquivo) && podarRegistro(arquivo, leitorDe(cliente));
+}
+
+void TTulkTEFD::LimparRegistroDesfazimento(TTulkTEFDClass& cliente) {
+    const QString arquivo = ArqRegistroDesfazimento(cliente);
+    if (tef::fileSystem().exists(arquivo)) podarRegistro(arquivo, leitorDe(cliente));
 }
 
 void TTulkTEFD::ConfirmarTransacoesPendentes(bool ApagarRespostasPendentes) {
     log(QStringLiteral("ConfirmarTransacoesPendentes"));
     // The sale is decided in one step: the record of its cards, saved whole before any mark
     // or confirmation, makes a crash from here on confirm every card again, never only part.
+    // Without that record on the disk nothing would repeat a confirmation cut short, and a
+    // start after a crash would undo what the manager had confirmed: none goes out.
     try {
         RegistrarConfirmacaoFinal();
     } catch (const std::exception& e) {
         log(QStringLiteral("ConfirmarTransacoesPendentes: registro não gravado: ") + QString::fromUtf8(e.what()));
+        QString detalhe;
+        for (int i = 0; i < fRespostasPendentes.Count(); ++i) {
+            const TTulkTEFDResp* r = fRespostasPendentes.Objects(i);
+            if (!r->CNFEnviado()) detalhe += CRLF + TTulkTEFDClass::DetalheTransacao(r->Rede, r->NSU, r->ValorTotal);
+        }
+        throw ETulkTEFDArquivo(QStringLiteral("A Transação TEF não foi confirmada: não foi possível gravar o seu "
+                                              "registro em disco.") + CRLF + detalhe);
     }
     // Every backup also says that the sale is being confirmed. A mark that cannot be saved now
     // is tried again before its own confirmation.

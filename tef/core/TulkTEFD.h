@@ -204,6 +204,16 @@ public:
     // Drops the entries whose backups are gone; the record goes with its last entry.
     void LimparRegistroConfirmacao();
     QString ArqRegistroConfirmacao() { return PathBackup() + QStringLiteral("\\Tulk_ConfirmacaoFinal.txt"); }
+    // A start's decision to undo what a client's backups hold, kept until they are settled:
+    // the printer's state, which that start's own reports change, decides no later start.
+    void RegistrarDesfazimento(TTulkTEFDClass& cliente, const QStringList& backups);
+    // Whether an earlier start decided to undo one of the client's backups still there; a
+    // record none of whose backups is left goes.
+    bool DesfazimentoRegistrado(TTulkTEFDClass& cliente);
+    void LimparRegistroDesfazimento(TTulkTEFDClass& cliente);
+    QString ArqRegistroDesfazimento(const TTulkTEFDClass& cliente) {
+        return PathBackup() + QStringLiteral("\\Tulk_Desfazimento_") + cliente.Name() + QStringLiteral(".txt");
+    }
     // The pause before another attempt at confirming or undoing: one EsperaSleep, with the
     // screen kept alive through OnAguardaResp; false when the operator stopped the attempts.
     bool EsperarNovaTentativa();
@@ -231,6 +241,10 @@ private:
     // One pause of a wait for the printer that began at `inicio`: EsperaSleep, the screen kept
     // alive; raises ETulkTEFDECF once EsperaMaximaECF has passed or the operator stopped it.
     void esperarECF(TDateTime inicio);
+    // Drops a record's entries whose backups are gone or hold another transaction now, reading
+    // each with `ler`; the file goes with its last entry. True when entries are left.
+    bool podarRegistro(const QString& arquivo,
+                       const std::function<std::unique_ptr<TTulkTEFDResp>(const QString&)>& ler);
 
     TTulkTEFDIdentificacao fIdentificacao;
     bool fMultiplosCartoes = false;

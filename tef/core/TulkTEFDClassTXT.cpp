@@ -83,9 +83,18 @@ QString TTulkTEFDClass::DetalheTransacao(const QString& Rede, const QString& NSU
 }
 
 void TTulkTEFDClass::MarcarConfirmacaoEmCurso(TTulkTEFDResp& r, const QString& tipo) {
-    if (r.ConfirmacaoEmCurso() == tipo) return;
+    const QString antes = r.ConfirmacaoEmCurso();
+    if (antes == tipo) return;
     r.setConfirmacaoEmCurso(tipo);
-    if (!r.ArqBackup().isEmpty() && tef::fileSystem().exists(r.ArqBackup())) r.Conteudo().SalvarArquivo(r.ArqBackup());
+    if (!r.ArqBackup().isEmpty() && tef::fileSystem().exists(r.ArqBackup())) {
+        try {
+            r.Conteudo().SalvarArquivo(r.ArqBackup());
+        } catch (...) {
+            // Held only in memory it would pass for saved, and a retry would confirm unmarked.
+            r.setConfirmacaoEmCurso(antes);
+            throw;
+        }
+    }
 }
 
 void TTulkTEFDClass::avisarTransacao(const QString& texto, const TTulkTEFDResp& r) {
@@ -562,6 +571,7 @@ void TTulkTEFDClass::Inicializar() {
                                                       QStringLiteral("_*.tef.tmp")))
         apagarSilencioso(name);
     apagarSilencioso(tef::FileSystem::temporaryName(fTEFD->ArqRegistroConfirmacao()));
+    apagarSilencioso(tef::FileSystem::temporaryName(fTEFD->ArqRegistroDesfazimento(*this)));
     fInicializado = true;
     GravaLog(Name() + QStringLiteral(" Inicializado"));
     if (tef::fileSystem().exists(fArqResp)) {
@@ -822,7 +832,9 @@ QString TTulkTEFDClass::salvarBackup(const QString& nome) {
 }
 
 void TTulkTEFDClass::VerificarTransacoesPendentesClass(bool aVerificarCupom) {
-    if (aVerificarCupom) {
+    // An earlier start that decided to undo, and died on the way, decided for this one too: its
+    // own reports freed the printer, which no longer tells whether the sale was completed.
+    if (aVerificarCupom && !fTEFD->DesfazimentoRegistrado(*this)) {
         QChar estado;
         try {
             estado = fTEFD->EstadoECF();
@@ -835,9 +847,15 @@ void TTulkTEFDClass::VerificarTransacoesPendentesClass(bool aVerificarCupom) {
             fTEFD->LimparRegistroConfirmacao();
             return;
         }
+        try {
+            fTEFD->RegistrarDesfazimento(*this, listarBackups());
+        } catch (const std::exception& e) {
+            GravaLog(Name() + QStringLiteral(" Decisão de desfazer não gravada: ") + QString::fromUtf8(e.what()));
+        }
     }
     CancelarTransacoesPendentesClass();
     fTEFD->LimparRegistroConfirmacao();
+    fTEFD->LimparRegistroDesfazimento(*this);
 }
 
 namespace {

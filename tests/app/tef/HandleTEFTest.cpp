@@ -1,6 +1,7 @@
 // The TEF adapter with the sandbox's DFe service handing out the TEF settings and the
 // simulated payment manager answering through the TEF_DIAL exchange folders. The manager takes
 // one step whenever the component waits, which the adapter reports as "Aguardar Resposta...".
+#include "app/screens/IssueJournal.h"
 #include "app/tef/HandleTEF.h"
 #include "tef/core/TefFiles.h"
 #include "tef/clients/TulkTEFDBanese.h"
@@ -620,5 +621,58 @@ TEST_F(HandleTEFComandoTest, ASilentManagersWaitEndsOnEscAndAtTheLimit) {
             EXPECT_FALSE(tef->CompTEF().AguardandoResposta());
             tef->EndTEF(kTenant);
         }
+    }
+}
+
+// A card the library approved for NFC-e 123 and that no process confirmed: a new process's start
+// confirms it only when the NFC-e journal holds that NFC-e as authorised, and undoes it
+// otherwise, whatever the fresh adapter's printer would say.
+TEST_F(HandleTEFCliSiTefTest, ALeftoverCardIsConfirmedAtAStartOnlyForAnAuthorisedNFCe) {
+    struct Caso {
+        const char* nome;
+        int numero;  // of the journal's entry, 0 for none
+        bool autorizada, cancelada;
+        bool confirma;
+    };
+    const QList<Caso> casos{{"no NFC-e", 0, false, false, false},
+                            {"authorised", 123, true, false, true},
+                            {"another sale's", 124, true, false, false},
+                            {"answer unknown", 123, false, false, false},
+                            {"cancelled", 123, true, true, false}};
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        QDir(path("C/Qarvo/Bin/NFCeJournal")).removeRecursively();
+        QFile::remove(path("chamadas.txt"));
+        if (c.numero) {
+            TJournalEntry e;
+            e.Tenant = kTenant;
+            e.IssuerCNPJ = "11222333000181";
+            e.Number = c.numero;
+            e.Param = "{}";
+            e.Authorised = c.autorizada;
+            e.Cancellation = c.cancelada;
+            IssueJournal().Store(e);
+        }
+        writeFile("bin/TEF/Tulk_CliSiTef_001.tef",
+                  "134-000 = 4711\r\n156-000 = REDE\r\n899-002 = 03\r\n899-100 = CRT\r\n899-101 = 1\r\n"
+                  "899-102 = 123\r\n899-103 = 5000\r\n");
+        if (c.confirma) {
+            prompter.expect(ui::PromptKind::Information,
+                            "Transação TEF efetuada.\r\nFavor reimprimir último Cupom.\r\nNSU: 4711\r\n\r\n"
+                            "(Para Cielo utilizar os 6 últimos dígitos.)");
+        } else {
+            prompter.expect(ui::PromptKind::Information, "Transação não efetuada.\r\nFavor reter o Cupom");
+        }
+        THandleTEF novo;  // a new process's
+        novo.ServiceHost = tef->ServiceHost;
+        novo.ServicePort = tef->ServicePort;
+        novo.PrepareTEFConp(kTenant);
+        EXPECT_EQ(chamadas("Finaliza").size(), 1);
+        EXPECT_TRUE(chamadas("Finaliza").value(0).startsWith(c.confirma ? "Finaliza|1|123|" : "Finaliza|0|123|"))
+            << chamadas("Finaliza").join(' ').toStdString();
+        EXPECT_TRUE(backups().isEmpty());
+        novo.EndTEF(kTenant);
+        prompter.verify();
+        if (HasFailure()) return;
     }
 }

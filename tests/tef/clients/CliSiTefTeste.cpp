@@ -2,7 +2,9 @@
 // script (named by CLISITEF_SCRIPT) and reads back what the client called (CLISITEF_LOG).
 // Script lines: "INICIA|status", then one "command|field type|min|max|text" per command the
 // library asks, and "FIM|status" for the function's end. "\n" in a text is a line feed.
+// "MORRE" kills the process there with SIGKILL, as a point of sale that dies mid-dialogue.
 // CLISITEF_CONFIG holds the configuration call's result (0 when unset).
+#include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -10,6 +12,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -84,6 +88,10 @@ __attribute__((visibility("default"))) int32_t ContinuaFuncaoSiTefInterativo(int
     if (continua == -1) return -2;
     if (proximo >= passos.size()) return -100;
     const std::vector<std::string> c = campos(passos[proximo++]);
+    if (c[0] == "MORRE") {
+        ::kill(::getpid(), SIGKILL);
+        for (;;) ::pause();
+    }
     if (c[0] == "FIM") return std::atoi(c[1].c_str());
     *comando = static_cast<int16_t>(std::atoi(c[0].c_str()));
     *tipoCampo = std::atoi(c[1].c_str());

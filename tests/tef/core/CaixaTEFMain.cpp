@@ -8,22 +8,20 @@
 // pre-authorisation, and "cnc" pays one card of 50,00 and then cancels it. The printer lives in
 // the file ecf.txt ("letter subtotal"), so it outlasts the process; every message box goes to
 // mensagens.txt, one line each. The test-only stop point PDV_PARADA="event:n" kills the
-// process with SIGKILL at the n-th time the event happens (see Parada below).
+// process with SIGKILL at the n-th time the event happens (see Parada.h).
 // PDV_REPETIR=1 presses it at the first wait only, and the operation is tried again at once.
 // PDV_ESC=1 presses Esc at the first poll of each wait for a response; PDV_LIMITE=s sets the
 // longest wait for a response; PDV_RELOGIO_REAL=1 makes the clock real. Either of the first two
 // makes it real too, and after a stopped wait the
 // program waits 1.5 s and sends one more request, as the next operation would.
 #include "platform/DateTime.h"
-#include "tef/core/TefFiles.h"
 #include "tef/core/TulkTEFD.h"
+#include "tests/tef/core/Parada.h"
 
 #include <QFile>
 #include <QThread>
 
-#include <csignal>
 #include <cstdio>
-#include <map>
 #include <unistd.h>
 
 namespace {
@@ -38,88 +36,6 @@ void anexar(const QString& nome, const QString& linha) {
     f.flush();
     ::fsync(f.handle());
 }
-
-// The test-only stop point.
-class Parada {
-public:
-    Parada() {
-        const QByteArray spec = qgetenv("PDV_PARADA");
-        const qsizetype p = spec.lastIndexOf(':');
-        if (p > 0) {
-            evento_ = QString::fromLatin1(spec.left(p));
-            vez_ = spec.mid(p + 1).toInt();
-        }
-    }
-    // True when this occurrence of the event is the one to stop at.
-    bool chegou(const QString& evento) { return evento == evento_ && ++contagem_[evento] == vez_; }
-    [[noreturn]] static void morrer() {
-        ::kill(::getpid(), SIGKILL);
-        for (;;) ::pause();
-    }
-    void depois(const QString& evento) {
-        if (chegou(evento)) morrer();
-    }
-
-private:
-    QString evento_;
-    int vez_ = 0;
-    std::map<QString, int> contagem_;
-};
-
-Parada gParada;
-
-QString cabecalho(const QByteArray& texto) {
-    const qsizetype p = texto.indexOf("000-000 = ");
-    if (p < 0) return QString();
-    const qsizetype fim = texto.indexOf('\r', p);
-    return QString::fromLatin1(texto.mid(p + 10, fim - p - 10));
-}
-
-// The file layer with the stop points of the exchange and of the backups.
-class ArquivosComParada : public tef::FileSystem {
-public:
-    bool rename(const QString& from, const QString& to) override {
-        QByteArray texto;
-        FileSystem::read(from, texto);
-        const QString h = cabecalho(texto);
-        gParada.depois(QStringLiteral("antes:") + h);
-        const bool ok = FileSystem::rename(from, to);
-        if (ok) {
-            ultimo_ = h;
-            gParada.depois(QStringLiteral("pedido:") + h);
-        }
-        return ok;
-    }
-    bool read(const QString& name, QByteArray& bytes) override {
-        const bool ok = FileSystem::read(name, bytes);
-        if (ok && name.endsWith(QLatin1String("intpos.sts"))) gParada.depois(QStringLiteral("status:") + ultimo_);
-        if (ok && name.endsWith(QLatin1String("resp\\intpos.001"))) gParada.depois(QStringLiteral("resposta"));
-        return ok;
-    }
-    void write(const QString& name, const QByteArray& bytes) override {
-        if (name.contains(QLatin1String("Tulk_")) && gParada.chegou(QStringLiteral("backup-meio"))) {
-            FileSystem::write(name, bytes.left(bytes.size() / 2));
-            Parada::morrer();
-        }
-        FileSystem::write(name, bytes);
-    }
-    bool replace(const QString& from, const QString& to) override {
-        QByteArray texto;
-        FileSystem::read(from, texto);
-        const bool ok = FileSystem::replace(from, to);
-        if (ok && to.contains(QLatin1String("Tulk_")) && texto.contains("899-004 = ")) gParada.depois(QStringLiteral("marca"));
-        return ok;
-    }
-    bool remove(const QString& name) override {
-        const bool backup = name.endsWith(QLatin1String(".tef")) && exists(name);
-        const bool ok = FileSystem::remove(name);
-        if (ok && backup) gParada.depois(QStringLiteral("backup-apagado"));
-        return ok;
-    }
-
-private:
-    QString ultimo_;
-};
 
 struct ECF {
     QString estado = QStringLiteral("P");

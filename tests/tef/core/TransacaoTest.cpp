@@ -364,6 +364,41 @@ TEST_F(Transacao, ApprovedPaymentWhoseBackupCannotBeSavedIsUndone) {
     EXPECT_FALSE(existe("TEF_DIAL/resp/intpos.001"));
 }
 
+// The backup disk fills up after the card was approved: neither the sale's record nor the
+// card's mark can be saved, so nothing would tell a start after a crash to repeat the
+// confirmation. None goes out, for one card or two; the failure says why, and the start that
+// follows undoes the cards, which no confirmation reached.
+TEST_F(Transacao, NoConfirmationGoesOutThatTheDiskCannotRemember) {
+    for (const QStringList& valores : {QStringList{"50"}, QStringList{"20", "30"}}) {
+        SCOPED_TRACE(valores.join(' ').toStdString());
+        criar();
+        sim->pedidos.clear();
+        int nsu = 4710;
+        sim->setRoteiro([&nsu](const SimuladorGP::Resposta& p) { return SimuladorGP::aprovada(p, QString::number(++nsu)); });
+        tef->setMultiplosCartoes(valores.size() > 1);
+        tef->Inicializar(gpTefDial);
+        for (const QString& v : valores) ASSERT_TRUE(tef->CRT(v.toDouble(), "03", "9"));
+        const QStringList antes = acoes();
+        // The sale's last card (an earlier one was confirmed before it, as every earlier card is).
+        const QString ultimo = QString::number(nsu);
+        NoBackupFiles cheio(QStringLiteral("Tulk_"));
+        tef::setFileSystem(&cheio);
+        try {
+            tef->ConfirmarTransacoesPendentes();
+            ADD_FAILURE() << "confirmed without a record on the disk";
+        } catch (const ETulkTEFDArquivo& e) {
+            EXPECT_TRUE(e.message().startsWith(QStringLiteral("A Transação TEF não foi confirmada"))) << e.message().toStdString();
+        }
+        tef::setFileSystem(nullptr);
+        EXPECT_EQ(acoes(), antes) << "a confirmation went out";
+        criar();
+        tef->Inicializar(gpTefDial);
+        EXPECT_TRUE(acoes().contains("NCN " + ultimo)) << acoes().join(' ').toStdString();
+        EXPECT_FALSE(acoes().contains("CNF " + ultimo)) << acoes().join(' ').toStdString();
+        EXPECT_TRUE(backups().isEmpty());
+    }
+}
+
 // The same for the operations whose voucher prints as a report, and for a printer event that
 // fails with something else than a printer error: the approval is undone before the failure is
 // raised, and the keyboard is given back.
