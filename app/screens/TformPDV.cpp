@@ -31,6 +31,7 @@
 #include "platform/ui/AutoSelect.h"
 #include "platform/ui/Prompter.h"
 #include "platform/ui/FocusReturn.h"
+#include "platform/ui/ScreenFit.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -147,7 +148,7 @@ void ShowSaleScreen(const TDFeIssuer& issuer, QWidget* parent) {
     form->eDisplay->setText(QStringLiteral("CAIXA LIVRE"));
     form->eDisplay->setAlignment(Qt::AlignCenter);
     form->eTEF->setText(QStringLiteral("TEF ") + moduleState().tef);
-    form->setWindowState(Qt::WindowMaximized);
+    ui::fillScreen(form);
     ui::execModal(*form);
 }
 
