@@ -150,9 +150,8 @@ TEST_F(DisplayTest, TheMainWindowAndTheReportPreviewFitTheScreen) {
     expectOnItsScreen(&host);
 
     bool checked = false;
-    QTimer::singleShot(0, [&] {
-        auto* preview = qobject_cast<ReportPreview*>(QApplication::activeModalWidget());
-        ASSERT_NE(preview, nullptr);
+    testsupport::onNextModal<ReportPreview>([&](ReportPreview& shown) {
+        ReportPreview* preview = &shown;
         expectOnItsScreen(preview);
         for (const char* name : {"btPrimeira", "btAnterior", "edPagina", "btProxima", "btUltima", "btFechar"}) {
             QWidget* w = preview->findChild<QWidget*>(QLatin1String(name));
