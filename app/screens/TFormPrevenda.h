@@ -25,10 +25,10 @@ public:
     ~TFormPrevenda() override;
 
     void GetPreSale(MemTable& FDataSet, TDateTime FDate1, TDateTime FDate2);
-    // False when the reply was beyond the limit (the operator was told): the table is then empty.
+    // False when the items could not be read (the operator was told): the table is then empty.
     bool GetPreSaleItens(MemTable& FDataSet, int FID);
     // Fills the customer from the NFC-e customer list; a customer that only the legacy list
-    // knows is created in the NFC-e list first.
+    // knows is created in the NFC-e list first. A read that fails raises (ReadRecords).
     void GetCustomer(TCustomer& FCustomer, const QString& FCorporateCode);
 
     // The pre-sale whose items the items table holds with some of them excluded by the

@@ -581,7 +581,9 @@ TDFeProduct TformPDV::GetProduct(qint64 productId, int quantity, double price) {
     ModuleState& m = moduleState();
     TDFeProduct product;
     TResultSet& rs = *m.resultSet;
-    rs.LoadData(m.db->Get(FormatRoute(Routes::ViewDFeProduct, {m.tenant, QString::number(productId)})));
+    // A product that could not be read is not one the catalogue lacks.
+    ReadRecords(FormatRoute(Routes::ViewDFeProduct, {m.tenant, QString::number(productId)}),
+                QStringLiteral("o produto %1 não foi consultado").arg(productId));
     if (!rs.GetValidDataModel(QStringLiteral("viewdfeproduct")) || rs.Count() == 0) return product;
     rs.First();
     product.Id = rs.FieldByName(QStringLiteral("id")).AsInteger();
@@ -701,24 +703,31 @@ void TformPDV::ImportPreSale() {
     const int preSaleId = head[QStringLiteral("ID")].asInteger();
     // Items that could not be read are not imported as none: the sale takes nothing of the pre-sale.
     if (dialog.EditedPreSale() != preSaleId && !dialog.GetPreSaleItens(items, preSaleId)) return;
+    // All that the pre-sale brings is read before any of it enters the sale: a read that fails
+    // stops the import with nothing taken.
+    std::vector<TDFeProduct> products;
+    QStringList leftOut;
+    for (items.first(); !items.eof(); items.next()) {
+        const int quantity = items[QStringLiteral("Amount")].asInteger();
+        const double price = items[QStringLiteral("Price")].asFloat();
+        products.push_back(GetProduct(items[QStringLiteral("ProductId")].asInteger(), quantity, price));
+        if (products.back().Id == 0)
+            leftOut << items[QStringLiteral("ProductId")].asString() + QStringLiteral(" - ") +
+                           items[QStringLiteral("Description")].asString() + QStringLiteral(" (QTD ") +
+                           QString::number(quantity) + QLatin1Char(')');
+    }
+    const QString customerCode = head[QStringLiteral("clienteCodigo")].asString();
+    const bool withCustomer =
+        customerCode != moduleState().clientePadrao && !customerCode.isEmpty() && customerCode != QStringLiteral("0");
+    if (withCustomer) dialog.GetCustomer(dialog.Customer(), head[QStringLiteral("clienteCPFCNPJ")].asString());
+
     if (!items.isEmpty()) {
         items.first();
         preSaleIds_.append(items[QStringLiteral("Id")].asString());
     }
-    QStringList leftOut;
-    items.first();
-    while (!items.eof()) {
-        const int quantity = items[QStringLiteral("Amount")].asInteger();
-        const double price = items[QStringLiteral("Price")].asFloat();
-        currentProduct_ = std::make_unique<TDFeProduct>(
-            GetProduct(items[QStringLiteral("ProductId")].asInteger(), quantity, price));
-        if (currentProduct_->Id != 0)
-            AddItem(*currentProduct_);
-        else
-            leftOut << items[QStringLiteral("ProductId")].asString() + QStringLiteral(" - ") +
-                           items[QStringLiteral("Description")].asString() + QStringLiteral(" (QTD ") +
-                           QString::number(quantity) + QLatin1Char(')');
-        items.next();
+    for (const TDFeProduct& product : products) {
+        currentProduct_ = std::make_unique<TDFeProduct>(product);
+        if (currentProduct_->Id != 0) AddItem(*currentProduct_);
     }
     // The sale comes to less than the pre-sale: the operator must know what is missing.
     if (!leftOut.isEmpty())
@@ -734,9 +743,7 @@ void TformPDV::ImportPreSale() {
                            head[QStringLiteral("Vendedor")].asString());
     }
 
-    const QString customerCode = head[QStringLiteral("clienteCodigo")].asString();
-    if (customerCode != moduleState().clientePadrao && !customerCode.isEmpty() && customerCode != QStringLiteral("0")) {
-        dialog.GetCustomer(dialog.Customer(), head[QStringLiteral("clienteCPFCNPJ")].asString());
+    if (withCustomer) {
         lCliente->setText(QStringLiteral("CLIENTE: ") + dialog.Customer().Name);
         *saleCustomer_ = dialog.Customer();
         return;
@@ -746,7 +753,8 @@ void TformPDV::ImportPreSale() {
 
 void TformPDV::IdentifySaler() {
     TFormVendedores dialog(this);
-    if (ui::execModal(dialog) != QDialog::Accepted || dialog.tbVendedores->isEmpty()) return;
+    // A list that could not be read was told; there is nothing to choose from.
+    if (!dialog.Loaded() || ui::execModal(dialog) != QDialog::Accepted || dialog.tbVendedores->isEmpty()) return;
     const int id = (*dialog.tbVendedores)[QStringLiteral("ID")].asInteger();
     if (id > 0) {
         salerId_ = id;
@@ -923,6 +931,8 @@ void TformPDV::ePagamentoExit() {
         eBandeira->setCurrentIndex(-1);
         eBandeira->setEnabled(false);
     } else {
+        // Flags that could not be read at the opening are read again for the card.
+        if (cardFlags_.empty()) ui::guarded([this] { LoadCardFlags(); });
         eBandeira->setEnabled(true);
     }
 }
@@ -1004,7 +1014,8 @@ void TformPDV::AddPayment(const QString& autorizacao, const QString& rede, int p
 bool TformPDV::CardPayment(double amount) {
     if (!TefIntegratedAnyCase()) {
         TFormPOS dialog(this);
-        if (ui::execModal(dialog) != QDialog::Accepted) return false;
+        // Without the acquirers, told when they could not be read, no card machine can be named.
+        if (!dialog.Loaded() || ui::execModal(dialog) != QDialog::Accepted) return false;
         const TCreditCardIssuer* acquirer = dialog.SelectedIssuer();
         AddPayment(dialog.eAutorizacao->text(), acquirer ? acquirer->SocialCode : QString(),
                    StrToInt(dialog.eParcelas->text()), amount);

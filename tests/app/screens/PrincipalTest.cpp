@@ -680,7 +680,9 @@ TEST_F(PrincipalTest, MenuDatePickersAndCustomerDialog) {
     EXPECT_EQ(table().filter(), "cpf='11144477735' and (" + kAuthorisedOrCancelled + ")");
 }
 
-TEST_F(PrincipalTest, AnUnreachableBackendKeepsTheListsAndEmptiesTheNfceList) {
+// Told as a reply beyond the limit is: every list stays as it was, the NFC-e list and its
+// totals too, rather than showing a day without sales.
+TEST_F(PrincipalTest, AnUnreachableBackendIsToldAndKeepsTheLists) {
     auto down = [&](const char* route) {
         sandbox::BackendFault fault;
         fault.route = route;
@@ -697,15 +699,21 @@ TEST_F(PrincipalTest, AnUnreachableBackendKeepsTheListsAndEmptiesTheNfceList) {
     const int salers = form->eVendedor->count();
     ASSERT_GT(salers, 1);
     form->eVendedor->setCurrentIndex(1);
+    const QString notLoaded = "A conexão com o servidor falhou ou foi interrompida e a lista não foi carregada.";
+    prompter.expectMessage(notLoaded);
     down("%/salers/%");
     form->GetSalers();
     EXPECT_EQ(form->eVendedor->count(), salers);
     EXPECT_EQ(form->eVendedor->currentIndex(), 1);
 
+    const std::vector<int> listed = listedNumbers();
+    ASSERT_FALSE(listed.empty());
+    const QString aut = form->lAut->text();
+    prompter.expectMessage(notLoaded);
     down("%/viewnfce/%");
     form->GetNFCe();
-    EXPECT_EQ(table().recordCount(), 0);
-    for (QLabel* total : {form->lAut, form->lCan, form->lDen}) EXPECT_EQ(total->text(), "R$ 0,00");
+    EXPECT_EQ(listedNumbers(), listed);
+    EXPECT_EQ(form->lAut->text(), aut);
 }
 
 TEST(PrincipalRoutines, GetAnoMesAndDotComma) {
