@@ -275,9 +275,10 @@ void TformPDV::BuildLayout() {
         std::function<void()> action;
     } keyList[] = {
         {"lbF2", "F2 - Prevenda", [this] { ImportPreSale(); }},
-        // As their keys, these wait for an open sale: closing none would issue an empty NFC-e.
-        {"lbF3", "F3 - Fechar Venda", [this] { if (saleOpen_) CloseSale(); }},
-        {"lbF4", "F4 - Cancelar Venda", [this] { if (saleOpen_) CancelSale(); }},
+        // As their keys, these wait for a sale still to be paid: closing none would issue an
+        // empty NFC-e, and an authorised one ends with "Fechar".
+        {"lbF3", "F3 - Fechar Venda", [this] { if (SaleToPay()) CloseSale(); }},
+        {"lbF4", "F4 - Cancelar Venda", [this] { if (SaleToPay()) CancelSale(); }},
         {"lbF5", "F5 - Identificar Vendedor", [this] { IdentifySaler(); }},
         {"lbF6", "F6 - Identificar Cliente", [this] { IdentifyCustomer(); }},
         {"lbF7", "F7 - Status do Serviço", [this] { ServiceStatus(); }},
@@ -337,8 +338,8 @@ QWidget* TformPDV::BuildPaymentPanel() {
     eValor->setText(QStringLiteral("0,00"));
     btObs = NewButton("btObs", QStringLiteral("Inserir OBS"));
     btCancelar = NewButton("btCancelar", QStringLiteral("Cancelar"));
-    connect(btObs, &QPushButton::clicked, this, [this] { ui::guarded([this] { btObsClick(); }); });
-    connect(btCancelar, &QPushButton::clicked, this, [this] { ui::guarded([this] { btCancelarClick(); }); });
+    connect(btObs, &QPushButton::clicked, this, [this] { ButtonClick(&TformPDV::btObsClick); });
+    connect(btCancelar, &QPushButton::clicked, this, [this] { ButtonClick(&TformPDV::btCancelarClick); });
 
     tbPagamentos = new MemTable(this);
     tbPagamentos->setObjectName(QStringLiteral("tbPagamentos"));
@@ -403,9 +404,9 @@ QWidget* TformPDV::BuildMessagePanel() {
     btMail = NewButton("btMail", QStringLiteral("Enviar e-Mail"));
     btPrint = NewButton("btPrint", QStringLiteral("Imprimir"));
     btClose = NewButton("btClose", QStringLiteral("Fechar"));
-    connect(btMail, &QPushButton::clicked, this, [this] { ui::guarded([this] { btMailClick(); }); });
-    connect(btPrint, &QPushButton::clicked, this, [this] { ui::guarded([this] { btPrintClick(); }); });
-    connect(btClose, &QPushButton::clicked, this, [this] { ui::guarded([this] { btCloseClick(); }); });
+    connect(btMail, &QPushButton::clicked, this, [this] { ButtonClick(&TformPDV::btMailClick); });
+    connect(btPrint, &QPushButton::clicked, this, [this] { ButtonClick(&TformPDV::btPrintClick); });
+    connect(btClose, &QPushButton::clicked, this, [this] { ButtonClick(&TformPDV::btCloseClick); });
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(btMail);
     buttons->addWidget(btPrint);
@@ -423,10 +424,10 @@ bool TformPDV::FormKeyDown(int key) {
     case Qt::Key_F12: AskToLeave(); return true;
     case Qt::Key_F2: ui::guarded([this] { ImportPreSale(); }); return true;
     case Qt::Key_F3:
-        if (saleOpen_) ui::guarded([this] { CloseSale(); });
+        if (SaleToPay()) ui::guarded([this] { CloseSale(); });
         return true;
     case Qt::Key_F4:
-        if (saleOpen_) ui::guarded([this] { CancelSale(); });
+        if (SaleToPay()) ui::guarded([this] { CancelSale(); });
         return true;
     case Qt::Key_F5: ui::guarded([this] { IdentifySaler(); }); return true;
     case Qt::Key_F6: ui::guarded([this] { IdentifyCustomer(); }); return true;
@@ -985,6 +986,7 @@ void TformPDV::eValorEnter() {
         if (amountDue_ < 0)
             ui::showMessage(QStringLiteral("Valor do troco: ") + FormatFloat(QStringLiteral("R$ ###,###,###,##0.00"), -amountDue_));
         IssueNFCe();
+        FocusNextKey();
     } else {
         eValor->selectAll();
     }
@@ -1036,7 +1038,26 @@ void TformPDV::btObsClick() {
     // The observation is the operator's own text: opened again, the box goes on from it rather
     // than having the first key typed replace it.
     ui::inputQuery(QStringLiteral("Inserir Observações"), QStringLiteral("Observações"), observation_, true);
-    if (amountDue_ > 0) eValor->selectAll();
+}
+
+void TformPDV::ButtonClick(void (TformPDV::*action)()) {
+    ui::guarded([this, action] { (this->*action)(); });
+    FocusNextKey();
+}
+
+void TformPDV::FocusNextKey() {
+    // A button clicked keeps the keyboard: the amount typed next would be lost, and Space
+    // would press the button again.
+    if (pMensagem->isVisible() && pMensagem->isEnabled()) {
+        // The sale ends with "Fechar"; an NFC-e not authorised is tried again first.
+        (nfceIssued_ ? btClose : btPrint)->setFocus();
+    } else if (pPagamento->isVisible() && pPagamento->isEnabled()) {
+        // The amount, or Enter to issue what is paid.
+        eValor->setFocus();
+        eValor->selectAll();
+    } else {
+        eCodigo->setFocus();
+    }
 }
 
 void TformPDV::btCancelarClick() {
