@@ -318,7 +318,7 @@ void TFormPrevenda::GetCustomer(TCustomer& FCustomer, const QString& FCorporateC
     const auto reply = db.Post(FormatRoute(Routes::PostModel, {Tenant(), "customernfce"}), request, {QStringLiteral("id")});
     if (!reply || !reply->Success) return;
 
-    rs.LoadData(db.Get(FormatRoute(Routes::CustomerNFCe, {Tenant(), FCorporateCode})));
+    ReadRecords(FormatRoute(Routes::CustomerNFCe, {Tenant(), FCorporateCode}), notRead);
     if (!rs.GetValidDataModel(QStringLiteral("customernfce")) || rs.Count() == 0) return;
     rs.First();
     CopyCustomerRecord(rs, FCustomer, {.id = true, .ie = "ie", .cityCode = false, .zip = CustomerCopy::Zip::Digits});

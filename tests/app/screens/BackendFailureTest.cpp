@@ -65,6 +65,24 @@ TEST_P(BackendFailureTest, TheCustomerSearchOpensNothing) {
     EXPECT_EQ(requests("%customer%", "POST"), 0);
 }
 
+// The customer chosen in the dialog, read again for the sale, is not replaced by an empty one
+// when that read fails.
+TEST_P(BackendFailureTest, TheSalesCustomerNotReadIsNotTaken) {
+    TformPDV& f = open();
+    onNextModal<TFormClientes>([&](TFormClientes& d) {
+        d.eCPFCNPJ->setFocus();
+        QTest::keyClicks(d.eCPFCNPJ, QStringLiteral("111.444.777-35"));
+        QTest::keyClick(d.eCPFCNPJ, Qt::Key_Return);
+        ASSERT_EQ(d.eNome->text(), "MARIA DA SILVA");
+        failNext("%/customernfce/%");
+        d.btOK->click();
+    });
+    prompter.expect(PromptKind::Error,
+                    "O servidor respondeu com o status HTTP 500 e os dados do cliente não foram carregados.");
+    key(Qt::Key_F6);
+    EXPECT_EQ(f.lCliente->text(), "");
+}
+
 // Items that could not be read import nothing of the pre-sale: neither its salesperson nor its
 // customer.
 TEST_P(BackendFailureTest, APreSaleWhoseItemsCannotBeReadImportsNothing) {
