@@ -248,10 +248,10 @@ void TFormPrevenda::btVendedorClick() {
     eVendedor->setText(name);
 }
 
-void TFormPrevenda::GetPreSale(MemTable& FDataSet, TDateTime FDate1, TDateTime FDate2) {
+bool TFormPrevenda::GetPreSale(MemTable& FDataSet, TDateTime FDate1, TDateTime FDate2) {
     TResultSet& rs = SharedResultSet();
     if (!LoadList(FormatRoute(Routes::ViewPreSale, {Tenant(), RouteDate(FDate1), RouteDate(FDate2)}), ListSize::DateRange))
-        return;
+        return false;
     MemTableUpdate update(FDataSet);
     FDataSet.emptyDataSet();
     rs.First();
@@ -268,6 +268,7 @@ void TFormPrevenda::GetPreSale(MemTable& FDataSet, TDateTime FDate1, TDateTime F
         FDataSet.post();
         rs.Next();
     }
+    return true;
 }
 
 bool TFormPrevenda::GetPreSaleItens(MemTable& FDataSet, int FID) {

@@ -24,7 +24,8 @@ public:
     explicit TFormPrevenda(QWidget* parent = nullptr);
     ~TFormPrevenda() override;
 
-    void GetPreSale(MemTable& FDataSet, TDateTime FDate1, TDateTime FDate2);
+    // False when the pre-sales could not be read (the operator was told): the table stays as it was.
+    bool GetPreSale(MemTable& FDataSet, TDateTime FDate1, TDateTime FDate2);
     // False when the items could not be read (the operator was told): the table is then empty.
     bool GetPreSaleItens(MemTable& FDataSet, int FID);
     // Fills the customer from the NFC-e customer list; a customer that only the legacy list

@@ -695,8 +695,8 @@ void TformPDV::ImportPreSale() {
     TFormPrevenda dialog(this);
     dialog.eDate1->setDate(today);
     dialog.eDate2->setDate(today);
-    dialog.GetPreSale(*dialog.tbPrevenda, Date(), Date());
-    if (ui::execModal(dialog) != QDialog::Accepted) return;
+    // A list that could not be read was told: no empty list to choose from opens.
+    if (!dialog.GetPreSale(*dialog.tbPrevenda, Date(), Date()) || ui::execModal(dialog) != QDialog::Accepted) return;
 
     MemTable& head = *dialog.tbPrevenda;
     MemTable& items = *dialog.tbPrevendaItens;

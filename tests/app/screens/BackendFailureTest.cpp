@@ -119,8 +119,8 @@ TEST_P(BackendFailureTest, APreSaleWhoseCustomerCannotBeReadImportsNothing) {
     EXPECT_EQ(f.lCliente->text(), "");
 }
 
-// The salesperson list and the card machine's acquirers that could not be read open no dialog
-// to choose from nothing.
+// The pre-sales, the salespeople and the card machine's acquirers that could not be read open
+// no dialog to choose from nothing.
 TEST_P(BackendFailureTest, NoDialogOpensOnAListNotRead) {
     TformPDV& f = open();
     QStringList opened;
@@ -133,6 +133,9 @@ TEST_P(BackendFailureTest, NoDialogOpensOnAListNotRead) {
         }
     });
     watch.start();
+    failNext("%/viewpresale/%");
+    prompter.expectMessage(kListNotRead);
+    key(Qt::Key_F2);
     failNext("%/salers/%");
     prompter.expectMessage(kListNotRead);
     key(Qt::Key_F5);
