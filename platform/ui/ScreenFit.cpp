@@ -4,6 +4,7 @@
 #include <QMargins>
 #include <QScreen>
 #include <QWidget>
+#include <algorithm>
 
 namespace ui {
 
@@ -28,8 +29,15 @@ void fitToScreen(QWidget* window) {
         if (window->isVisible()) frame = frameOf(window);
         else if (window->parentWidget()) frame = frameOf(window->parentWidget()->window());
     }
-    const QSize room = screen->availableGeometry().marginsRemoved(frame).size();
+    const QRect available = screen->availableGeometry();
+    const QSize room = available.marginsRemoved(frame).size();
     if (window->width() > room.width() || window->height() > room.height()) window->resize(window->size().boundedTo(room));
+    if (!window->isVisible()) return;
+    // Shown, the window keeps its frame on the screen too.
+    QRect f = window->frameGeometry();
+    f.moveLeft(std::clamp(f.left(), available.left(), std::max(available.left(), available.right() - f.width() + 1)));
+    f.moveTop(std::clamp(f.top(), available.top(), std::max(available.top(), available.bottom() - f.height() + 1)));
+    if (f.topLeft() != window->frameGeometry().topLeft()) window->move(f.topLeft());
 }
 
 void fillScreen(QWidget* window) {

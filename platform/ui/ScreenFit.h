@@ -9,7 +9,8 @@ namespace ui {
 QScreen* screenOf(const QWidget* window);
 
 // Shrinks a window that would not fit the room of the screen it opens on, its frame included
-// (the parent window's frame stands for its own until it is shown).
+// (the parent window's frame stands for its own until it is shown), and, once shown, moves
+// it onto the screen.
 void fitToScreen(QWidget* window);
 
 // Gives a window the whole room of the screen it opens on by its own geometry, besides the

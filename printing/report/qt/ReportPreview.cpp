@@ -122,6 +122,11 @@ ReportPreview::ReportPreview(Report& report, QWidget* parent, const PdfInfo& pdf
     pagesChanged();
 }
 
+void ReportPreview::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    ui::fitToScreen(this);
+}
+
 void ReportPreview::pagesChanged() {
     const int n = pageCount();
     page_ = n > 0 ? 0 : -1;

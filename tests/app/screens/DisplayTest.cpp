@@ -163,6 +163,11 @@ TEST_F(DisplayTest, TheMainWindowAndTheReportPreviewFitTheScreen) {
     });
     main->Relatorio1->trigger();
     EXPECT_TRUE(checked);
+
+    // A preview of no window, as the receipt's when no printer is named.
+    ReportPreview alone(*main->frxReport1);
+    alone.show();
+    expectOnItsScreen(&alone);
 }
 
 }  // namespace
