@@ -85,6 +85,7 @@ QString TDB::GetAuthentication(const QString& uri, const QString& method) {
 http::Response TDB::Send(const char* method, const QString& route, const QByteArray& body) {
     lastErrorClass_.clear();
     lastErrorMessage_.clear();
+    lastStatus_ = 0;
     http::Request r;
     r.method = method;
     r.url = URLBase + u'/' + route;
@@ -95,7 +96,9 @@ http::Response TDB::Send(const char* method, const QString& route, const QByteAr
     r.connectTimeoutMs = TimeOut;
     r.readTimeoutMs = TimeOut;
     r.replyLimit = ReplyLimit;
-    return http::send(r);
+    http::Response resp = http::send(r);
+    lastStatus_ = resp.status;
+    return resp;
 }
 
 void TDB::Fail(const std::exception& e) {

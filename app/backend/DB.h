@@ -66,6 +66,8 @@ public:
     const QString& LastErrorMessage() const { return lastErrorMessage_; }
     // True when the last request failed because its reply was beyond ReplyLimit.
     bool LastReplyTooLarge() const;
+    // The HTTP status of the last request's reply; 0 when no reply came.
+    int LastStatus() const { return lastStatus_; }
 
     QString GetAuthentication(const QString& uri, const QString& method);
 
@@ -124,6 +126,7 @@ private:
     QString lastMessage_;
     QString lastErrorClass_;
     QString lastErrorMessage_;
+    int lastStatus_ = 0;
 };
 
 // A larger reply limit for the reads of one list (never a smaller one), until it ends.

@@ -298,7 +298,8 @@ bool TFormClientes::GetCustomer(MemTable& FDataSet, const QString& FCorporateCod
 
 void TFormClientes::GetCustomer(TCustomer& FCustomer, const QString& FCorporateCode) {
     TResultSet& rs = SharedResultSet();
-    rs.LoadData(SharedDB().Get(FormatRoute(Routes::CustomerNFCe, {Tenant(), FCorporateCode})));
+    ReadRecords(FormatRoute(Routes::CustomerNFCe, {Tenant(), FCorporateCode}),
+                QStringLiteral("os dados do cliente não foram carregados"));
     if (!rs.GetValidDataModel(QStringLiteral("customernfce")) || rs.Count() == 0) return;
     rs.First();
     CopyCustomerRecord(rs, FCustomer, {.id = true, .ie = "ie", .cityCode = true, .zip = CustomerCopy::Zip::WhenPositive});

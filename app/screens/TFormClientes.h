@@ -25,10 +25,10 @@ public:
     explicit TFormClientes(QWidget* parent = nullptr);
     ~TFormClientes() override;
 
-    // The search: fills the table and sets NewCustomer. False when a reply was beyond the
-    // limit (the operator was told): the table is then empty and NewCustomer unchanged.
+    // The search: fills the table and sets NewCustomer. False when a reply could not be read
+    // (the operator was told): the table is then empty and NewCustomer unchanged.
     bool GetCustomer(MemTable& FDataSet, const QString& FCorporateCode);
-    // Fills the customer from the NFC-e customer list.
+    // Fills the customer from the NFC-e customer list; a read that fails raises (ReadRecords).
     void GetCustomer(TCustomer& FCustomer, const QString& FCorporateCode);
     // Fills the table and the list of eCidade with the cities of the state.
     void GetCity(MemTable& FDataSet, const QString& FState);

@@ -75,7 +75,8 @@ void TFormPOS::showEvent(QShowEvent* event) {
 
 void TFormPOS::LoadIssuers() {
     TResultSet& rs = SharedResultSet();
-    if (!LoadList(FormatRoute(Routes::CreditCardIssuer, {Tenant()}))) return;
+    loaded_ = LoadList(FormatRoute(Routes::CreditCardIssuer, {Tenant()}));
+    if (!loaded_) return;
     rs.First();
     while (!rs.Eof()) {
         auto issuer = std::make_unique<TCreditCardIssuer>();

@@ -19,6 +19,8 @@ public:
 
     // The acquirer of the chosen "Rede" entry; nullptr while none is chosen.
     TCreditCardIssuer* SelectedIssuer() const;
+    // False when the acquirers could not be read (the operator was told).
+    bool Loaded() const { return loaded_; }
 
     QLineEdit* eAutorizacao;
     QLineEdit* eParcelas;
@@ -33,4 +35,5 @@ private:
     void LoadIssuers();
 
     std::vector<std::unique_ptr<TCreditCardIssuer>> issuers_;
+    bool loaded_ = false;
 };

@@ -239,7 +239,7 @@ void TFormPrevenda::ExcluirItemClick() {
 
 void TFormPrevenda::btVendedorClick() {
     TFormVendedores dialog(this);
-    if (ui::execModal(dialog) != QDialog::Accepted) return;
+    if (!dialog.Loaded() || ui::execModal(dialog) != QDialog::Accepted) return;
     const QString name = dialog.tbVendedores->field(QStringLiteral("Nome")).asString();
     tbPrevenda->edit();
     tbPrevenda->field(QStringLiteral("Vendedor")).setString(name);
@@ -248,10 +248,10 @@ void TFormPrevenda::btVendedorClick() {
     eVendedor->setText(name);
 }
 
-void TFormPrevenda::GetPreSale(MemTable& FDataSet, TDateTime FDate1, TDateTime FDate2) {
+bool TFormPrevenda::GetPreSale(MemTable& FDataSet, TDateTime FDate1, TDateTime FDate2) {
     TResultSet& rs = SharedResultSet();
     if (!LoadList(FormatRoute(Routes::ViewPreSale, {Tenant(), RouteDate(FDate1), RouteDate(FDate2)}), ListSize::DateRange))
-        return;
+        return false;
     MemTableUpdate update(FDataSet);
     FDataSet.emptyDataSet();
     rs.First();
@@ -268,6 +268,7 @@ void TFormPrevenda::GetPreSale(MemTable& FDataSet, TDateTime FDate1, TDateTime F
         FDataSet.post();
         rs.Next();
     }
+    return true;
 }
 
 bool TFormPrevenda::GetPreSaleItens(MemTable& FDataSet, int FID) {
@@ -297,7 +298,8 @@ bool TFormPrevenda::GetPreSaleItens(MemTable& FDataSet, int FID) {
 void TFormPrevenda::GetCustomer(TCustomer& FCustomer, const QString& FCorporateCode) {
     TDB& db = SharedDB();
     TResultSet& rs = SharedResultSet();
-    rs.LoadData(db.Get(FormatRoute(Routes::CustomerNFCe, {Tenant(), FCorporateCode})));
+    const QString notRead = QStringLiteral("o cliente da prevenda não foi consultado");
+    ReadRecords(FormatRoute(Routes::CustomerNFCe, {Tenant(), FCorporateCode}), notRead);
     if (!rs.GetValidDataModel(QStringLiteral("customernfce"))) return;
     if (rs.Count() > 0) {
         rs.First();
@@ -306,7 +308,7 @@ void TFormPrevenda::GetCustomer(TCustomer& FCustomer, const QString& FCorporateC
     }
 
     // Only the legacy list may know the customer: copy it into the NFC-e list.
-    rs.LoadData(db.Get(FormatRoute(Routes::Customer, {Tenant(), FCorporateCode})));
+    ReadRecords(FormatRoute(Routes::Customer, {Tenant(), FCorporateCode}), notRead);
     if (!rs.GetValidDataModel(QStringLiteral("customer")) || rs.Count() == 0) return;
     rs.First();
     CopyCustomerRecord(rs, FCustomer, {.id = false, .ie = "rgIe", .cityCode = false, .zip = CustomerCopy::Zip::Digits});
@@ -317,7 +319,7 @@ void TFormPrevenda::GetCustomer(TCustomer& FCustomer, const QString& FCorporateC
     const auto reply = db.Post(FormatRoute(Routes::PostModel, {Tenant(), "customernfce"}), request, {QStringLiteral("id")});
     if (!reply || !reply->Success) return;
 
-    rs.LoadData(db.Get(FormatRoute(Routes::CustomerNFCe, {Tenant(), FCorporateCode})));
+    ReadRecords(FormatRoute(Routes::CustomerNFCe, {Tenant(), FCorporateCode}), notRead);
     if (!rs.GetValidDataModel(QStringLiteral("customernfce")) || rs.Count() == 0) return;
     rs.First();
     CopyCustomerRecord(rs, FCustomer, {.id = true, .ie = "ie", .cityCode = false, .zip = CustomerCopy::Zip::Digits});

@@ -24,11 +24,12 @@ public:
     explicit TFormPrevenda(QWidget* parent = nullptr);
     ~TFormPrevenda() override;
 
-    void GetPreSale(MemTable& FDataSet, TDateTime FDate1, TDateTime FDate2);
-    // False when the reply was beyond the limit (the operator was told): the table is then empty.
+    // False when the pre-sales could not be read (the operator was told): the table stays as it was.
+    bool GetPreSale(MemTable& FDataSet, TDateTime FDate1, TDateTime FDate2);
+    // False when the items could not be read (the operator was told): the table is then empty.
     bool GetPreSaleItens(MemTable& FDataSet, int FID);
     // Fills the customer from the NFC-e customer list; a customer that only the legacy list
-    // knows is created in the NFC-e list first.
+    // knows is created in the NFC-e list first. A read that fails raises (ReadRecords).
     void GetCustomer(TCustomer& FCustomer, const QString& FCorporateCode);
 
     // The pre-sale whose items the items table holds with some of them excluded by the

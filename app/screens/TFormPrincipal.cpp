@@ -24,6 +24,7 @@
 #include "platform/ui/Prompter.h"
 #include "printing/report/Report.h"
 #include "printing/report/qt/ReportPreview.h"
+#include "printing/report/qt/ReportProgressWindow.h"
 
 #include <QCalendarWidget>
 #include <QCheckBox>
@@ -587,14 +588,30 @@ void TFormPrincipal::Configuraes1Click() { ui::guarded([] { ShowConfigDialog(); 
 
 void TFormPrincipal::Relatorio1Click() {
     ui::guarded([this] {
-        tbNFCe->setIndexName(QStringLiteral("Relat"));
-        struct Restore {
-            MemTable* t;
-            ~Restore() { t->setIndexName(QStringLiteral("Sequencia")); }
-        } restore{tbNFCe};
-        frxReport1->prepare();
-        showReportPreview(*frxReport1, this);
+        if (PrepareReport()) showReportPreview(*frxReport1, this);
     });
+}
+
+bool TFormPrincipal::PrepareReport() {
+    MemTable& t = *tbNFCe;
+    // The grid is told once, when the report is prepared: following every row the report
+    // reads costs more than the report.
+    MemTableUpdate hold(t);
+    // Afterwards the list is as the operator left it, so that the next action on the row
+    // selected acts on the same NFC-e.
+    struct Restore {
+        MemTable& t;
+        QString index = t.indexName(), order = t.indexFieldNames();
+        QVariant id = t.isEmpty() ? QVariant() : t.field(QStringLiteral("ID")).value();
+        ~Restore() {
+            if (!index.isEmpty()) t.setIndexName(index);
+            else t.setIndexFieldNames(order);
+            if (id.isValid()) t.locate(QStringLiteral("ID"), id);
+        }
+    } restore{t};
+    t.setIndexName(QStringLiteral("Relat"));
+    if (!frxReport1->progress) frxReport1->progress = makeReportProgressWindow(this);
+    return frxReport1->prepare();
 }
 
 QString TFormPrincipal::SendMail(const QString& key, const QString& address, int year, int month) {

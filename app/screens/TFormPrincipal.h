@@ -47,6 +47,9 @@ public:
     void StatusdoServico1Click();
     void Configuraes1Click();
     void Relatorio1Click();
+    // The list report of the rows as they are filtered, in the report's order, its progress
+    // shown; the list keeps its order and its selected row. False when nothing was prepared.
+    bool PrepareReport();
     // Closing a date picker's calendar.
     void eDataCloseUp();
 

@@ -49,13 +49,13 @@ TFormVendedores::TFormVendedores(QWidget* parent) : QDialog(parent) {
         return false;
     });
 
-    GetSalers(*tbVendedores);
+    loaded_ = GetSalers(*tbVendedores);
     centerOnScreen(this);
 }
 
-void TFormVendedores::GetSalers(MemTable& FDataSet) {
+bool TFormVendedores::GetSalers(MemTable& FDataSet) {
     TResultSet& rs = SharedResultSet();
-    if (!LoadList(FormatRoute(Routes::Salers, {Tenant()}))) return;
+    if (!LoadList(FormatRoute(Routes::Salers, {Tenant()}))) return false;
     MemTableUpdate update(FDataSet);
     FDataSet.emptyDataSet();
     rs.First();
@@ -67,4 +67,5 @@ void TFormVendedores::GetSalers(MemTable& FDataSet) {
         FDataSet.post();
         rs.Next();
     }
+    return true;
 }

@@ -12,11 +12,17 @@ class TFormVendedores : public QDialog {
 public:
     explicit TFormVendedores(QWidget* parent = nullptr);
 
-    // Fills the table with the listed salespeople of the tenant.
-    static void GetSalers(MemTable& FDataSet);
+    // Fills the table with the listed salespeople of the tenant; false when they could not be
+    // read (the operator was told) and the table is left as it was.
+    static bool GetSalers(MemTable& FDataSet);
+    // Whether the list was read when the dialog was made.
+    bool Loaded() const { return loaded_; }
 
     MemTable* tbVendedores;
     DBGrid* DBGrid1;
     QPushButton* btCancelar;
     QPushButton* btOK;
+
+private:
+    bool loaded_ = false;
 };

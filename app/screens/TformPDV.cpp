@@ -31,6 +31,7 @@
 #include "platform/ui/AutoSelect.h"
 #include "platform/ui/Prompter.h"
 #include "platform/ui/FocusReturn.h"
+#include "platform/ui/ScreenFit.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -147,7 +148,7 @@ void ShowSaleScreen(const TDFeIssuer& issuer, QWidget* parent) {
     form->eDisplay->setText(QStringLiteral("CAIXA LIVRE"));
     form->eDisplay->setAlignment(Qt::AlignCenter);
     form->eTEF->setText(QStringLiteral("TEF ") + moduleState().tef);
-    form->setWindowState(Qt::WindowMaximized);
+    ui::fillScreen(form);
     ui::execModal(*form);
 }
 
@@ -274,9 +275,10 @@ void TformPDV::BuildLayout() {
         std::function<void()> action;
     } keyList[] = {
         {"lbF2", "F2 - Prevenda", [this] { ImportPreSale(); }},
-        // As their keys, these wait for an open sale: closing none would issue an empty NFC-e.
-        {"lbF3", "F3 - Fechar Venda", [this] { if (saleOpen_) CloseSale(); }},
-        {"lbF4", "F4 - Cancelar Venda", [this] { if (saleOpen_) CancelSale(); }},
+        // As their keys, these wait for a sale still to be paid: closing none would issue an
+        // empty NFC-e, and an authorised one ends with "Fechar".
+        {"lbF3", "F3 - Fechar Venda", [this] { if (SaleToPay()) CloseSale(); }},
+        {"lbF4", "F4 - Cancelar Venda", [this] { if (SaleToPay()) CancelSale(); }},
         {"lbF5", "F5 - Identificar Vendedor", [this] { IdentifySaler(); }},
         {"lbF6", "F6 - Identificar Cliente", [this] { IdentifyCustomer(); }},
         {"lbF7", "F7 - Status do Serviço", [this] { ServiceStatus(); }},
@@ -336,8 +338,8 @@ QWidget* TformPDV::BuildPaymentPanel() {
     eValor->setText(QStringLiteral("0,00"));
     btObs = NewButton("btObs", QStringLiteral("Inserir OBS"));
     btCancelar = NewButton("btCancelar", QStringLiteral("Cancelar"));
-    connect(btObs, &QPushButton::clicked, this, [this] { ui::guarded([this] { btObsClick(); }); });
-    connect(btCancelar, &QPushButton::clicked, this, [this] { ui::guarded([this] { btCancelarClick(); }); });
+    connect(btObs, &QPushButton::clicked, this, [this] { ButtonClick(&TformPDV::btObsClick); });
+    connect(btCancelar, &QPushButton::clicked, this, [this] { ButtonClick(&TformPDV::btCancelarClick); });
 
     tbPagamentos = new MemTable(this);
     tbPagamentos->setObjectName(QStringLiteral("tbPagamentos"));
@@ -402,9 +404,9 @@ QWidget* TformPDV::BuildMessagePanel() {
     btMail = NewButton("btMail", QStringLiteral("Enviar e-Mail"));
     btPrint = NewButton("btPrint", QStringLiteral("Imprimir"));
     btClose = NewButton("btClose", QStringLiteral("Fechar"));
-    connect(btMail, &QPushButton::clicked, this, [this] { ui::guarded([this] { btMailClick(); }); });
-    connect(btPrint, &QPushButton::clicked, this, [this] { ui::guarded([this] { btPrintClick(); }); });
-    connect(btClose, &QPushButton::clicked, this, [this] { ui::guarded([this] { btCloseClick(); }); });
+    connect(btMail, &QPushButton::clicked, this, [this] { ButtonClick(&TformPDV::btMailClick); });
+    connect(btPrint, &QPushButton::clicked, this, [this] { ButtonClick(&TformPDV::btPrintClick); });
+    connect(btClose, &QPushButton::clicked, this, [this] { ButtonClick(&TformPDV::btCloseClick); });
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(btMail);
     buttons->addWidget(btPrint);
@@ -422,10 +424,10 @@ bool TformPDV::FormKeyDown(int key) {
     case Qt::Key_F12: AskToLeave(); return true;
     case Qt::Key_F2: ui::guarded([this] { ImportPreSale(); }); return true;
     case Qt::Key_F3:
-        if (saleOpen_) ui::guarded([this] { CloseSale(); });
+        if (SaleToPay()) ui::guarded([this] { CloseSale(); });
         return true;
     case Qt::Key_F4:
-        if (saleOpen_) ui::guarded([this] { CancelSale(); });
+        if (SaleToPay()) ui::guarded([this] { CancelSale(); });
         return true;
     case Qt::Key_F5: ui::guarded([this] { IdentifySaler(); }); return true;
     case Qt::Key_F6: ui::guarded([this] { IdentifyCustomer(); }); return true;
@@ -580,7 +582,9 @@ TDFeProduct TformPDV::GetProduct(qint64 productId, int quantity, double price) {
     ModuleState& m = moduleState();
     TDFeProduct product;
     TResultSet& rs = *m.resultSet;
-    rs.LoadData(m.db->Get(FormatRoute(Routes::ViewDFeProduct, {m.tenant, QString::number(productId)})));
+    // A product that could not be read is not one the catalogue lacks.
+    ReadRecords(FormatRoute(Routes::ViewDFeProduct, {m.tenant, QString::number(productId)}),
+                QStringLiteral("o produto %1 não foi consultado").arg(productId));
     if (!rs.GetValidDataModel(QStringLiteral("viewdfeproduct")) || rs.Count() == 0) return product;
     rs.First();
     product.Id = rs.FieldByName(QStringLiteral("id")).AsInteger();
@@ -691,8 +695,8 @@ void TformPDV::ImportPreSale() {
     TFormPrevenda dialog(this);
     dialog.eDate1->setDate(today);
     dialog.eDate2->setDate(today);
-    dialog.GetPreSale(*dialog.tbPrevenda, Date(), Date());
-    if (ui::execModal(dialog) != QDialog::Accepted) return;
+    // A list that could not be read was told: no empty list to choose from opens.
+    if (!dialog.GetPreSale(*dialog.tbPrevenda, Date(), Date()) || ui::execModal(dialog) != QDialog::Accepted) return;
 
     MemTable& head = *dialog.tbPrevenda;
     MemTable& items = *dialog.tbPrevendaItens;
@@ -700,24 +704,31 @@ void TformPDV::ImportPreSale() {
     const int preSaleId = head[QStringLiteral("ID")].asInteger();
     // Items that could not be read are not imported as none: the sale takes nothing of the pre-sale.
     if (dialog.EditedPreSale() != preSaleId && !dialog.GetPreSaleItens(items, preSaleId)) return;
+    // All that the pre-sale brings is read before any of it enters the sale: a read that fails
+    // stops the import with nothing taken.
+    std::vector<TDFeProduct> products;
+    QStringList leftOut;
+    for (items.first(); !items.eof(); items.next()) {
+        const int quantity = items[QStringLiteral("Amount")].asInteger();
+        const double price = items[QStringLiteral("Price")].asFloat();
+        products.push_back(GetProduct(items[QStringLiteral("ProductId")].asInteger(), quantity, price));
+        if (products.back().Id == 0)
+            leftOut << items[QStringLiteral("ProductId")].asString() + QStringLiteral(" - ") +
+                           items[QStringLiteral("Description")].asString() + QStringLiteral(" (QTD ") +
+                           QString::number(quantity) + QLatin1Char(')');
+    }
+    const QString customerCode = head[QStringLiteral("clienteCodigo")].asString();
+    const bool withCustomer =
+        customerCode != moduleState().clientePadrao && !customerCode.isEmpty() && customerCode != QStringLiteral("0");
+    if (withCustomer) dialog.GetCustomer(dialog.Customer(), head[QStringLiteral("clienteCPFCNPJ")].asString());
+
     if (!items.isEmpty()) {
         items.first();
         preSaleIds_.append(items[QStringLiteral("Id")].asString());
     }
-    QStringList leftOut;
-    items.first();
-    while (!items.eof()) {
-        const int quantity = items[QStringLiteral("Amount")].asInteger();
-        const double price = items[QStringLiteral("Price")].asFloat();
-        currentProduct_ = std::make_unique<TDFeProduct>(
-            GetProduct(items[QStringLiteral("ProductId")].asInteger(), quantity, price));
-        if (currentProduct_->Id != 0)
-            AddItem(*currentProduct_);
-        else
-            leftOut << items[QStringLiteral("ProductId")].asString() + QStringLiteral(" - ") +
-                           items[QStringLiteral("Description")].asString() + QStringLiteral(" (QTD ") +
-                           QString::number(quantity) + QLatin1Char(')');
-        items.next();
+    for (const TDFeProduct& product : products) {
+        currentProduct_ = std::make_unique<TDFeProduct>(product);
+        if (currentProduct_->Id != 0) AddItem(*currentProduct_);
     }
     // The sale comes to less than the pre-sale: the operator must know what is missing.
     if (!leftOut.isEmpty())
@@ -733,9 +744,7 @@ void TformPDV::ImportPreSale() {
                            head[QStringLiteral("Vendedor")].asString());
     }
 
-    const QString customerCode = head[QStringLiteral("clienteCodigo")].asString();
-    if (customerCode != moduleState().clientePadrao && !customerCode.isEmpty() && customerCode != QStringLiteral("0")) {
-        dialog.GetCustomer(dialog.Customer(), head[QStringLiteral("clienteCPFCNPJ")].asString());
+    if (withCustomer) {
         lCliente->setText(QStringLiteral("CLIENTE: ") + dialog.Customer().Name);
         *saleCustomer_ = dialog.Customer();
         return;
@@ -745,7 +754,8 @@ void TformPDV::ImportPreSale() {
 
 void TformPDV::IdentifySaler() {
     TFormVendedores dialog(this);
-    if (ui::execModal(dialog) != QDialog::Accepted || dialog.tbVendedores->isEmpty()) return;
+    // A list that could not be read was told; there is nothing to choose from.
+    if (!dialog.Loaded() || ui::execModal(dialog) != QDialog::Accepted || dialog.tbVendedores->isEmpty()) return;
     const int id = (*dialog.tbVendedores)[QStringLiteral("ID")].asInteger();
     if (id > 0) {
         salerId_ = id;
@@ -922,6 +932,8 @@ void TformPDV::ePagamentoExit() {
         eBandeira->setCurrentIndex(-1);
         eBandeira->setEnabled(false);
     } else {
+        // Flags that could not be read at the opening are read again for the card.
+        if (cardFlags_.empty()) ui::guarded([this] { LoadCardFlags(); });
         eBandeira->setEnabled(true);
     }
 }
@@ -974,6 +986,7 @@ void TformPDV::eValorEnter() {
         if (amountDue_ < 0)
             ui::showMessage(QStringLiteral("Valor do troco: ") + FormatFloat(QStringLiteral("R$ ###,###,###,##0.00"), -amountDue_));
         IssueNFCe();
+        FocusNextKey();
     } else {
         eValor->selectAll();
     }
@@ -1003,7 +1016,8 @@ void TformPDV::AddPayment(const QString& autorizacao, const QString& rede, int p
 bool TformPDV::CardPayment(double amount) {
     if (!TefIntegratedAnyCase()) {
         TFormPOS dialog(this);
-        if (ui::execModal(dialog) != QDialog::Accepted) return false;
+        // Without the acquirers, told when they could not be read, no card machine can be named.
+        if (!dialog.Loaded() || ui::execModal(dialog) != QDialog::Accepted) return false;
         const TCreditCardIssuer* acquirer = dialog.SelectedIssuer();
         AddPayment(dialog.eAutorizacao->text(), acquirer ? acquirer->SocialCode : QString(),
                    StrToInt(dialog.eParcelas->text()), amount);
@@ -1024,7 +1038,26 @@ void TformPDV::btObsClick() {
     // The observation is the operator's own text: opened again, the box goes on from it rather
     // than having the first key typed replace it.
     ui::inputQuery(QStringLiteral("Inserir Observações"), QStringLiteral("Observações"), observation_, true);
-    if (amountDue_ > 0) eValor->selectAll();
+}
+
+void TformPDV::ButtonClick(void (TformPDV::*action)()) {
+    ui::guarded([this, action] { (this->*action)(); });
+    FocusNextKey();
+}
+
+void TformPDV::FocusNextKey() {
+    // A button clicked keeps the keyboard: the amount typed next would be lost, and Space
+    // would press the button again.
+    if (pMensagem->isVisible() && pMensagem->isEnabled()) {
+        // The sale ends with "Fechar"; an NFC-e not authorised is tried again first.
+        (nfceIssued_ ? btClose : btPrint)->setFocus();
+    } else if (pPagamento->isVisible() && pPagamento->isEnabled()) {
+        // The amount, or Enter to issue what is paid.
+        eValor->setFocus();
+        eValor->selectAll();
+    } else {
+        eCodigo->setFocus();
+    }
 }
 
 void TformPDV::btCancelarClick() {

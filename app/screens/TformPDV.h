@@ -158,6 +158,11 @@ private:
     void btPrintClick();
     void btCloseClick();
     void ShowPaymentPanel();
+    // A button's action, then the keyboard where the operator's next key belongs.
+    void ButtonClick(void (TformPDV::*action)());
+    void FocusNextKey();
+    // A sale with products whose NFC-e is not authorised yet: F3 and F4 act on it.
+    bool SaleToPay() const { return saleOpen_ && !nfceIssued_; }
     void HidePanels();
     void ClearItemFields();
 

@@ -27,7 +27,9 @@ class ResetGlobals : public ::testing::EmptyTestEventListener {
 }
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The offscreen platform, with the options a test's registration gives it (its screens).
+    if (!qEnvironmentVariable("QT_QPA_PLATFORM").startsWith(QLatin1String("offscreen")))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     // Without a runtime folder Qt makes one in the temporary folder and leaves it there; this
     // one goes with the test program (and serves the programs the tests start).
     QTemporaryDir runtimeDir;

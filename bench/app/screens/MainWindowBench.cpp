@@ -1,11 +1,13 @@
 // The main window on a busy month (the sandbox's busy seed: 1,000 NFC-e a day) as an operator
 // uses it: "Consultar" the month, again with the list shown, a filter by status and by
-// salesperson, a click on a column title to sort, and the report.
+// salesperson, a click on a column title to sort, and the report (prepared only, and as the
+// operator runs it, with the list sorted and a row selected).
 #include "app/plugin/module/ModuleState.h"
 #include "app/screens/DBGrid.h"
 #include "app/screens/TFormPrincipal.h"
 #include "platform/memtable/MemTable.h"
 #include "printing/report/Report.h"
+#include "printing/report/qt/ReportPreview.h"
 #include "sandbox/TestPeer.h"
 
 #include <QApplication>
@@ -15,6 +17,7 @@
 #include <QHeaderView>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -115,12 +118,41 @@ void BM_ReportOfTheMonth(benchmark::State& state) {
     s.consult();
     s.form.eDe->setDate(QDate(2027, 1, 1));
     for (auto _ : state) {
-        s.form.tbNFCe->setIndexName(QStringLiteral("Relat"));
-        s.form.frxReport1->prepare();
-        s.form.tbNFCe->setIndexName(QStringLiteral("Sequencia"));
+        s.form.PrepareReport();
     }
     state.counters["pages"] = double(s.form.frxReport1->preparedPages().size());
 }
 BENCHMARK(BM_ReportOfTheMonth)->Arg(3)->Arg(31)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// "Relatório" of the month from the list sorted by "Valor" with a row selected, its preview
+// closed as soon as it shows: the time to the preview, and whether the same NFC-e is selected
+// in the same order afterwards (kept = 1), so that the next "Cancelar" acts on it.
+void BM_RelatorioOfTheMonth(benchmark::State& state) {
+    BusyStore& s = store();
+    s.consult();
+    s.form.eGrade->horizontalHeader()->sectionClicked(5);  // "Valor"
+    MemTable& t = *s.form.tbNFCe;
+    QTimer closer;
+    closer.setInterval(0);
+    QObject::connect(&closer, &QTimer::timeout, [] {
+        if (auto* preview = qobject_cast<ReportPreview*>(QApplication::activeModalWidget())) preview->accept();
+    });
+    closer.start();
+    bool kept = true;
+    for (auto _ : state) {
+        const int row = t.recordCount() / 3;
+        s.form.eGrade->setCurrentIndex(s.form.gradeModel->index(row, 0));
+        const int id = t.field(QStringLiteral("ID")).asInteger();
+        s.form.Relatorio1->trigger();
+        QApplication::processEvents();
+        kept = kept && t.field(QStringLiteral("ID")).asInteger() == id && t.indexFieldNames() == QStringLiteral("Valor") &&
+               s.form.eGrade->currentIndex().row() == row;
+    }
+    closer.stop();
+    state.counters["kept"] = kept;
+    state.counters["pages"] = double(s.form.frxReport1->preparedPages().size());
+    t.setIndexName(QStringLiteral("Sequencia"));
+}
+BENCHMARK(BM_RelatorioOfTheMonth)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

@@ -16,6 +16,7 @@
 
 #include "platform/ui/FocusReturn.h"
 #include "platform/ui/Prompter.h"
+#include "platform/ui/ScreenFit.h"
 #include "printing/report/FontMetrics.h"
 #include "printing/report/PagePainter.h"
 #include "printing/report/PreparedReportFile.h"
@@ -39,24 +40,29 @@ ReportPreview::ReportPreview(Report& report, QWidget* parent, const PdfInfo& pdf
     : QDialog(parent), report_(report), pdfInfo_(pdfInfo), printOptions_(printOptions) {
     setWindowTitle(QStringLiteral("Visualização"));
     auto* layout = new QVBoxLayout(this);
+    // Two rows, so that the window fits a screen of 1024 pixels: the report's files and page
+    // set-up; then its view, the pages and "Fechar".
     auto* tools = new QHBoxLayout;
+    auto* pages = new QHBoxLayout;
+    QHBoxLayout* row = tools;
     auto button = [&](const QString& text, const char* name, auto slot) {
         auto* b = new QPushButton(text, this);
         b->setObjectName(QLatin1String(name));
         b->setAutoDefault(false);
         connect(b, &QPushButton::clicked, this, slot);
-        tools->addWidget(b);
+        row->addWidget(b);
         return b;
+    };
+    // The arrows need no more room than their signs.
+    auto arrow = [&](const QString& text, const char* name, auto slot) {
+        QPushButton* b = button(text, name, slot);
+        b->setFixedWidth(b->fontMetrics().horizontalAdvance(text) + 24);
     };
     button(QStringLiteral("Imprimir"), "btImprimir", [this] { print(); });
     button(QStringLiteral("Abrir"), "btAbrir", [this] { open(); });
     button(QStringLiteral("Salvar"), "btSalvar", [this] { save(); });
     button(QStringLiteral("Exportar"), "btExportar", [this] { exportAs(); });
     button(QStringLiteral("PDF"), "btExportarPDF", [this] { quickExportPdf(); });
-    button(QStringLiteral("Zoom +"), "btZoomMais", [this] { setZoom(zoom_ * 1.25); });
-    button(QStringLiteral("Zoom -"), "btZoomMenos", [this] { setZoom(zoom_ / 1.25); });
-    button(QStringLiteral("Localizar"), "btLocalizar", [this] { find(); });
-    button(QStringLiteral("Localizar próxima"), "btLocalizarProxima", [this] { findNext(); })->setShortcut(Qt::Key_F3);
     QPushButton* outlineButton = button(QStringLiteral("Estrutura"), "btEstrutura", [this](bool on) { outline_->setVisible(on); });
     outlineButton->setCheckable(true);
     button(QStringLiteral("Configurar página"), "btConfigurarPagina", [this] { pageSetup(); });
@@ -72,20 +78,27 @@ ReportPreview::ReportPreview(Report& report, QWidget* parent, const PdfInfo& pdf
     action(QStringLiteral("Tela cheia"), "acTelaCheia", [this] { toggleFullScreen(); });
     toolsButton->setMenu(menu);
     tools->addStretch();
-    button(QStringLiteral("|<"), "btPrimeira", [this] { setCurrentPage(1); });
-    button(QStringLiteral("<"), "btAnterior", [this] { setCurrentPage(currentPage() - 1); });
+    row = pages;
+    button(QStringLiteral("Zoom +"), "btZoomMais", [this] { setZoom(zoom_ * 1.25); });
+    button(QStringLiteral("Zoom -"), "btZoomMenos", [this] { setZoom(zoom_ / 1.25); });
+    button(QStringLiteral("Localizar"), "btLocalizar", [this] { find(); });
+    button(QStringLiteral("Localizar próxima"), "btLocalizarProxima", [this] { findNext(); })->setShortcut(Qt::Key_F3);
+    pages->addStretch();
+    arrow(QStringLiteral("|<"), "btPrimeira", [this] { setCurrentPage(1); });
+    arrow(QStringLiteral("<"), "btAnterior", [this] { setCurrentPage(currentPage() - 1); });
     pageNumber_ = new QSpinBox(this);
     pageNumber_->setObjectName(QStringLiteral("edPagina"));
     connect(pageNumber_, &QSpinBox::valueChanged, this, [this](int v) {
         if (v != currentPage()) setCurrentPage(v);
     });
-    tools->addWidget(pageNumber_);
+    pages->addWidget(pageNumber_);
     pageTotal_ = new QLabel(this);
-    tools->addWidget(pageTotal_);
-    button(QStringLiteral(">"), "btProxima", [this] { setCurrentPage(currentPage() + 1); });
-    button(QStringLiteral(">|"), "btUltima", [this] { setCurrentPage(pageCount()); });
+    pages->addWidget(pageTotal_);
+    arrow(QStringLiteral(">"), "btProxima", [this] { setCurrentPage(currentPage() + 1); });
+    arrow(QStringLiteral(">|"), "btUltima", [this] { setCurrentPage(pageCount()); });
     button(QStringLiteral("Fechar"), "btFechar", [this] { accept(); });
     layout->addLayout(tools);
+    layout->addLayout(pages);
 
     auto* split = new QSplitter(this);
     outline_ = new QTreeWidget(split);
@@ -105,7 +118,13 @@ ReportPreview::ReportPreview(Report& report, QWidget* parent, const PdfInfo& pdf
     split->setStretchFactor(1, 1);
     layout->addWidget(split);
     resize(700, 800);
+    ui::fitToScreen(this);
     pagesChanged();
+}
+
+void ReportPreview::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    ui::fitToScreen(this);
 }
 
 void ReportPreview::pagesChanged() {

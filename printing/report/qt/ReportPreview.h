@@ -36,6 +36,10 @@ public:
     // The page on screen as drawn, highlight included.
     const QImage& pageImage() const { return image_; }
 
+protected:
+    // Once its frame is known, the window is fitted again.
+    void showEvent(QShowEvent* event) override;
+
 private:
     void print();
     void open();

@@ -17,10 +17,16 @@ namespace {
 using Calls = QList<QPair<QString, int>>;
 
 // No backend answers these tests (the configuration names no host), so the issuer list
-// cannot load.
+// cannot load, nor the salespeople and the NFC-e list after it: each is told.
 const QString kNoIssuers = QStringLiteral(
     "Ocorreu um erro ao consultar os dados do emitente. Feche o módulo e abra novamente.\r"
     "Caso o erro persista, entrar em contato com o suporte técnico.");
+const QString kListNotLoaded =
+    QStringLiteral("A conexão com o servidor falhou ou foi interrompida e a lista não foi carregada.");
+
+void expectNoBackend(ui::ScriptedPrompter& prompter) {
+    prompter.expectMessage(kNoIssuers).expectMessage(kListNotLoaded).expectMessage(kListNotLoaded);
+}
 
 class CallProcTest : public testsupport::TempDirTest {
 protected:
@@ -52,7 +58,7 @@ public:
 TEST_F(CallProcTest, OpensTheMainWindowInsideTheHostAndShakesHands) {
     FakeClock clock(EncodeDateTime(2026, 3, 14, 10, 0, 0, 0));
     setCurrentClock(&clock);
-    prompter.expectMessage(kNoIssuers);
+    expectNoBackend(prompter);
     RunCallProc("Clientes", &host, 41, codec::toAnsi(u"JOÃO"));
     TFormPrincipal* f = latest();
     ASSERT_NE(f, nullptr);
@@ -79,7 +85,8 @@ TEST_F(CallProcTest, OpensTheMainWindowInsideTheHostAndShakesHands) {
 }
 
 TEST_F(CallProcTest, TheLatestWindowOwnsTheHandleAndTheHostValue) {
-    prompter.expectMessage(kNoIssuers).expectMessage(kNoIssuers);
+    expectNoBackend(prompter);
+    expectNoBackend(prompter);
     RunCallProc("A", &host, 1, "caixa");
     QPointer<TFormPrincipal> first = latest();
     RunCallProc("B", &host, 2, "caixa");
@@ -102,7 +109,7 @@ TEST_F(CallProcTest, TheLatestWindowOwnsTheHandleAndTheHostValue) {
 }
 
 TEST_F(CallProcTest, WithoutAParentTheWindowStandsAlone) {
-    prompter.expectMessage(kNoIssuers);
+    expectNoBackend(prompter);
     RunCallProc("Clientes", nullptr, 5, nullptr);
     TFormPrincipal* f = latest();
     ASSERT_NE(f, nullptr);

@@ -84,7 +84,9 @@ TEST_F(LibraryTest, AHostWithoutTheCallbacksStillGetsItsWindow) {
     Operator op;
     auto callProc = entry<PdvCallProcFunc>("CallProc");
     callProc(u"Clientes", &host, 3, 0, u"", "caixa", u"", u"");
-    EXPECT_EQ(op.read, QStringList({kNoIssuers}));  // no backend is configured
+    // No backend is configured: neither the issuers nor the two lists could be read.
+    const QString listNotLoaded = QStringLiteral("A conexão com o servidor falhou ou foi interrompida e a lista não foi carregada.");
+    EXPECT_EQ(op.read, QStringList({kNoIssuers, listNotLoaded, listNotLoaded}));
     const auto children = host.findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
     ASSERT_EQ(children.size(), 1);
     QWidget* form = children.first();

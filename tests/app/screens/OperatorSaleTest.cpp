@@ -198,3 +198,34 @@ TEST_F(OperatorSaleTest, SellsWithKeysOnlyAndShowsTheAuthorisation) {
     EXPECT_EQ(nfce[0]["client"], 1);
     EXPECT_EQ(query("SELECT address FROM outbox")[0]["address"], "maria@example.com");
 }
+
+// "Inserir OBS" clicked, its box answered: the keys go to the amount again, on the window
+// library's own box as on any other.
+TEST_F(OperatorSaleTest, TheObservationGivesTheKeysBackToTheAmount) {
+    open();
+    Operator op;
+    type("1001");
+    key(Qt::Key_Return);
+    key(Qt::Key_Return);
+    key(Qt::Key_Return);
+    key(Qt::Key_Return);
+    backToTheScreen();
+    op.expect("QMessageBox", "Deseja identificar o vendedor?", [](QWidget& b) { Operator::press(b, Qt::Key_Escape); });
+    op.expect("QMessageBox", "Deseja identificar o Cliente?", [](QWidget& b) { Operator::press(b, Qt::Key_Escape); });
+    key(Qt::Key_F3);
+    backToTheScreen();
+    key(Qt::Key_Down);
+    key(Qt::Key_Return);
+    ASSERT_EQ(QApplication::focusWidget(), form->eValor);
+    op.expect("QInputDialog", "Observações", [](QWidget& b) {
+        Operator::type(b, "ENTREGAR NA PORTA");
+        Operator::press(b, Qt::Key_Return);
+    });
+    QTest::mouseClick(form->btObs, Qt::LeftButton);
+    backToTheScreen();
+    EXPECT_EQ(form->Observation(), "ENTREGAR NA PORTA");
+    EXPECT_EQ(QApplication::focusWidget(), form->eValor);
+    type("10");
+    key(Qt::Key_Space);
+    EXPECT_EQ(form->eValor->text(), "10");
+}

@@ -443,7 +443,7 @@ TEST_F(PaymentTest, TheAuthorisationStaysOnTheDisplayUntilTheNextSale) {
     pay(kCash, "50");
     const QString authorised = "NFC-e 121 AUTORIZADA COM SUCESSO!";
     ASSERT_EQ(form->eDisplay->text(), authorised);
-    ASSERT_EQ(QApplication::focusWidget(), form->ePagamento);  // under the message panel
+    ASSERT_EQ(QApplication::focusWidget(), form->btClose);  // the sale ends with "Fechar"
 
     // The window given back after another one, and a reprint, good or failed.
     QWidget other;

@@ -13,6 +13,7 @@
 #include "platform/ui/TestPrompter.h"
 #include "printing/report/Report.h"
 #include "printing/report/qt/ReportPreview.h"
+#include "printing/report/qt/ReportProgressWindow.h"
 #include "sandbox/TestPeer.h"
 #include "tests/support/ModalWatcher.h"
 #include "tests/support/TempDir.h"
@@ -26,6 +27,7 @@
 #include <QFile>
 #include <QHeaderView>
 #include <QInputDialog>
+#include <QItemSelectionModel>
 #include <QCalendarWidget>
 #include <QLabel>
 #include <QMenu>
@@ -599,11 +601,9 @@ TEST_F(PrincipalTest, TitlesSortAndTheReportGroupsTheFilteredRows) {
     static QStringList texts;
     static int pages = 0;
     texts.clear();
-    QTimer::singleShot(0, [] {
-        auto* preview = qobject_cast<ReportPreview*>(QApplication::activeModalWidget());
-        ASSERT_NE(preview, nullptr);
-        pages = preview->pageCount();
-        preview->accept();
+    testsupport::onNextModal<ReportPreview>([](ReportPreview& preview) {
+        pages = preview.pageCount();
+        preview.accept();
     });
     form->Relatorio1->trigger();
     EXPECT_EQ(pages, 1);
@@ -615,7 +615,40 @@ TEST_F(PrincipalTest, TitlesSortAndTheReportGroupsTheFilteredRows) {
     EXPECT_TRUE(texts.contains(keyOf(119)));
     EXPECT_TRUE(texts.contains("20/05/2026 09:30:00")) << texts.join('|').toStdString();
     EXPECT_TRUE(texts.contains("Page 1"));
-    EXPECT_EQ(table().indexName(), "Sequencia");
+    EXPECT_EQ(table().indexFieldNames(), "Valor");  // the list's own order again
+}
+
+// "Relatório" reads every row in its own order without the grid following each one, shows its
+// progress while it prepares, and leaves the list as it was: in the same order, with the same
+// NFC-e selected, which the next "Cancelar" cancels.
+TEST_F(PrincipalTest, TheReportKeepsTheOrderAndTheSelectedNfce) {
+    form->eGrade->horizontalHeader()->sectionClicked(5);  // "Valor"
+    selectNumber(118);
+    const int row = form->eGrade->currentIndex().row();
+    const std::vector<int> order = listedNumbers();
+    int gridMoves = 0;
+    QObject::connect(form->eGrade->selectionModel(), &QItemSelectionModel::currentRowChanged, [&] { ++gridMoves; });
+    QStringList progress;
+    QTimer watch;
+    watch.setInterval(0);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* p = qobject_cast<ReportProgressWindow*>(w); p && p->isVisible()) progress << p->statusText();
+        if (auto* preview = qobject_cast<ReportPreview*>(QApplication::activeModalWidget())) preview->accept();
+    });
+    watch.start();
+    form->Relatorio1->trigger();
+    watch.stop();
+    EXPECT_FALSE(progress.filter("Preparando página").isEmpty()) << progress.join('|').toStdString();
+    EXPECT_LE(gridMoves, 1) << "the grid followed the rows the report read";
+    EXPECT_EQ(listedNumbers(), order);
+    EXPECT_EQ(table().indexFieldNames(), "Valor");
+    EXPECT_EQ(table().field("Numero").asInteger(), 118);
+    EXPECT_EQ(form->eGrade->currentIndex().row(), row);
+    prompter.expectInput("Justificativa", "cliente desistiu da compra")
+        .expectMessage("Código: 135 - Evento registrado e vinculado a NF-e");
+    form->Cancelar1->trigger();
+    EXPECT_EQ(record(118)["status"].get<long long>(), 2);
 }
 
 TEST_F(PrincipalTest, MenuDatePickersAndCustomerDialog) {
@@ -647,7 +680,9 @@ TEST_F(PrincipalTest, MenuDatePickersAndCustomerDialog) {
     EXPECT_EQ(table().filter(), "cpf='11144477735' and (" + kAuthorisedOrCancelled + ")");
 }
 
-TEST_F(PrincipalTest, AnUnreachableBackendKeepsTheListsAndEmptiesTheNfceList) {
+// Told as a reply beyond the limit is: every list stays as it was, the NFC-e list and its
+// totals too, rather than showing a day without sales.
+TEST_F(PrincipalTest, AnUnreachableBackendIsToldAndKeepsTheLists) {
     auto down = [&](const char* route) {
         sandbox::BackendFault fault;
         fault.route = route;
@@ -664,15 +699,21 @@ TEST_F(PrincipalTest, AnUnreachableBackendKeepsTheListsAndEmptiesTheNfceList) {
     const int salers = form->eVendedor->count();
     ASSERT_GT(salers, 1);
     form->eVendedor->setCurrentIndex(1);
+    const QString notLoaded = "A conexão com o servidor falhou ou foi interrompida e a lista não foi carregada.";
+    prompter.expectMessage(notLoaded);
     down("%/salers/%");
     form->GetSalers();
     EXPECT_EQ(form->eVendedor->count(), salers);
     EXPECT_EQ(form->eVendedor->currentIndex(), 1);
 
+    const std::vector<int> listed = listedNumbers();
+    ASSERT_FALSE(listed.empty());
+    const QString aut = form->lAut->text();
+    prompter.expectMessage(notLoaded);
     down("%/viewnfce/%");
     form->GetNFCe();
-    EXPECT_EQ(table().recordCount(), 0);
-    for (QLabel* total : {form->lAut, form->lCan, form->lDen}) EXPECT_EQ(total->text(), "R$ 0,00");
+    EXPECT_EQ(listedNumbers(), listed);
+    EXPECT_EQ(form->lAut->text(), aut);
 }
 
 TEST(PrincipalRoutines, GetAnoMesAndDotComma) {

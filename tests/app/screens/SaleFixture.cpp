@@ -65,7 +65,7 @@ sandbox::Json SaleFixture::issuerRow() {
     return query("SELECT * FROM issuer WHERE id = 1").at(0);
 }
 
-TformPDV& SaleFixture::open() {
+TDFeIssuer SaleFixture::issuer() {
     TDFeIssuer issuer;
     issuer.ID = 1;
     const auto row = issuerRow();
@@ -75,7 +75,11 @@ TformPDV& SaleFixture::open() {
     issuer.State = QString::fromStdString(row["state"].get<std::string>());
     issuer.CodeCity = row["codeCity"].get<int>();
     issuer.CRT = row["crt"].get<int>();
-    form = new TformPDV(issuer);
+    return issuer;
+}
+
+TformPDV& SaleFixture::open() {
+    form = new TformPDV(issuer());
     form->setAttribute(Qt::WA_DeleteOnClose, false);
     form->resize(1024, 700);
     form->show();

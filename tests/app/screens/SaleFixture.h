@@ -27,6 +27,8 @@ protected:
     // PDV_DRIVE_C, and the issuer's row in PDV_SALE_CHILD_ISSUER; it has no sandbox of its own.
     static QString childOf();
     sandbox::Json issuerRow();
+    // The demo's first issuer, as the main window hands it to the sale screen.
+    TDFeIssuer issuer();
     // Types a code, Enter; then, when given, the quantity and the price, each with Enter; and
     // Enter on the item total.
     void sell(const QString& code, const QString& quantity = {}, const QString& price = {});

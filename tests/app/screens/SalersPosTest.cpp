@@ -41,10 +41,13 @@ TEST_F(SalersTest, EscapeAndCancelReject) {
     EXPECT_EQ(execWith(b, [&] { QTest::mouseClick(b.btCancelar, Qt::LeftButton); }), QDialog::Rejected);
 }
 
-TEST_F(SalersTest, AFailedReadGivesAnEmptyList) {
+TEST_F(SalersTest, AFailedReadIsToldAndGivesAnEmptyList) {
     query("INSERT INTO backend_fault (route, status, body, remaining) VALUES ('%salers%', 500, 'down', 1)");
+    ui::TestPrompter prompts;
+    prompts.expectMessage("O servidor respondeu com o status HTTP 500 e a lista não foi carregada.");
     TFormVendedores dialog;
     EXPECT_EQ(dialog.tbVendedores->recordCount(), 0);
+    EXPECT_FALSE(dialog.Loaded());
 }
 
 TEST_F(PosTest, ListsTheEnabledAcquirersAndGivesTheChosenCnpj) {
