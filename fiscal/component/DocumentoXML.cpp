@@ -6,6 +6,7 @@
 
 #include "fiscal/util/TulkUtil.h"
 #include "platform/Codec.h"
+#include "platform/Exception.h"
 
 namespace {
 
@@ -72,6 +73,16 @@ DocumentoXML decodificarDocumento(const QByteArray& arquivo, qsizetype inicio, q
     bool exato = false;
     const bool declarada = !d.nome.isEmpty();
     const bool utf8Declarado = declarada && NomeDeCodificacaoUTF8(QString::fromLatin1(d.nome));
+    if (declarada && !utf8Declarado && !codec::isAnsiName(d.nome)) {
+        const std::optional<QString> decodificado = codec::decodeNamed(texto, d.nome);
+        if (!decodificado)
+            throw Exception(QStringLiteral("Codificação desconhecida: ") + QString::fromLatin1(d.nome));
+        r.texto = codec::toAnsi(*decodificado);
+        r.utf8 = codec::toUtf8(*decodificado);
+        r.tamanho = r.utf8.size();
+        decodificarEntidadesDeLetras(r.texto);
+        return r;
+    }
     std::optional<QByteArray> direto;
     if (!declarada || utf8Declarado) direto = codec::wellFormedUtf8ToAnsi(texto, &exato);
     if (direto) r.texto = *std::move(direto);
