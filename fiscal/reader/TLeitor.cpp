@@ -6,6 +6,9 @@
 #include <string_view>
 #include <vector>
 #include <limits>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "fiscal/reader/ReaderText.h"
 #include "fiscal/reader/TagIndex.h"
@@ -154,8 +157,14 @@ QString ansiText(QByteArrayView raw) {
     // Empty, not null, as the code page conversion gives it; without an allocation.
     static const QString empty = QStringLiteral("");
     if (raw.isEmpty()) return empty;
-    for (char c : raw)
-        if (static_cast<unsigned char>(c) >= 0x80) return codec::fromAnsi(raw);
+    const char* p = raw.data();
+    qsizetype i = 0;
+#if defined(__SSE2__)
+    for (; i + 16 <= raw.size(); i += 16)
+        if (_mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)))) return codec::fromAnsi(raw);
+#endif
+    for (; i < raw.size(); ++i)
+        if (static_cast<unsigned char>(p[i]) >= 0x80) return codec::fromAnsi(raw);
     return QString::fromLatin1(raw);
 }
 
@@ -263,11 +272,17 @@ QByteArray TLeitor::extrai(int level, QByteArrayView inicio, QByteArrayView fim,
     // Positions are of `base`: the indexed text the fragment is a range of, or the fragment.
     const bool indexed = chave || (TagIndex::searchable(inicio) && TagIndex::searchable(fim));
     const Local local = indexed ? localizar(source) : Local{nullptr, 0, source.size()};
-    const TagIndex* index = indexed ? local.indice->get() : nullptr;
+    const TagIndex* index = indexed ? &local.index() : nullptr;
     const QByteArrayView base = index ? QByteArrayView(index->source()) : QByteArrayView(source);
+    const qsizetype tokenFim = chave ? len : TagIndex::tokenOf(fim);
     const uint32_t hashInicio = chave ? chave->hashExato() : TagIndex::hashOf(inicio.data(), TagIndex::tokenOf(inicio));
-    const uint32_t hashFim = chave ? chave->hashExato() : TagIndex::hashOf(fim.data(), TagIndex::tokenOf(fim));
+    const uint32_t hashFim = chave ? chave->hashExato() : TagIndex::hashOf(fim.data(), tokenFim);
+    // Names without closing characters are looked up once.
+    const bool simples = index && tokenFim == len && (chave || TagIndex::tokenOf(inicio) == inicio.size());
+    const TagIndex::Name* nomeFim = simples ? index->lookup(fim, hashFim) : nullptr;
+    const TagIndex::Name* nomeInicio = !simples ? nullptr : chave || inicio == fim ? nomeFim : index->lookup(inicio, hashInicio);
     auto find = [&](TagForm tag, std::string_view closings, qsizetype lo, qsizetype hi) -> qsizetype {
+        if (simples) return index->find(tag.end ? nomeFim : nomeInicio, tag.name.size(), tag.end, closings, lo, hi);
         if (index) return index->find(tag.name, tag.end ? hashFim : hashInicio, tag.end, closings, lo, hi);
         const qsizetype p = findTag(base.sliced(lo, hi - lo), tag, closings);
         return p < 0 ? -1 : lo + p;
@@ -275,14 +290,17 @@ QByteArray TLeitor::extrai(int level, QByteArrayView inicio, QByteArrayView fim,
 
     // The occurrence skip only knows the plain end tag.
     qsizetype lo = local.lo, hi = local.hi;
-    if (index && TagIndex::tokenOf(fim) == len) {
-        lo = index->skipEnds(fim, hashFim, lo, hi, item - 1, saltos_[size_t(level)]);
+    if (simples) {
+        lo = index->skipEnds(nomeFim, len, lo, hi, item - 1, saltos_[size_t(level)]);
     } else {
         for (int i = 1; i < item; ++i) {
             const qsizetype p = find(endTag, ">", lo, hi);
             lo = p >= 0 ? p + len + 3 : std::min(hi, lo + len + 2);
         }
     }
+
+    // Most groups asked for are absent from the whole text.
+    if (simples && !nomeInicio) return QByteArray();
 
     // The start tag counts only up to the first end tag and one more character.
     const qsizetype primeiroFim = find(endTag, ">:", lo, hi);
@@ -294,32 +312,39 @@ QByteArray TLeitor::extrai(int level, QByteArrayView inicio, QByteArrayView fim,
     const QByteArrayView result = trimRight(base.sliced(s, std::min(b < 0 ? len + 2 : b - s + len + 3, hi - s)));
     Nivel[level] = result.toByteArray();
     Grupo = Nivel[level];
-    trechos_[size_t(level)] = index ? Trecho{Nivel[level], *local.indice, s} : Trecho{};
+    trechos_[size_t(level)] = index ? Trecho{Nivel[level], local.trecho->indice, s} : Trecho{};
     return Grupo;
 }
 
-TLeitor::Local TLeitor::localizar(const QByteArray& fragment) const {
+TLeitor::Local TLeitor::localizarDeNovo(const QByteArray& fragment) const {
     auto same = [&](const QByteArray& t) {
         return t.constData() == fragment.constData() && t.size() == fragment.size();
     };
-    const qsizetype size = fragment.size();
-    if (documento_ && same(documento_->source())) return Local{&documento_, 0, size};
-    for (size_t n = trechos_.size(); n-- > 1;) {
-        const Trecho& t = trechos_[n];
-        if (t.indice && same(t.texto)) return Local{&t.indice, t.inicio, t.inicio + size};
+    const Trecho* found = nullptr;
+    Trecho whole;
+    if (documento_ && same(documento_->source())) {
+        whole = Trecho{documento_->source(), documento_, 0};
+        found = &whole;
     }
-    if (avulso_.indice && same(avulso_.texto)) return Local{&avulso_.indice, 0, size};
-    if (same(Arquivo)) {
+    for (size_t n = trechos_.size(); !found && n-- > 1;)
+        if (trechos_[n].indice && same(trechos_[n].texto)) found = &trechos_[n];
+    if (!found && avulso_.indice && same(avulso_.texto)) found = &avulso_;
+    if (!found && same(Arquivo)) {
         documento_ = std::make_shared<const TagIndex>(fragment);
-        return Local{&documento_, 0, size};
+        whole = Trecho{fragment, documento_, 0};
+        found = &whole;
     }
-    avulso_ = Trecho{fragment, std::make_shared<const TagIndex>(fragment), 0};
-    return Local{&avulso_.indice, 0, size};
+    if (!found) {
+        avulso_ = Trecho{fragment, std::make_shared<const TagIndex>(fragment), 0};
+        found = &avulso_;
+    }
+    ultimo_ = *found;
+    return Local{&ultimo_, ultimo_.inicio, ultimo_.inicio + fragment.size()};
 }
 
 qsizetype TLeitor::posicaoDaTag(const QByteArray& texto, QByteArrayView literal, qsizetype desde) const {
     const Local local = localizar(texto);
-    const qsizetype p = (*local.indice)->findFrom(literal, local.lo + desde);
+    const qsizetype p = local.index().findFrom(literal, local.lo + desde);
     return p < 0 || p + literal.size() > local.hi ? -1 : p - local.lo;
 }
 
@@ -329,7 +354,7 @@ void TLeitor::definirNivel(int level, const QByteArray& fragment, const QByteArr
     const Local local = localizar(parent);
     Nivel[level] = fragment;
     Grupo = fragment;
-    trechos_[size_t(level)] = Trecho{Nivel[level], *local.indice, local.lo + offset};
+    trechos_[size_t(level)] = Trecho{Nivel[level], local.trecho->indice, local.lo + offset};
 }
 
 namespace {
@@ -356,7 +381,7 @@ LeitorValue TLeitor::rCampo(TqznTipoCampo kind, QByteArrayView tag, QByteArrayVi
     if (indexed) {
         // Positions of the indexed text, made positions of Grupo.
         const Local local = localizar(Grupo);
-        const TagIndex& index = **local.indice;
+        const TagIndex& index = local.index();
         auto relative = [&](qsizetype p) { return p < 0 ? -1 : p - local.lo; };
         element = index.findElement(name, local.lo, local.hi);
         element.start = relative(element.start);
@@ -375,7 +400,7 @@ LeitorValue TLeitor::rCampo(TqznTipoCampo kind, QByteArrayView tag, QByteArrayVi
 
 LeitorValue TLeitor::rCampo(TqznTipoCampo kind, const NomeTag& tag) const {
     const Local local = localizar(Grupo);
-    TagIndex::Pair element = (*local.indice)->findElement(tag.nome(), tag.hash(), local.lo, local.hi);
+    TagIndex::Pair element = local.index().findElement(tag.nome(), tag.hash(), local.lo, local.hi);
     if (element.start < 0 && kind < tcBoolStr) {
         // Most fields of a group are absent: empty text, or integer 0, without more ado.
         static const LeitorValue emptyText = LeitorValue::text(QStringLiteral("")), zero = LeitorValue::integer(0);

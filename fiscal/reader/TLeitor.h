@@ -142,13 +142,22 @@ private:
         qsizetype inicio = 0;
     };
     struct Local {
-        const std::shared_ptr<const TagIndex>* indice;
+        const Trecho* trecho;
         qsizetype lo, hi;
+        const TagIndex& index() const { return *trecho->indice; }
     };
     // Where a fragment lies: in the whole text, in a level's fragment or in the last other text
     // searched. Only a text none of these is gets indexed: the whole text once per document,
     // and every fragment of it is a range of that one index.
-    Local localizar(const QByteArray& fragment) const;
+    Local localizar(const QByteArray& fragment) const {
+        // Most reads go to the fragment read last.
+        if (ultimo_.texto.constData() == fragment.constData() && ultimo_.texto.size() == fragment.size() &&
+            ultimo_.indice)
+            return Local{&ultimo_, ultimo_.inicio, ultimo_.inicio + fragment.size()};
+        return localizarDeNovo(fragment);
+    }
+    Local localizarDeNovo(const QByteArray& fragment) const;
+    mutable Trecho ultimo_;  // the fragment localizar found last, with its own index
 
     mutable std::shared_ptr<const TagIndex> documento_;  // of the whole text
     mutable Trecho avulso_;  // the last text searched that is no fragment of the whole text

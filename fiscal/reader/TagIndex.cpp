@@ -24,11 +24,19 @@ constexpr auto kClosing = [] {
 
 bool isClosing(char c) { return kClosing[uint8_t(c)]; }
 
+// Names are short: a loop costs less than a call.
+bool sameBytes(const char* a, const char* b, size_t n) {
+    for (size_t i = 0; i < n; ++i)
+        if (a[i] != b[i]) return false;
+    return true;
+}
+
 std::atomic<uint64_t> nextSerial{1};
 
+// A quarter full at most: a look-up mostly takes one probe.
 size_t slotsFor(size_t n) {
-    size_t count = 16;
-    while (count < n * 2) count *= 2;
+    size_t count = 64;
+    while (count < n * 4) count *= 2;
     return count;
 }
 
@@ -50,14 +58,14 @@ TagIndex::TagIndex(const QByteArray& text) : source_(text), serial_(nextSerial++
         int32_t list;
     };
     std::vector<Tag> tags;
-    tags.reserve(size_t(size / 16));
+    tags.reserve(size_t(size / 8 + 16));
     nameSlots_.assign(64, -1);
     auto nameFor = [&](const char* name, uint32_t length, uint32_t hash) -> Name& {
         size_t mask = nameSlots_.size() - 1;
         for (size_t s = hash & mask;; s = (s + 1) & mask) {
             const int32_t k = nameSlots_[s];
             if (k < 0) {
-                if (names_.size() * 2 >= nameSlots_.size()) {
+                if (names_.size() * 4 >= nameSlots_.size()) {
                     // Grow, then look again.
                     std::vector<int32_t> table(nameSlots_.size() * 2, -1);
                     const size_t m = table.size() - 1;
@@ -76,20 +84,50 @@ TagIndex::TagIndex(const QByteArray& text) : source_(text), serial_(nextSerial++
                 return names_.back();
             }
             Name& n = names_[size_t(k)];
-            if (n.hash == hash && n.length == length && std::memcmp(t + n.at, name, length) == 0) return n;
+            if (n.hash == hash && n.length == length && sameBytes(t + n.at, name, length)) return n;
         }
     };
+    // The name after "<" or "</" read eight characters at a time, up to its closing character:
+    // the first byte of a word that is ">", " " or ":" ends it.
+    auto closingIn = [](uint64_t w) {
+        constexpr uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
+        auto zero = [&](uint64_t x) { return (x - ones) & ~x & highs; };
+        return zero(w ^ (ones * '>')) | zero(w ^ (ones * ' ')) | zero(w ^ (ones * ':'));
+    };
+    int32_t last = -1;  // a start tag's name is mostly the next end tag's too
     auto add = [&](qsizetype at) {
         const bool end = at + 1 < size && t[at + 1] == '/';
         const qsizetype start = at + (end ? 2 : 1);
-        uint32_t hash = 2166136261u;
+        uint64_t h = 0;
         qsizetype k = start;
-        const qsizetype stop = std::min(size, start + MaxName + 1);
-        for (; k < stop && !isClosing(t[k]); ++k) hash = (hash ^ uint8_t(t[k])) * 16777619u;
+        while (true) {
+            uint64_t w = 0;
+            if (k + 8 <= size) {
+                std::memcpy(&w, t + k, 8);
+            } else {
+                for (qsizetype j = 0; k + j < size; ++j) w |= uint64_t(uint8_t(t[k + j])) << (8 * j);
+                // Past the end: a closing character that the name cannot reach.
+                if (size - k < 8) w |= uint64_t(uint8_t('>')) << (8 * (size - k));
+            }
+            const uint64_t closing = closingIn(w);
+            if (closing) {
+                const int bytes = __builtin_ctzll(closing) / 8;
+                if (bytes) h = mixWord(h, w & (~uint64_t(0) >> (64 - 8 * bytes)));
+                k += bytes;
+                break;
+            }
+            h = mixWord(h, w);
+            k += 8;
+            if (k - start > MaxName) return;  // longer than any name asked for
+        }
         // Longer than any name asked for, or running into the end: nothing can match it.
         if (k - start > MaxName || k >= size) return;
-        Name& n = nameFor(t + start, uint32_t(k - start), hash);
-        int32_t& list = n.forms[formOf(end, t[k])];
+        const uint32_t length = uint32_t(k - start);
+        const uint32_t hash = finish(h, length);
+        if (last < 0 || names_[size_t(last)].hash != hash || names_[size_t(last)].length != length ||
+            !sameBytes(t + names_[size_t(last)].at, t + start, length))
+            last = int32_t(&nameFor(t + start, length, hash) - names_.data());
+        int32_t& list = names_[size_t(last)].forms[formOf(end, t[k])];
         if (list < 0) {
             list = int32_t(lists_.size());
             lists_.push_back(List{});
@@ -177,7 +215,7 @@ const TagIndex::Name* TagIndex::name(QByteArrayView token, uint32_t hash) const 
         if (k < 0) return nullptr;
         const Name& n = names_[size_t(k)];
         if (n.hash == hash && n.length == uint32_t(token.size()) &&
-            std::memcmp(source_.constData() + n.at, token.data(), size_t(token.size())) == 0)
+            sameBytes(source_.constData() + n.at, token.data(), size_t(token.size())))
             return &n;
     }
 }
@@ -200,6 +238,8 @@ uint32_t TagIndex::lowerBound(const List& list, qsizetype lo) const {
     const uint32_t* p = positions_.data() + list.begin;
     const uint32_t n = list.size;
     if (n == 0 || qsizetype(p[0]) >= lo) return list.cursor = 0;
+    // A name whose tags all lie before: asked for in a later group, where it is absent.
+    if (qsizetype(p[n - 1]) < lo) return n;
     // From where the last look-up ended, in steps that double: a loop's look-ups go forward a
     // little each time, and a jump costs the logarithm of its length.
     uint32_t c = std::min(list.cursor, n - 1);
@@ -261,14 +301,7 @@ qsizetype TagIndex::find(QByteArrayView name, uint32_t hash, bool end, std::stri
     const qsizetype token = tokenOf(name);
     const Name* entry = this->name(name.first(token), hash);
     if (!entry) return -1;
-    if (token == n) {
-        // One list for each closing character, in the order of preference.
-        for (char closing : closings) {
-            const qsizetype p = first(entry->forms[formOf(end, closing)], prefix + n + 1, lo, hi);
-            if (p >= 0) return p;
-        }
-        return -1;
-    }
+    if (token == n) return find(entry, n, end, closings, lo, hi);
     // A name holding a closing character ('det nItem="1"'): its tags are listed up to that
     // character; the rest of the name is compared, and the character after it picks the form.
     const int32_t list = entry->forms[formOf(end, name[token])];
@@ -290,12 +323,21 @@ qsizetype TagIndex::find(QByteArrayView name, uint32_t hash, bool end, std::stri
     return -1;
 }
 
-qsizetype TagIndex::skipEnds(QByteArrayView name, uint32_t hash, qsizetype lo, qsizetype hi, int count,
+qsizetype TagIndex::find(const Name* entry, qsizetype length, bool end, std::string_view closings, qsizetype lo,
+                         qsizetype hi) const {
+    if (!entry) return -1;
+    // One list for each closing character, in the order of preference.
+    for (char closing : closings) {
+        const qsizetype p = first(entry->forms[formOf(end, closing)], (end ? 3 : 2) + length, lo, hi);
+        if (p >= 0) return p;
+    }
+    return -1;
+}
+
+qsizetype TagIndex::skipEnds(const Name* entry, qsizetype n, qsizetype lo, qsizetype hi, int count,
                              Resume& resume) const {
     if (count <= 0) return lo;
-    const qsizetype n = name.size();
     const qsizetype form = n + 3;
-    const Name* entry = this->name(name, hash);
     const int32_t list = entry ? entry->forms[formOf(true, '>')] : -1;
     qsizetype left = count;
     if (list >= 0) {

@@ -28,17 +28,30 @@ public:
     // or ":" at most MaxName characters (so 'det nItem="1"' is one).
     static bool searchable(QByteArrayView name);
 
-    // The hash the index keeps of a name (exact) and of its upper case.
-    static constexpr uint32_t hashOf(const char* name, qsizetype size) {
-        uint32_t h = 2166136261u;
-        for (qsizetype i = 0; i < size; ++i) h = (h ^ uint8_t(name[i])) * 16777619u;
-        return h;
+    // The hash the index keeps of a name (exact) and of its upper case: the name taken eight
+    // characters at a time, as the index reads it.
+    static constexpr uint32_t hashOf(const char* name, qsizetype size) { return hashWith(name, size, false); }
+    static constexpr uint32_t hashOfUpper(const char* name, qsizetype size) { return hashWith(name, size, true); }
+    static constexpr uint64_t mixWord(uint64_t h, uint64_t word) {
+        h = (h ^ word) * 0xFF51AFD7ED558CCDull;
+        return h ^ (h >> 29);
     }
-    static constexpr uint32_t hashOfUpper(const char* name, qsizetype size) {
-        uint32_t h = 2166136261u;
-        for (qsizetype i = 0; i < size; ++i)
-            h = (h ^ uint8_t(name[i] >= 'a' && name[i] <= 'z' ? name[i] - 32 : name[i])) * 16777619u;
-        return h;
+    static constexpr uint32_t finish(uint64_t h, qsizetype size) {
+        h = (h ^ uint64_t(size)) * 0xC4CEB9FE1A85EC53ull;
+        return uint32_t(h >> 32);
+    }
+    static constexpr uint32_t hashWith(const char* name, qsizetype size, bool upper) {
+        uint64_t h = 0;
+        for (qsizetype i = 0; i < size; i += 8) {
+            uint64_t word = 0;
+            for (qsizetype j = 0; j < 8 && i + j < size; ++j) {
+                char c = name[i + j];
+                if (upper && c >= 'a' && c <= 'z') c = char(c - 32);
+                word |= uint64_t(uint8_t(c)) << (8 * j);
+            }
+            h = mixWord(h, word);
+        }
+        return finish(h, size);
     }
 
     // The first position p in [lo, hi) of "<" (or "</" when `end`) + name + c with c the
@@ -51,6 +64,14 @@ public:
     qsizetype find(QByteArrayView name, uint32_t hash, bool end, std::string_view closings, qsizetype lo,
                    qsizetype hi) const;
 
+    // A name without closing characters, looked up once for the searches of one group; none
+    // when the text holds no tag of that name.
+    struct Name;
+    const Name* lookup(QByteArrayView name, uint32_t hash) const { return this->name(name, hash); }
+    // find for a name looked up, of `length` characters.
+    qsizetype find(const Name* name, qsizetype length, bool end, std::string_view closings, qsizetype lo,
+                   qsizetype hi) const;
+
     // Where the text is after `count` cuts, each past the first "</" + name + ">" inside
     // [lo, hi) from where the last cut left (or, when there is none, `name`'s length + 2
     // characters on), never beyond hi; a name without closing characters.
@@ -61,7 +82,7 @@ public:
         int32_t list = -1;
         uint32_t k = 0;
     };
-    qsizetype skipEnds(QByteArrayView name, uint32_t hash, qsizetype lo, qsizetype hi, int count, Resume& resume) const;
+    qsizetype skipEnds(const Name* name, qsizetype length, qsizetype lo, qsizetype hi, int count, Resume& resume) const;
 
     // The first "<NAME>" and the first "</NAME>" inside [lo, hi), the name matched without
     // regard to case (`upperHash` the hash of its upper case); -1 for one that is absent.
@@ -80,13 +101,6 @@ public:
 
     static qsizetype tokenOf(QByteArrayView name);
 
-private:
-    // The positions of one form of one name, in order, in positions_.
-    struct List {
-        uint32_t begin = 0;
-        uint32_t size = 0;
-        mutable uint32_t cursor = 0;  // where the last look-up ended: loops go forward
-    };
     // One name as written, with the lists of its six forms: start or end tag, closed by
     // ">", " " or ":".
     struct Name {
@@ -94,6 +108,14 @@ private:
         uint32_t at = 0;  // where it is written in the text
         uint32_t length = 0;
         int32_t forms[6] = {-1, -1, -1, -1, -1, -1};
+    };
+
+private:
+    // The positions of one form of one name, in order, in positions_.
+    struct List {
+        uint32_t begin = 0;
+        uint32_t size = 0;
+        mutable uint32_t cursor = 0;  // where the last look-up ended: loops go forward
     };
     // One name in upper case, with its start and end tags closed by ">": one list of a name as
     // written, or, when the text writes it in several cases, the merge of theirs.
