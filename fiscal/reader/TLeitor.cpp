@@ -326,7 +326,7 @@ TLeitor::Local TLeitor::localizarDeNovo(const QByteArray& fragment) const {
         whole = Trecho{documento_->source(), documento_, 0};
         found = &whole;
     }
-    for (size_t n = trechos_.size(); !found && n-- > 1;)
+    for (size_t n = 1; !found && n < trechos_.size(); ++n)
         if (trechos_[n].indice && same(trechos_[n].texto)) found = &trechos_[n];
     if (!found && avulso_.indice && same(avulso_.texto)) found = &avulso_;
     if (!found && same(Arquivo)) {
@@ -400,7 +400,11 @@ LeitorValue TLeitor::rCampo(TqznTipoCampo kind, QByteArrayView tag, QByteArrayVi
 
 LeitorValue TLeitor::rCampo(TqznTipoCampo kind, const NomeTag& tag) const {
     const Local local = localizar(Grupo);
-    TagIndex::Pair element = local.index().findElement(tag.nome(), tag.hash(), local.lo, local.hi);
+    const TagIndex& index = local.index();
+    NomeVisto& visto = nomes_[(reinterpret_cast<uintptr_t>(tag.nome().data()) >> 2) % nomes_.size()];
+    if (visto.literal != tag.nome().data() || visto.indice != index.serial())
+        visto = NomeVisto{tag.nome().data(), index.serial(), index.lookupUpper(tag.nome(), tag.hash())};
+    TagIndex::Pair element = index.findElement(visto.nome, tag.nome().size(), local.lo, local.hi);
     if (element.start < 0 && kind < tcBoolStr) {
         // Most fields of a group are absent: empty text, or integer 0, without more ado.
         static const LeitorValue emptyText = LeitorValue::text(QStringLiteral("")), zero = LeitorValue::integer(0);

@@ -158,6 +158,14 @@ private:
     }
     Local localizarDeNovo(const QByteArray& fragment) const;
     mutable Trecho ultimo_;  // the fragment localizar found last, with its own index
+    // The names of the reads known when compiling, looked up in the current index: by the
+    // address of their literal.
+    struct NomeVisto {
+        const char* literal = nullptr;
+        uint64_t indice = 0;
+        const TagIndex::UpperName* nome = nullptr;
+    };
+    mutable std::array<NomeVisto, 256> nomes_{};
 
     mutable std::shared_ptr<const TagIndex> documento_;  // of the whole text
     mutable Trecho avulso_;  // the last text searched that is no fragment of the whole text

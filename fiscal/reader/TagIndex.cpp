@@ -363,10 +363,8 @@ qsizetype TagIndex::skipEnds(const Name* entry, qsizetype n, qsizetype lo, qsize
     return std::min(hi, lo + left * (n + 2));
 }
 
-TagIndex::Pair TagIndex::findElement(QByteArrayView upperName, uint32_t upperHash, qsizetype lo, qsizetype hi) const {
-    const UpperName* u = this->upperName(upperName, upperHash);
+TagIndex::Pair TagIndex::findElement(const UpperName* u, qsizetype n, qsizetype lo, qsizetype hi) const {
     if (!u) return Pair{};
-    const qsizetype n = upperName.size();
     return Pair{first(u->forms[0], n + 2, lo, hi), first(u->forms[1], n + 3, lo, hi)};
 }
 

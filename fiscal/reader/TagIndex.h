@@ -90,7 +90,13 @@ public:
         qsizetype start = -1;
         qsizetype end = -1;
     };
-    Pair findElement(QByteArrayView upperName, uint32_t upperHash, qsizetype lo, qsizetype hi) const;
+    Pair findElement(QByteArrayView upperName, uint32_t upperHash, qsizetype lo, qsizetype hi) const {
+        return findElement(lookupUpper(upperName, upperHash), upperName.size(), lo, hi);
+    }
+    // The same for a name looked up already, of `length` characters.
+    struct UpperName;
+    const UpperName* lookupUpper(QByteArrayView name, uint32_t upperHash) const { return upperName(name, upperHash); }
+    Pair findElement(const UpperName* name, qsizetype length, qsizetype lo, qsizetype hi) const;
     Pair findElement(QByteArrayView upperName, qsizetype lo, qsizetype hi) const {
         return findElement(upperName, hashOfUpper(upperName.data(), upperName.size()), lo, hi);
     }
@@ -110,13 +116,6 @@ public:
         int32_t forms[6] = {-1, -1, -1, -1, -1, -1};
     };
 
-private:
-    // The positions of one form of one name, in order, in positions_.
-    struct List {
-        uint32_t begin = 0;
-        uint32_t size = 0;
-        mutable uint32_t cursor = 0;  // where the last look-up ended: loops go forward
-    };
     // One name in upper case, with its start and end tags closed by ">": one list of a name as
     // written, or, when the text writes it in several cases, the merge of theirs.
     struct UpperName {
@@ -125,6 +124,14 @@ private:
         uint32_t length = 0;
         int32_t forms[2] = {-1, -1};
         int32_t variants = 0;
+    };
+
+private:
+    // The positions of one form of one name, in order, in positions_.
+    struct List {
+        uint32_t begin = 0;
+        uint32_t size = 0;
+        mutable uint32_t cursor = 0;  // where the last look-up ended: loops go forward
     };
     static int formOf(bool end, char closing) { return (end ? 3 : 0) + (closing == '>' ? 0 : closing == ' ' ? 1 : 2); }
 
