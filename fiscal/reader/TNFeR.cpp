@@ -290,7 +290,7 @@ void TNFeR::lerItens(double v) {
     const QByteArray copia = Leitor.Arquivo;
     QByteArray restante;
     qsizetype inicioNoTexto = -1;  // where the item text starts in the whole text, when it is a piece of it
-    const qsizetype primeiro = reader_text::findBytes(copia, inicioItem);
+    const qsizetype primeiro = Leitor.posicaoDaTag(copia, inicioItem, 0);
     if (primeiro >= 0) {
         qsizetype total = reader_text::findBytes(copia, "<total", primeiro);
         if (total < 0) total = copia.size();

@@ -33,6 +33,7 @@ bool sameBytes(const char* a, const char* b, size_t n) {
 
 std::atomic<uint64_t> nextSerial{1};
 
+
 // A quarter full at most: a look-up mostly takes one probe.
 size_t slotsFor(size_t n) {
     size_t count = 64;
@@ -60,7 +61,7 @@ TagIndex::TagIndex(const QByteArray& text) : source_(text), serial_(nextSerial++
     std::vector<Tag> tags;
     tags.reserve(size_t(size / 8 + 16));
     nameSlots_.assign(64, -1);
-    auto nameFor = [&](const char* name, uint32_t length, uint32_t hash) -> Name& {
+    auto nameFor = [&](const char* name, uint32_t length, uint32_t hash, uint64_t head) -> Name& {
         size_t mask = nameSlots_.size() - 1;
         for (size_t s = hash & mask;; s = (s + 1) & mask) {
             const int32_t k = nameSlots_[s];
@@ -80,11 +81,13 @@ TagIndex::TagIndex(const QByteArray& text) : source_(text), serial_(nextSerial++
                     while (nameSlots_[s] >= 0) s = (s + 1) & mask;
                 }
                 nameSlots_[s] = int32_t(names_.size());
-                names_.push_back(Name{hash, uint32_t(name - t), length, {-1, -1, -1, -1, -1, -1}});
+                names_.push_back(Name{head, hash, uint32_t(name - t), length, {-1, -1, -1, -1, -1, -1}});
                 return names_.back();
             }
             Name& n = names_[size_t(k)];
-            if (n.hash == hash && n.length == length && sameBytes(t + n.at, name, length)) return n;
+            if (n.head == head && n.hash == hash && n.length == length &&
+                (length <= 8 || sameBytes(t + n.at + 8, name + 8, length - 8)))
+                return n;
         }
     };
     // The name after "<" or "</" read eight characters at a time, up to its closing character:
@@ -98,7 +101,7 @@ TagIndex::TagIndex(const QByteArray& text) : source_(text), serial_(nextSerial++
     auto add = [&](qsizetype at) {
         const bool end = at + 1 < size && t[at + 1] == '/';
         const qsizetype start = at + (end ? 2 : 1);
-        uint64_t h = 0;
+        uint64_t h = 0, head = 0;
         qsizetype k = start;
         while (true) {
             uint64_t w = 0;
@@ -112,10 +115,13 @@ TagIndex::TagIndex(const QByteArray& text) : source_(text), serial_(nextSerial++
             const uint64_t closing = closingIn(w);
             if (closing) {
                 const int bytes = __builtin_ctzll(closing) / 8;
-                if (bytes) h = mixWord(h, w & (~uint64_t(0) >> (64 - 8 * bytes)));
+                const uint64_t part = bytes ? w & (~uint64_t(0) >> (64 - 8 * bytes)) : 0;
+                if (bytes) h = mixWord(h, part);
+                if (k == start) head = part;
                 k += bytes;
                 break;
             }
+            if (k == start) head = w;
             h = mixWord(h, w);
             k += 8;
             if (k - start > MaxName) return;  // longer than any name asked for
@@ -124,9 +130,10 @@ TagIndex::TagIndex(const QByteArray& text) : source_(text), serial_(nextSerial++
         if (k - start > MaxName || k >= size) return;
         const uint32_t length = uint32_t(k - start);
         const uint32_t hash = finish(h, length);
-        if (last < 0 || names_[size_t(last)].hash != hash || names_[size_t(last)].length != length ||
-            !sameBytes(t + names_[size_t(last)].at, t + start, length))
-            last = int32_t(&nameFor(t + start, length, hash) - names_.data());
+        if (last < 0 || names_[size_t(last)].head != head || names_[size_t(last)].hash != hash ||
+            names_[size_t(last)].length != length ||
+            (length > 8 && !sameBytes(t + names_[size_t(last)].at + 8, t + start + 8, length - 8)))
+            last = int32_t(&nameFor(t + start, length, hash, head) - names_.data());
         int32_t& list = names_[size_t(last)].forms[formOf(end, t[k])];
         if (list < 0) {
             list = int32_t(lists_.size());
@@ -234,12 +241,9 @@ const TagIndex::UpperName* TagIndex::upperName(QByteArrayView upper, uint32_t ha
     }
 }
 
-uint32_t TagIndex::lowerBound(const List& list, qsizetype lo) const {
+uint32_t TagIndex::gallop(const List& list, qsizetype lo) const {
     const uint32_t* p = positions_.data() + list.begin;
     const uint32_t n = list.size;
-    if (n == 0 || qsizetype(p[0]) >= lo) return list.cursor = 0;
-    // A name whose tags all lie before: asked for in a later group, where it is absent.
-    if (qsizetype(p[n - 1]) < lo) return n;
     // From where the last look-up ended, in steps that double: a loop's look-ups go forward a
     // little each time, and a jump costs the logarithm of its length.
     uint32_t c = std::min(list.cursor, n - 1);
@@ -270,15 +274,6 @@ uint32_t TagIndex::lowerBound(const List& list, qsizetype lo) const {
         else above = mid;
     }
     return list.cursor = above;
-}
-
-qsizetype TagIndex::first(int32_t list, qsizetype length, qsizetype lo, qsizetype hi) const {
-    if (list < 0) return -1;
-    const List& l = lists_[size_t(list)];
-    const uint32_t k = lowerBound(l, lo);
-    if (k >= l.size) return -1;
-    const qsizetype p = at(l, k);
-    return p + length <= hi ? p : -1;
 }
 
 bool TagIndex::indexable(QByteArrayView name) {

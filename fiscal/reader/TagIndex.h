@@ -110,6 +110,7 @@ public:
     // One name as written, with the lists of its six forms: start or end tag, closed by
     // ">", " " or ":".
     struct Name {
+        uint64_t head = 0;  // its first eight characters, zeros after a shorter name
         uint32_t hash = 0;
         uint32_t at = 0;  // where it is written in the text
         uint32_t length = 0;
@@ -138,10 +139,26 @@ private:
     const Name* name(QByteArrayView token, uint32_t hash) const;
     const UpperName* upperName(QByteArrayView upper, uint32_t hash) const;
     // The first entry of a list at lo or after (its size when none), from its cursor.
-    uint32_t lowerBound(const List& list, qsizetype lo) const;
+    uint32_t lowerBound(const List& list, qsizetype lo) const {
+        const uint32_t* p = positions_.data() + list.begin;
+        const uint32_t n = list.size, c = list.cursor;
+        // Most look-ups end where the last one did, or find the name's tags all before lo.
+        if (n == 0 || qsizetype(p[0]) >= lo) return list.cursor = 0;
+        if (qsizetype(p[n - 1]) < lo) return n;
+        if (c < n && qsizetype(p[c]) >= lo && qsizetype(p[c - 1]) < lo) return c;
+        return gallop(list, lo);
+    }
+    uint32_t gallop(const List& list, qsizetype lo) const;
     uint32_t at(const List& list, uint32_t k) const { return positions_[list.begin + k]; }
     // The first position in [lo, hi) of a list's form whose length is `form`, -1 when none.
-    qsizetype first(int32_t list, qsizetype length, qsizetype lo, qsizetype hi) const;
+    qsizetype first(int32_t list, qsizetype length, qsizetype lo, qsizetype hi) const {
+        if (list < 0) return -1;
+        const List& l = lists_[size_t(list)];
+        const uint32_t k = lowerBound(l, lo);
+        if (k >= l.size) return -1;
+        const qsizetype p = at(l, k);
+        return p + length <= hi ? p : -1;
+    }
     void buildUpper();
 
     QByteArray source_;
