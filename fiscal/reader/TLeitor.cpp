@@ -262,11 +262,11 @@ QByteArray TLeitor::rExtrai(int level, const NomeTag& tag, int item) {
 QByteArray TLeitor::extrai(int level, QByteArrayView inicio, QByteArrayView fim, int item, const NomeTag* chave) {
     if (level < 1 || level > MaxNivel)
         throw EListError(QStringLiteral("Índice da lista fora dos limites (%1)").arg(level < 1 ? level - 1 : level));
-    Nivel[0] = Arquivo;
+    if (Nivel[0].constData() != Arquivo.constData() || Nivel[0].size() != Arquivo.size()) Nivel[0] = Arquivo;
     const qsizetype len = fim.size();
     const TagForm endTag{true, fim};
 
-    const QByteArray source = Nivel[level - 1];  // shared, so the views below stay valid
+    const QByteArray& source = Nivel[level - 1];  // no other level changes below
     Grupo.clear();
 
     // Positions are of `base`: the indexed text the fragment is a range of, or the fragment.
@@ -313,33 +313,29 @@ QByteArray TLeitor::extrai(int level, QByteArrayView inicio, QByteArrayView fim,
     Nivel[level] = result.toByteArray();
     Grupo = Nivel[level];
     trechos_[size_t(level)] = index ? Trecho{Nivel[level], local.trecho->indice, s} : Trecho{};
+    // Its fields are read next.
+    if (index) ultimo_ = &trechos_[size_t(level)];
     return Grupo;
 }
 
 TLeitor::Local TLeitor::localizarDeNovo(const QByteArray& fragment) const {
-    auto same = [&](const QByteArray& t) {
-        return t.constData() == fragment.constData() && t.size() == fragment.size();
+    auto same = [&](const Trecho& t) {
+        return t.indice && t.texto.constData() == fragment.constData() && t.texto.size() == fragment.size();
     };
-    const Trecho* found = nullptr;
-    Trecho whole;
-    if (documento_ && same(documento_->source())) {
-        whole = Trecho{documento_->source(), documento_, 0};
-        found = &whole;
-    }
+    const Trecho* found = same(documento_) ? &documento_ : nullptr;
     for (size_t n = 1; !found && n < trechos_.size(); ++n)
-        if (trechos_[n].indice && same(trechos_[n].texto)) found = &trechos_[n];
-    if (!found && avulso_.indice && same(avulso_.texto)) found = &avulso_;
-    if (!found && same(Arquivo)) {
-        documento_ = std::make_shared<const TagIndex>(fragment);
-        whole = Trecho{fragment, documento_, 0};
-        found = &whole;
+        if (same(trechos_[n])) found = &trechos_[n];
+    if (!found && same(avulso_)) found = &avulso_;
+    if (!found && fragment.constData() == Arquivo.constData() && fragment.size() == Arquivo.size()) {
+        documento_ = Trecho{fragment, std::make_shared<const TagIndex>(fragment), 0};
+        found = &documento_;
     }
     if (!found) {
         avulso_ = Trecho{fragment, std::make_shared<const TagIndex>(fragment), 0};
         found = &avulso_;
     }
-    ultimo_ = *found;
-    return Local{&ultimo_, ultimo_.inicio, ultimo_.inicio + fragment.size()};
+    ultimo_ = found;
+    return Local{found, found->inicio, found->inicio + fragment.size()};
 }
 
 qsizetype TLeitor::posicaoDaTag(const QByteArray& texto, QByteArrayView literal, qsizetype desde) const {

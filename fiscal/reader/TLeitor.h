@@ -150,14 +150,14 @@ private:
     // searched. Only a text none of these is gets indexed: the whole text once per document,
     // and every fragment of it is a range of that one index.
     Local localizar(const QByteArray& fragment) const {
-        // Most reads go to the fragment read last.
-        if (ultimo_.texto.constData() == fragment.constData() && ultimo_.texto.size() == fragment.size() &&
-            ultimo_.indice)
-            return Local{&ultimo_, ultimo_.inicio, ultimo_.inicio + fragment.size()};
+        // Most reads go to the fragment read last, while its place still holds it.
+        const Trecho* t = ultimo_;
+        if (t && t->texto.constData() == fragment.constData() && t->texto.size() == fragment.size())
+            return Local{t, t->inicio, t->inicio + fragment.size()};
         return localizarDeNovo(fragment);
     }
     Local localizarDeNovo(const QByteArray& fragment) const;
-    mutable Trecho ultimo_;  // the fragment localizar found last, with its own index
+    mutable const Trecho* ultimo_ = nullptr;  // where localizar found the fragment last
     // The names of the reads known when compiling, looked up in the current index: by the
     // address of their literal.
     struct NomeVisto {
@@ -167,7 +167,7 @@ private:
     };
     mutable std::array<NomeVisto, 256> nomes_{};
 
-    mutable std::shared_ptr<const TagIndex> documento_;  // of the whole text
+    mutable Trecho documento_;  // the whole text
     mutable Trecho avulso_;  // the last text searched that is no fragment of the whole text
     std::array<Trecho, MaxNivel + 1> trechos_;  // each level's fragment
     // Where each level's loop found the end tags of its fragment begin.
