@@ -90,45 +90,32 @@ TagIndex::TagIndex(const QByteArray& text) : source_(text), serial_(nextSerial++
                 return n;
         }
     };
-    // The name after "<" or "</" read eight characters at a time, up to its closing character:
-    // the first byte of a word that is ">", " " or ":" ends it.
-    auto closingIn = [](uint64_t w) {
-        constexpr uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
-        auto zero = [&](uint64_t x) { return (x - ones) & ~x & highs; };
-        return zero(w ^ (ones * '>')) | zero(w ^ (ones * ' ')) | zero(w ^ (ones * ':'));
-    };
     int32_t last = -1;  // a start tag's name is mostly the next end tag's too
-    auto add = [&](qsizetype at) {
+    auto add = [&](qsizetype at, qsizetype k) __attribute__((always_inline)) {
+        // k: where the name's closing character is, or -1 when still to be found.
         const bool end = at + 1 < size && t[at + 1] == '/';
         const qsizetype start = at + (end ? 2 : 1);
-        uint64_t h = 0, head = 0;
-        qsizetype k = start;
-        while (true) {
-            uint64_t w = 0;
-            if (k + 8 <= size) {
-                std::memcpy(&w, t + k, 8);
-            } else {
-                for (qsizetype j = 0; k + j < size; ++j) w |= uint64_t(uint8_t(t[k + j])) << (8 * j);
-                // Past the end: a closing character that the name cannot reach.
-                if (size - k < 8) w |= uint64_t(uint8_t('>')) << (8 * (size - k));
-            }
-            const uint64_t closing = closingIn(w);
-            if (closing) {
-                const int bytes = __builtin_ctzll(closing) / 8;
-                const uint64_t part = bytes ? w & (~uint64_t(0) >> (64 - 8 * bytes)) : 0;
-                if (bytes) h = mixWord(h, part);
-                if (k == start) head = part;
-                k += bytes;
-                break;
-            }
-            if (k == start) head = w;
-            h = mixWord(h, w);
-            k += 8;
-            if (k - start > MaxName) return;  // longer than any name asked for
+        if (k < start) {
+            k = start;
+            const qsizetype stop = std::min(size, start + MaxName + 1);
+            while (k < stop && !isClosing(t[k])) ++k;
         }
         // Longer than any name asked for, or running into the end: nothing can match it.
         if (k - start > MaxName || k >= size) return;
         const uint32_t length = uint32_t(k - start);
+        uint64_t h = 0, head = 0;
+        for (uint32_t off = 0; off < length; off += 8) {
+            uint64_t w = 0;
+            const uint32_t rest = length - off;
+            if (start + off + 8 <= size) {
+                std::memcpy(&w, t + start + off, 8);
+                if (rest < 8) w &= ~uint64_t(0) >> (64 - 8 * rest);
+            } else {
+                for (uint32_t j = 0; j < rest; ++j) w |= uint64_t(uint8_t(t[start + off + j])) << (8 * j);
+            }
+            if (off == 0) head = w;
+            h = mixWord(h, w);
+        }
         const uint32_t hash = finish(h, length);
         if (last < 0 || names_[size_t(last)].head != head || names_[size_t(last)].hash != hash ||
             names_[size_t(last)].length != length ||
@@ -142,17 +129,32 @@ TagIndex::TagIndex(const QByteArray& text) : source_(text), serial_(nextSerial++
         ++lists_[size_t(list)].size;
         tags.push_back(Tag{uint32_t(at), list});
     };
-    qsizetype i = 0;
+    qsizetype base = 0;
 #if defined(__SSE2__)
-    // Sixteen characters at a time: tags are dense in a compact document.
-    const __m128i lt = _mm_set1_epi8('<');
-    for (; i + 16 <= size; i += 16) {
-        unsigned mask = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(t + i)), lt)));
-        for (; mask; mask &= mask - 1) add(i + __builtin_ctz(mask));
+    // Sixty-four characters at a time: where the tags start and where names may end, as bits.
+    const __m128i lt = _mm_set1_epi8('<'), gt = _mm_set1_epi8('>'), blank = _mm_set1_epi8(' '),
+                  colon = _mm_set1_epi8(':');
+    for (; base + 64 <= size; base += 64) {
+        uint64_t starts = 0, closings = 0;
+        for (int j = 0; j < 4; ++j) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + base + 16 * j));
+            starts |= uint64_t(uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lt)))) << (16 * j);
+            const __m128i c = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, gt), _mm_cmpeq_epi8(v, blank)),
+                                           _mm_cmpeq_epi8(v, colon));
+            closings |= uint64_t(uint32_t(_mm_movemask_epi8(c))) << (16 * j);
+        }
+        for (; starts; starts &= starts - 1) {
+            const int b = __builtin_ctzll(starts);
+            // The first closing character after the "<" inside the block, if there is one:
+            // it ends the name unless a "/" right after the "<" makes it an end tag, which only
+            // moves the name's start past the "/", never past a closing character.
+            const uint64_t after = b == 63 ? 0 : closings >> (b + 1);
+            add(base + b, after ? base + b + 1 + __builtin_ctzll(after) : -1);
+        }
     }
 #endif
-    for (; i < size; ++i)
-        if (t[i] == '<') add(i);
+    for (qsizetype i = base; i < size; ++i)
+        if (t[i] == '<') add(i, -1);
 
     uint32_t begin = 0;
     for (List& l : lists_) {
