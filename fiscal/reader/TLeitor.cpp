@@ -314,7 +314,7 @@ QByteArray TLeitor::extrai(int level, QByteArrayView inicio, QByteArrayView fim,
     Grupo = Nivel[level];
     trechos_[size_t(level)] = index ? Trecho{Nivel[level], local.trecho->indice, s} : Trecho{};
     // Its fields are read next.
-    if (index) ultimo_ = &trechos_[size_t(level)];
+    if (index) ultimo_.trecho = &trechos_[size_t(level)];
     return Grupo;
 }
 
@@ -334,7 +334,7 @@ TLeitor::Local TLeitor::localizarDeNovo(const QByteArray& fragment) const {
         avulso_ = Trecho{fragment, std::make_shared<const TagIndex>(fragment), 0};
         found = &avulso_;
     }
-    ultimo_ = found;
+    ultimo_.trecho = found;
     return Local{found, found->inicio, found->inicio + fragment.size()};
 }
 

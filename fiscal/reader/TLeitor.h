@@ -151,13 +151,24 @@ private:
     // and every fragment of it is a range of that one index.
     Local localizar(const QByteArray& fragment) const {
         // Most reads go to the fragment read last, while its place still holds it.
-        const Trecho* t = ultimo_;
+        const Trecho* t = ultimo_.trecho;
         if (t && t->texto.constData() == fragment.constData() && t->texto.size() == fragment.size())
             return Local{t, t->inicio, t->inicio + fragment.size()};
         return localizarDeNovo(fragment);
     }
     Local localizarDeNovo(const QByteArray& fragment) const;
-    mutable const Trecho* ultimo_ = nullptr;  // where localizar found the fragment last
+    // Where localizar found the fragment last: one of this reader's own places, so a copy of
+    // the reader starts without one.
+    struct Ultimo {
+        const Trecho* trecho = nullptr;
+        Ultimo() = default;
+        Ultimo(const Ultimo&) {}
+        Ultimo& operator=(const Ultimo&) {
+            trecho = nullptr;
+            return *this;
+        }
+    };
+    mutable Ultimo ultimo_;
     // The names of the reads known when compiling, looked up in the current index: by the
     // address of their literal.
     struct NomeVisto {
