@@ -90,7 +90,13 @@ TagIndex::TagIndex(const QByteArray& text) : source_(text), serial_(nextSerial++
                 return n;
         }
     };
-    int32_t last = -1;  // a start tag's name is mostly the next end tag's too
+    struct Short {
+        uint64_t head;
+        uint32_t length;
+        int32_t name;
+    };
+    std::array<Short, 256> shorts;
+    shorts.fill(Short{0, 0, -1});
     auto add = [&](qsizetype at, qsizetype k) __attribute__((always_inline)) {
         // k: where the name's closing character is, or -1 when still to be found.
         const bool end = at + 1 < size && t[at + 1] == '/';
@@ -103,24 +109,40 @@ TagIndex::TagIndex(const QByteArray& text) : source_(text), serial_(nextSerial++
         // Longer than any name asked for, or running into the end: nothing can match it.
         if (k - start > MaxName || k >= size) return;
         const uint32_t length = uint32_t(k - start);
-        uint64_t h = 0, head = 0;
-        for (uint32_t off = 0; off < length; off += 8) {
-            uint64_t w = 0;
-            const uint32_t rest = length - off;
-            if (start + off + 8 <= size) {
-                std::memcpy(&w, t + start + off, 8);
-                if (rest < 8) w &= ~uint64_t(0) >> (64 - 8 * rest);
-            } else {
-                for (uint32_t j = 0; j < rest; ++j) w |= uint64_t(uint8_t(t[start + off + j])) << (8 * j);
-            }
-            if (off == 0) head = w;
-            h = mixWord(h, w);
+        // A name of up to eight characters is its first word and its length: found in a small
+        // table by those alone; the hash only when it is new.
+        uint64_t head = 0;
+        if (length > 0 && start + 8 <= size) {
+            std::memcpy(&head, t + start, 8);
+            if (length < 8) head &= ~uint64_t(0) >> (64 - 8 * length);
+        } else {
+            for (uint32_t j = 0; j < length && j < 8; ++j) head |= uint64_t(uint8_t(t[start + j])) << (8 * j);
         }
-        const uint32_t hash = finish(h, length);
-        if (last < 0 || names_[size_t(last)].head != head || names_[size_t(last)].hash != hash ||
-            names_[size_t(last)].length != length ||
-            (length > 8 && !sameBytes(t + names_[size_t(last)].at + 8, t + start + 8, length - 8)))
-            last = int32_t(&nameFor(t + start, length, hash, head) - names_.data());
+        int32_t found = -1;
+        Short* slot = nullptr;
+        if (length <= 8) {
+            slot = &shorts[((head ^ length) * 0x9E3779B97F4A7C15ull) >> 56];
+            if (slot->name >= 0 && slot->head == head && slot->length == length) found = slot->name;
+        }
+        if (found < 0) {
+            uint64_t h = 0;
+            for (uint32_t off = 0; off < length; off += 8) {
+                uint64_t w = 0;
+                const uint32_t rest = length - off;
+                if (off == 0) {
+                    w = head;
+                } else if (start + off + 8 <= size) {
+                    std::memcpy(&w, t + start + off, 8);
+                    if (rest < 8) w &= ~uint64_t(0) >> (64 - 8 * rest);
+                } else {
+                    for (uint32_t j = 0; j < rest && j < 8; ++j) w |= uint64_t(uint8_t(t[start + off + j])) << (8 * j);
+                }
+                h = mixWord(h, w);
+            }
+            found = int32_t(&nameFor(t + start, length, finish(h, length), head) - names_.data());
+            if (slot) *slot = Short{head, length, found};
+        }
+        const int32_t last = found;
         int32_t& list = names_[size_t(last)].forms[formOf(end, t[k])];
         if (list < 0) {
             list = int32_t(lists_.size());
