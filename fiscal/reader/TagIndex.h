@@ -56,11 +56,8 @@ public:
 
     // The first position p in [lo, hi) of "<" (or "</" when `end`) + name + c with c the
     // first character of `closings` and the whole form inside [lo, hi); failing that the
-    // first with its second character, then its third; -1 when none. Matched exactly.
-    qsizetype find(QByteArrayView name, bool end, std::string_view closings, qsizetype lo, qsizetype hi) const {
-        return find(name, hashOf(name.data(), tokenOf(name)), end, closings, lo, hi);
-    }
-    // The same with the hash of the name's part before any closing character worked out.
+    // first with its second character, then its third; -1 when none. Matched exactly;
+    // `hash` is that of the name's part before any closing character.
     qsizetype find(QByteArrayView name, uint32_t hash, bool end, std::string_view closings, qsizetype lo,
                    qsizetype hi) const;
 
