@@ -1,8 +1,12 @@
 #include "platform/Codec.h"
 
+#include <QStringDecoder>
 #include <array>
 #include <atomic>
+#include <cctype>
+#include <cerrno>
 #include <cstring>
+#include <iconv.h>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -289,6 +293,48 @@ Bom detectBom(QByteArrayView b, int* length) {
     else if (b.size() >= 2 && u(0) == 0xFE && u(1) == 0xFF) { r = Bom::Utf16BE; len = 2; }
     if (length) *length = len;
     return r;
+}
+
+bool isAnsiName(QByteArrayView name) {
+    const QByteArray n = name.toByteArray().toLower();
+    return n == "windows-1252" || n == "cp1252" || n == "x-cp1252";
+}
+
+std::optional<QString> decodeNamed(QByteArrayView bytes, QByteArrayView name) {
+    // Only what XML allows in a name reaches a converter (no "//" options, no paths).
+    if (name.isEmpty() || !std::isalpha(static_cast<unsigned char>(name[0]))) return std::nullopt;
+    for (char c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '.' && c != '_' && c != '-') return std::nullopt;
+    if (isAnsiName(name)) return fromAnsi(bytes);
+    const QByteArray n = name.toByteArray();
+    if (QStringConverter::encodingForName(n.constData())) {
+        QStringDecoder decoder(n.constData());
+        return decoder.decode(bytes);
+    }
+    iconv_t cd = iconv_open("UTF-8", n.constData());
+    if (cd == iconv_t(-1)) return std::nullopt;
+    QByteArray utf8;
+    char buffer[4096];
+    char* in = const_cast<char*>(bytes.data());
+    size_t left = size_t(bytes.size());
+    while (left > 0) {
+        char* out = buffer;
+        size_t room = sizeof buffer;
+        const size_t r = iconv(cd, &in, &left, &out, &room);
+        utf8.append(buffer, out - buffer);
+        if (r != size_t(-1) || errno == E2BIG) continue;
+        // A byte the encoding does not define, or a sequence cut at the end.
+        utf8.append("\xEF\xBF\xBD");
+        ++in;
+        --left;
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    }
+    char* out = buffer;
+    size_t room = sizeof buffer;
+    iconv(cd, nullptr, nullptr, &out, &room);
+    utf8.append(buffer, out - buffer);
+    iconv_close(cd);
+    return fromUtf8(utf8);
 }
 
 QString decodeFileText(QByteArrayView bytes) {

@@ -38,6 +38,13 @@ QByteArray ansiToUtf8(QByteArrayView bytes);
 // 0x100 for 1252), or 0 when there is none.
 char16_t bestFit(char16_t c, char16_t limit);
 
+// Whether an encoding name stands for Windows-1252 ("windows-1252", "cp1252"), in any case.
+bool isAnsiName(QByteArrayView name);
+// Bytes decoded by the name of their encoding (ISO-8859-15, KOI8-R, IBM850 and whatever else
+// Qt or the system's converter knows; Windows-1252 by its own table); invalid sequences become
+// U+FFFD. Nothing for a name none of them knows, or one that is no encoding name of XML.
+std::optional<QString> decodeNamed(QByteArrayView bytes, QByteArrayView name);
+
 enum class Bom { None, Utf8, Utf16LE, Utf16BE };
 // The byte-order mark at the start of a file's bytes, with its length.
 Bom detectBom(QByteArrayView bytes, int* length = nullptr);

@@ -3,9 +3,11 @@
 #include <QString>
 #include <cstring>
 #include <optional>
+#include <string_view>
 
 #include "fiscal/util/TulkUtil.h"
 #include "platform/Codec.h"
+#include "platform/Exception.h"
 
 namespace {
 
@@ -72,6 +74,16 @@ DocumentoXML decodificarDocumento(const QByteArray& arquivo, qsizetype inicio, q
     bool exato = false;
     const bool declarada = !d.nome.isEmpty();
     const bool utf8Declarado = declarada && NomeDeCodificacaoUTF8(QString::fromLatin1(d.nome));
+    if (declarada && !utf8Declarado && !codec::isAnsiName(d.nome)) {
+        const std::optional<QString> decodificado = codec::decodeNamed(texto, d.nome);
+        if (!decodificado)
+            throw Exception(QStringLiteral("Codificação desconhecida: ") + QString::fromLatin1(d.nome));
+        r.texto = codec::toAnsi(*decodificado);
+        r.utf8 = codec::toUtf8(*decodificado);
+        r.tamanho = r.utf8.size();
+        decodificarEntidadesDeLetras(r.texto);
+        return r;
+    }
     std::optional<QByteArray> direto;
     if (!declarada || utf8Declarado) direto = codec::wellFormedUtf8ToAnsi(texto, &exato);
     if (direto) r.texto = *std::move(direto);
@@ -91,9 +103,9 @@ DocumentoXML decodificarDocumento(const QByteArray& arquivo, qsizetype inicio, q
 }
 
 void decodificarEntidadesDeLetras(QByteArray& texto) {
-    static const struct {
-        const char* nome;  // between "&" and ";"
-        char letra;        // its ANSI byte
+    static constexpr struct {
+        std::string_view nome;  // between "&" and ";"
+        char letra;             // its ANSI byte
     } kEntidades[] = {
         {"aacute", '\xE1'}, {"Aacute", '\xC1'}, {"acirc", '\xE2'},  {"Acirc", '\xC2'},  {"atilde", '\xE3'},
         {"Atilde", '\xC3'}, {"agrave", '\xE0'}, {"Agrave", '\xC0'}, {"eacute", '\xE9'}, {"Eacute", '\xC9'},
@@ -113,9 +125,9 @@ void decodificarEntidadesDeLetras(QByteArray& texto) {
             const char* fim = static_cast<const char*>(std::memchr(t + l + 1, ';', size_t(std::min<qsizetype>(n - l - 1, 7))));
             bool trocou = false;
             if (fim) {
-                const QByteArrayView nome(t + l + 1, fim - (t + l + 1));
+                const std::string_view nome(t + l + 1, size_t(fim - (t + l + 1)));
                 for (const auto& entidade : kEntidades)
-                    if (nome == QByteArrayView(entidade.nome)) {
+                    if (nome == entidade.nome) {
                         t[e++] = entidade.letra;
                         l = fim - t + 1;
                         trocou = true;

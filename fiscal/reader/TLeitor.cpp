@@ -6,6 +6,9 @@
 #include <string_view>
 #include <vector>
 #include <limits>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "fiscal/reader/ReaderText.h"
 #include "fiscal/reader/TagIndex.h"
@@ -154,8 +157,14 @@ QString ansiText(QByteArrayView raw) {
     // Empty, not null, as the code page conversion gives it; without an allocation.
     static const QString empty = QStringLiteral("");
     if (raw.isEmpty()) return empty;
-    for (char c : raw)
-        if (static_cast<unsigned char>(c) >= 0x80) return codec::fromAnsi(raw);
+    const char* p = raw.data();
+    qsizetype i = 0;
+#if defined(__SSE2__)
+    for (; i + 16 <= raw.size(); i += 16)
+        if (_mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)))) return codec::fromAnsi(raw);
+#endif
+    for (; i < raw.size(); ++i)
+        if (static_cast<unsigned char>(p[i]) >= 0x80) return codec::fromAnsi(raw);
     return QString::fromLatin1(raw);
 }
 
@@ -253,122 +262,95 @@ QByteArray TLeitor::rExtrai(int level, const NomeTag& tag, int item) {
 QByteArray TLeitor::extrai(int level, QByteArrayView inicio, QByteArrayView fim, int item, const NomeTag* chave) {
     if (level < 1 || level > MaxNivel)
         throw EListError(QStringLiteral("Índice da lista fora dos limites (%1)").arg(level < 1 ? level - 1 : level));
-    Nivel[0] = Arquivo;
+    if (Nivel[0].constData() != Arquivo.constData() || Nivel[0].size() != Arquivo.size()) Nivel[0] = Arquivo;
     const qsizetype len = fim.size();
     const TagForm endTag{true, fim};
 
-    const QByteArray source = Nivel[level - 1];  // shared, so the views below stay valid
+    const QByteArray& source = Nivel[level - 1];  // no other level changes below
     Grupo.clear();
 
-    // Searches within [lo, hi) of the fragment, through its index when the names allow.
+    // Positions are of `base`: the indexed text the fragment is a range of, or the fragment.
     const bool indexed = chave || (TagIndex::searchable(inicio) && TagIndex::searchable(fim));
-    const TagIndex* index = indexed ? &indexOf(source, level == 1, nivelSlot_[size_t(level - 1)]) : nullptr;
-    qsizetype lo = 0, hi = source.size();
-    auto find = [&](TagForm tag, std::string_view closings) -> qsizetype {
-        if (index) {
-            const qsizetype p = chave ? index->find(tag.name, chave->hash(), tag.end, closings, false, lo, hi)
-                                      : index->find(tag.name, tag.end, closings, false, lo, hi);
-            return p < 0 ? -1 : p - lo;
-        }
-        return findTag(QByteArrayView(source).sliced(lo, hi - lo), tag, closings);
+    const Local local = indexed ? localizar(source) : Local{nullptr, 0, source.size()};
+    const TagIndex* index = indexed ? &local.index() : nullptr;
+    const QByteArrayView base = index ? QByteArrayView(index->source()) : QByteArrayView(source);
+    const qsizetype tokenFim = chave ? len : TagIndex::tokenOf(fim);
+    const uint32_t hashInicio = chave ? chave->hashExato() : TagIndex::hashOf(inicio.data(), TagIndex::tokenOf(inicio));
+    const uint32_t hashFim = chave ? chave->hashExato() : TagIndex::hashOf(fim.data(), tokenFim);
+    // Names without closing characters are looked up once.
+    const bool simples = index && tokenFim == len && (chave || TagIndex::tokenOf(inicio) == inicio.size());
+    const TagIndex::Name* nomeFim = simples ? index->lookup(fim, hashFim) : nullptr;
+    const TagIndex::Name* nomeInicio = !simples ? nullptr : chave || inicio == fim ? nomeFim : index->lookup(inicio, hashInicio);
+    auto find = [&](TagForm tag, std::string_view closings, qsizetype lo, qsizetype hi) -> qsizetype {
+        if (simples) return index->find(tag.end ? nomeFim : nomeInicio, tag.name.size(), tag.end, closings, lo, hi);
+        if (index) return index->find(tag.name, tag.end ? hashFim : hashInicio, tag.end, closings, lo, hi);
+        const qsizetype p = findTag(base.sliced(lo, hi - lo), tag, closings);
+        return p < 0 ? -1 : lo + p;
     };
 
-    // The occurrence skip only knows the plain end tag. A loop asks for occurrence i after
-    // i - 1: the skip goes on from where the last one was found, not from the start, and
-    // searches from that occurrence's start tag, where the last searches of its end tag
-    // went on from, so that the index's searches only go forward.
-    Ocorrencia& ultima = ocorrencias_[size_t(level)];
-    int i = 1;
-    qsizetype desde = 0;  // no plain end tag lies in [lo, lo + desde)
-    if (item > 1 && ultima.item >= 1 && ultima.item <= item && ultima.fonte.constData() == source.constData() &&
-        ultima.fonte.size() == source.size() && QByteArrayView(ultima.fim) == fim) {
-        i = ultima.item;
-        lo = ultima.inicio;
-        desde = ultima.desde;
+    // The occurrence skip only knows the plain end tag.
+    qsizetype lo = local.lo, hi = local.hi;
+    if (simples) {
+        lo = index->skipEnds(nomeFim, len, lo, hi, item - 1, saltos_[size_t(level)]);
+    } else {
+        for (int i = 1; i < item; ++i) {
+            const qsizetype p = find(endTag, ">", lo, hi);
+            lo = p >= 0 ? p + len + 3 : std::min(hi, lo + len + 2);
+        }
     }
-    for (; i < item; ++i) {
-        lo += desde;
-        qsizetype p = find(endTag, ">");
-        lo -= desde;
-        if (p >= 0) p += desde;
-        lo += qMin(p + len + 3, hi - lo);
-        desde = 0;
-    }
-    // Most groups asked for are absent: without a start tag anywhere, none lies before the limit.
-    if (index && ((chave && !index->mayContain(chave->hash())) || find(TagForm{false, inicio}, "> :") < 0))
-        return QByteArray();
+
+    // Most groups asked for are absent from the whole text.
+    if (simples && !nomeInicio) return QByteArray();
 
     // The start tag counts only up to the first end tag and one more character.
-    const qsizetype primeiroFim = find(endTag, ">:");
-    hi = lo + qMin(primeiroFim + 1 + len + 3, hi - lo);
+    const qsizetype primeiroFim = find(endTag, ">:", lo, hi);
+    hi = std::min(hi, primeiroFim < 0 ? lo + len + 3 : primeiroFim + len + 4);
 
-    const qsizetype s = find(TagForm{false, inicio}, "> :");
+    const qsizetype s = find(TagForm{false, inicio}, "> :", lo, hi);
     if (s < 0) return QByteArray();
-    // Up to the first end tag found there is no plain one: when that one is no plain one,
-    // there is none at all.
-    ultima.fonte = source;
-    if (QByteArrayView(ultima.fim) != fim) ultima.fim.assign(fim.data(), size_t(fim.size()));
-    ultima.item = item;
-    ultima.inicio = lo;
-    ultima.desde = primeiroFim < 0 ? s : qMin(s, primeiroFim);
-    lo += s;
-
-    const qsizetype b = find(endTag, ">:");
-    const QByteArrayView result =
-        trimRight(QByteArrayView(source).sliced(lo, qMin(b + 1 + len + 2, hi - lo)));
+    const qsizetype b = find(endTag, ">:", s, hi);
+    const QByteArrayView result = trimRight(base.sliced(s, std::min(b < 0 ? len + 2 : b - s + len + 3, hi - s)));
     Nivel[level] = result.toByteArray();
     Grupo = Nivel[level];
-    // A group of the whole text gets entries of its own; the smaller groups inside it are
-    // answered through those.
-    if (index) {
-        remember(level == 1 ? std::make_shared<const TagIndex>(Grupo, *index, lo)
-                            : std::make_shared<const TagIndex>(Grupo, *index, lo, TagIndex::View{}));
-        nivelSlot_[size_t(level)] = lastUsed_;
-    }
+    trechos_[size_t(level)] = index ? Trecho{Nivel[level], local.trecho->indice, s} : Trecho{};
+    // Its fields are read next.
+    if (index) ultimo_.trecho = &trechos_[size_t(level)];
     return Grupo;
 }
 
+TLeitor::Local TLeitor::localizarDeNovo(const QByteArray& fragment) const {
+    auto same = [&](const Trecho& t) {
+        return t.indice && t.texto.constData() == fragment.constData() && t.texto.size() == fragment.size();
+    };
+    const Trecho* found = same(documento_) ? &documento_ : nullptr;
+    for (size_t n = 1; !found && n < trechos_.size(); ++n)
+        if (same(trechos_[n])) found = &trechos_[n];
+    if (!found && same(avulso_)) found = &avulso_;
+    if (!found && fragment.constData() == Arquivo.constData() && fragment.size() == Arquivo.size()) {
+        documento_ = Trecho{fragment, std::make_shared<const TagIndex>(fragment), 0};
+        found = &documento_;
+    }
+    if (!found) {
+        avulso_ = Trecho{fragment, std::make_shared<const TagIndex>(fragment), 0};
+        found = &avulso_;
+    }
+    ultimo_.trecho = found;
+    return Local{found, found->inicio, found->inicio + fragment.size()};
+}
+
 qsizetype TLeitor::posicaoDaTag(const QByteArray& texto, QByteArrayView literal, qsizetype desde) const {
-    return indexOf(texto, true).findFrom(literal, desde);
+    const Local local = localizar(texto);
+    const qsizetype p = local.index().findFrom(literal, local.lo + desde);
+    return p < 0 || p + literal.size() > local.hi ? -1 : p - local.lo;
 }
 
 void TLeitor::definirNivel(int level, const QByteArray& fragment, const QByteArray& parent, qsizetype offset) {
     if (level < 1 || level > MaxNivel)
         throw EListError(QStringLiteral("Índice da lista fora dos limites (%1)").arg(level < 1 ? level - 1 : level));
+    const Local local = localizar(parent);
     Nivel[level] = fragment;
     Grupo = fragment;
-    const TagIndex& pai = indexOf(parent, true);
-    remember(std::make_shared<const TagIndex>(Grupo, pai, offset));
-    nivelSlot_[size_t(level)] = lastUsed_;
-}
-
-const TagIndex& TLeitor::findIndex(const QByteArray& fragment, bool whole, size_t hint) const {
-    auto holds = [&](size_t i) { return indexed_[i] == fragment.constData() && indexedSize_[i] == fragment.size(); };
-    // Then to the one the caller expects.
-    if (hint < indexes_.size() && holds(hint)) {
-        lastUsed_ = hint;
-        return *indexes_[hint];
-    }
-    for (size_t i = 0; i < indexes_.size(); ++i)
-        if (holds(i)) {
-            lastUsed_ = i;
-            return *indexes_[i];
-        }
-    return remember(std::make_shared<const TagIndex>(fragment), whole);
-}
-
-const TagIndex& TLeitor::remember(std::shared_ptr<const TagIndex> index, bool whole) const {
-    static constexpr qsizetype Large = 16 * 1024;
-    size_t slot = whole ? 0 : 1;
-    if (!whole && index->source().size() < Large) {
-        slot = nextIndex_;
-        nextIndex_ = nextIndex_ + 1 == indexes_.size() ? 2 : nextIndex_ + 1;
-    }
-    indexed_[slot] = index->source().constData();
-    indexedSize_[slot] = index->source().size();
-    indexes_[slot] = std::move(index);
-    lastUsed_ = slot;
-    return *indexes_[slot];
+    trechos_[size_t(level)] = Trecho{Nivel[level], local.trecho->indice, local.lo + offset};
 }
 
 namespace {
@@ -390,36 +372,42 @@ LeitorValue TLeitor::rCampo(TqznTipoCampo kind, QByteArrayView tag, QByteArrayVi
     const QByteArrayView name = upperName(trimBytes(tag), buffer, large);
     const QByteArrayView parada = trimBytes(tagParada);
     const bool indexed = TagIndex::indexable(name) && (parada.isEmpty() || TagIndex::indexable(parada));
-    const TagIndex* index = indexed ? &indexOf(Grupo) : nullptr;
-    auto find = [&](TagForm tag) {
-        return index ? index->find(tag.name, tag.end, ">", true, 0, Grupo.size()) : findTag(Grupo, tag, ">", true);
-    };
     TagIndex::Pair element;
-    if (index) {
-        element = index->findElement(name);
+    qsizetype c = -1;
+    if (indexed) {
+        // Positions of the indexed text, made positions of Grupo.
+        const Local local = localizar(Grupo);
+        const TagIndex& index = local.index();
+        auto relative = [&](qsizetype p) { return p < 0 ? -1 : p - local.lo; };
+        element = index.findElement(name, local.lo, local.hi);
+        element.start = relative(element.start);
+        element.end = relative(element.end);
+        if (!parada.isEmpty())
+            c = relative(index.findElement(upperName(parada, paradaBuffer, paradaLarge), local.lo, local.hi).start);
     } else {
-        element.start = find(TagForm{false, name});
-        element.end = find(TagForm{true, name});
+        element.start = findTag(Grupo, TagForm{false, name}, ">", true);
+        element.end = findTag(Grupo, TagForm{true, name}, ">", true);
+        if (!parada.isEmpty()) c = findTag(Grupo, TagForm{false, upperName(parada, paradaBuffer, paradaLarge)}, ">", true);
     }
     const qsizetype b = element.start;
-    qsizetype c = b;
-    if (!parada.isEmpty()) {
-        c = index ? index->findElement(upperName(parada, paradaBuffer, paradaLarge)).start
-                  : find(TagForm{false, upperName(parada, paradaBuffer, paradaLarge)});
-        if (c < 0) c = b;
-    }
+    if (parada.isEmpty() || c < 0) c = b;
     return campo(kind, name, b >= 0 && c >= b ? b : -1, element.end);
 }
 
 LeitorValue TLeitor::rCampo(TqznTipoCampo kind, const NomeTag& tag) const {
-    const TagIndex& index = indexOf(Grupo);
-    const TagIndex::Pair element =
-        index.mayContain(tag.hash()) ? index.findElement(tag.nome(), tag.hash()) : TagIndex::Pair{};
+    const Local local = localizar(Grupo);
+    const TagIndex& index = local.index();
+    NomeVisto& visto = nomes_[(reinterpret_cast<uintptr_t>(tag.nome().data()) >> 2) % nomes_.size()];
+    if (visto.literal != tag.nome().data() || visto.indice != index.serial())
+        visto = NomeVisto{tag.nome().data(), index.serial(), index.lookupUpper(tag.nome(), tag.hash())};
+    TagIndex::Pair element = index.findElement(visto.nome, tag.nome().size(), local.lo, local.hi);
     if (element.start < 0 && kind < tcBoolStr) {
         // Most fields of a group are absent: empty text, or integer 0, without more ado.
         static const LeitorValue emptyText = LeitorValue::text(QStringLiteral("")), zero = LeitorValue::integer(0);
         return kind == tcStr || kind == tcEsp ? emptyText : zero;
     }
+    if (element.start >= 0) element.start -= local.lo;
+    if (element.end >= 0) element.end -= local.lo;
     return campo(kind, tag.nome(), element.start, element.end);
 }
 

@@ -91,15 +91,19 @@ public:
                 if (c == '>' || c == ' ' || c == ':' || c == '<' || c == '/') throw "not a tag name";
                 upper[i] = c >= 'a' && c <= 'z' ? char(c - 32) : c;
             }
-            hash_ = TagIndex::hashOfUpper(upper, size_);
+            hash_ = TagIndex::hashOf(upper, size_);
+            hashExato_ = TagIndex::hashOf(literal, size_);
         }
         QByteArrayView nome() const { return QByteArrayView(nome_, size_); }
+        // Of the name in upper case, and as written.
         uint32_t hash() const { return hash_; }
+        uint32_t hashExato() const { return hashExato_; }
 
     private:
         const char* nome_;
         uint32_t size_;
         uint32_t hash_ = 0;
+        uint32_t hashExato_ = 0;
     };
 
     // The typed content of element `tag` of Grupo; tags match without regard to case.
@@ -129,33 +133,54 @@ private:
     QByteArray extrai(int level, QByteArrayView inicio, QByteArrayView fim, int item, const NomeTag* chave);
     // The content of the element `name` found at [start, end) of Grupo (end < 0: none), typed.
     LeitorValue campo(TqznTipoCampo kind, QByteArrayView name, qsizetype start, qsizetype end) const;
-    // The tag index of a fragment, kept for the last fragments searched.
-    // `whole` marks the whole text (level 0).
-    const TagIndex& indexOf(const QByteArray& fragment, bool whole = false, size_t hint = SIZE_MAX) const {
-        // Most reads go to the fragment read last.
-        if (indexed_[lastUsed_] == fragment.constData() && indexedSize_[lastUsed_] == fragment.size())
-            return *indexes_[lastUsed_];
-        return findIndex(fragment, whole, hint);
-    }
-    const TagIndex& findIndex(const QByteArray& fragment, bool whole, size_t hint) const;
-    const TagIndex& remember(std::shared_ptr<const TagIndex> index, bool whole = false) const;
-    // Slot 0 keeps the whole text and slot 1 the last large fragment, which the many small
-    // ones of the items would otherwise push out; a large group of the whole text (the
-    // payments, the volumes) must not push out the whole text, which the next group needs.
-    mutable std::array<std::shared_ptr<const TagIndex>, 13> indexes_;
-    mutable std::array<const char*, 13> indexed_{};  // the data of each index's fragment
-    mutable std::array<qsizetype, 13> indexedSize_{};  // and its size
-    mutable size_t nextIndex_ = 2;
-    mutable size_t lastUsed_ = 0;  // the slot of the index indexOf gave last
-    std::array<size_t, MaxNivel + 1> nivelSlot_{};  // where each level's index was kept
-    // Where the last occurrence found at each level was searched from: held with the fragment
-    // searched, which it keeps alive so that no other text can take its place.
-    struct Ocorrencia {
-        QByteArray fonte;
-        std::string fim;  // short names need no allocation
-        int item = 0;
+
+    // A fragment as a range of an indexed text. The fragment's own bytes are held, so that its
+    // address names it for as long as it is remembered.
+    struct Trecho {
+        QByteArray texto;
+        std::shared_ptr<const TagIndex> indice;
         qsizetype inicio = 0;
-        qsizetype desde = 0;  // where its start tag lies past inicio, no plain end tag before it
     };
-    std::array<Ocorrencia, MaxNivel + 1> ocorrencias_{};
+    struct Local {
+        const Trecho* trecho;
+        qsizetype lo, hi;
+        const TagIndex& index() const { return *trecho->indice; }
+    };
+    // Where a fragment lies: in the whole text, in a level's fragment or in the last other text
+    // searched. Only a text none of these is gets indexed: the whole text once per document,
+    // and every fragment of it is a range of that one index.
+    Local localizar(const QByteArray& fragment) const {
+        // Most reads go to the fragment read last, while its place still holds it.
+        const Trecho* t = ultimo_.trecho;
+        if (t && t->texto.constData() == fragment.constData() && t->texto.size() == fragment.size())
+            return Local{t, t->inicio, t->inicio + fragment.size()};
+        return localizarDeNovo(fragment);
+    }
+    Local localizarDeNovo(const QByteArray& fragment) const;
+    // Where localizar found the fragment last: one of this reader's own places, so a copy of
+    // the reader starts without one.
+    struct Ultimo {
+        const Trecho* trecho = nullptr;
+        Ultimo() = default;
+        Ultimo(const Ultimo&) {}
+        Ultimo& operator=(const Ultimo&) {
+            trecho = nullptr;
+            return *this;
+        }
+    };
+    mutable Ultimo ultimo_;
+    // The names of the reads known when compiling, looked up in the current index: by the
+    // address of their literal.
+    struct NomeVisto {
+        const char* literal = nullptr;
+        uint64_t indice = 0;
+        const TagIndex::UpperName* nome = nullptr;
+    };
+    mutable std::array<NomeVisto, 256> nomes_{};
+
+    mutable Trecho documento_;  // the whole text
+    mutable Trecho avulso_;  // the last text searched that is no fragment of the whole text
+    std::array<Trecho, MaxNivel + 1> trechos_;  // each level's fragment
+    // Where each level's loop found the end tags of its fragment begin.
+    std::array<TagIndex::Resume, MaxNivel + 1> saltos_{};
 };

@@ -205,10 +205,15 @@ void TNFeR::lerIdentificacao(double v) {
 
         l.rExtrai(1, grupo("ide"));
         ide.NFref.Clear();
+        // Whether a reference of that kind is written: most references are of one kind.
+        auto escrito = [&](const Tag& tag) {
+            const QString texto = c.esp(tag);
+            return !texto.isEmpty() && !trimBlanksAndControls(texto).isEmpty();
+        };
         for (int i = 1; achou(l.rExtrai(2, grupo("NFref"), i)); ++i) {
             TNFrefCollectionItem& ref = ide.NFref.Add();
             c.str(ref.refNFe, "refNFe");
-            if (!trimBlanksAndControls(c.esp("refNF")).isEmpty()) {
+            if (escrito("refNF")) {
                 c.inteiro(ref.RefNF.cUF, "cUF");
                 c.str(ref.RefNF.AAMM, "AAMM");
                 c.str(ref.RefNF.CNPJ, "CNPJ");
@@ -216,7 +221,7 @@ void TNFeR::lerIdentificacao(double v) {
                 c.inteiro(ref.RefNF.serie, "serie");
                 c.inteiro(ref.RefNF.nNF, "nNF");
             }
-            if (!trimBlanksAndControls(c.esp("refNFP")).isEmpty()) {
+            if (escrito("refNFP")) {
                 c.inteiro(ref.RefNFP.cUF, "cUF");
                 c.str(ref.RefNFP.AAMM, "AAMM");
                 c.cnpjCpf(ref.RefNFP.CNPJCPF);
@@ -290,7 +295,7 @@ void TNFeR::lerItens(double v) {
     const QByteArray copia = Leitor.Arquivo;
     QByteArray restante;
     qsizetype inicioNoTexto = -1;  // where the item text starts in the whole text, when it is a piece of it
-    const qsizetype primeiro = reader_text::findBytes(copia, inicioItem);
+    const qsizetype primeiro = Leitor.posicaoDaTag(copia, inicioItem, 0);
     if (primeiro >= 0) {
         qsizetype total = reader_text::findBytes(copia, "<total", primeiro);
         if (total < 0) total = copia.size();

@@ -267,11 +267,38 @@ double ArredondarABNT(double valor, int casasDecimais, double tolerancia) {
     return valor < 0 ? -r : r;
 }
 
+namespace {
+// Signed digits with at most one decimal point and an optional exponent: [+-]?(d+.?d*|.d+)([eE][+-]?d+)?
+bool formaDeNumero(QStringView t) {
+    qsizetype i = 0;
+    const qsizetype n = t.size();
+    auto digitos = [&] {
+        const qsizetype de = i;
+        while (i < n && t[i] >= QLatin1Char('0') && t[i] <= QLatin1Char('9')) ++i;
+        return i - de;
+    };
+    if (i < n && (t[i] == QLatin1Char('+') || t[i] == QLatin1Char('-'))) ++i;
+    qsizetype mantissa = digitos();
+    if (i < n && t[i] == QLatin1Char('.')) {
+        ++i;
+        const qsizetype fracao = digitos();
+        if (mantissa == 0 && fracao == 0) return false;
+        mantissa += fracao;
+    }
+    if (mantissa == 0) return false;
+    if (i < n && (t[i] == QLatin1Char('e') || t[i] == QLatin1Char('E'))) {
+        ++i;
+        if (i < n && (t[i] == QLatin1Char('+') || t[i] == QLatin1Char('-'))) ++i;
+        if (digitos() == 0) return false;
+    }
+    return i == n;
+}
+}  // namespace
+
 double TextoParaNumero(const QString& texto) {
-    static const QRegularExpression number(QStringLiteral("^[+-]?([0-9]+\\.?[0-9]*|\\.[0-9]+)([eE][+-]?[0-9]+)?$"));
     QString t = trimBlanksAndControls(texto);
     t.replace(QLatin1Char(','), QLatin1Char('.'));
-    bool ok = number.match(t).hasMatch();
+    bool ok = formaDeNumero(t);
     double r = ok ? t.toDouble(&ok) : 0;
     if (!ok || !std::isfinite(r)) throw EConvertError(inQuotes(texto) + QStringLiteral(" não é um número válido"));
     return r;

@@ -12,11 +12,14 @@
 //   5 a file of `count` compact NFC-e, one after the other;
 //   6 to 24 the compact NFC-e with `count` occurrences of each other repeated group of the
 //     layout (see Groups), nested ones too: vol with ten lacres each, DI with ten adi each;
-//     23 and 24 volumes and observations each on a line of its own;
+//     23 and 24 volumes and observations each on a line of its own; 25 NVE;
 //   90 a file of `count` documents, some without a declaration, some with a byte order mark;
 //   91 the compact NFC-e whose infCpl holds `count` kilobytes, half of them entities;
 //   92 to 95 the compact NFC-e with `count` attributes, nested elements, characters of a tag
-//     name or namespaces (see withDimension).
+//     name or namespaces (see withDimension);
+//   102 to 125 the shapes 2 to 25 with each occurrence padded to more than 17 KB;
+//   130 to 133 groups holding many groups each: vol with 480 lacres, DI with 160 adi (17 KB each),
+//     vol with 100 lacres (under 4 KB), `count` items with 100 NVE each.
 #include <benchmark/benchmark.h>
 #include <libxml/parser.h>
 
@@ -190,15 +193,57 @@ const Group Groups[] = {
      [](const QByteArray& n) -> QByteArray {
          return "\n    <obsCont xCampo=\"c" + n + "\"><xTexto>texto " + n + "</xTexto></obsCont>";
      }},
+    // 25 NVE
+    {"<NCM>", "%<NCM>", [](const QByteArray&) -> QByteArray { return "<NVE>AA0001</NVE>"; }},
 };
 
+// Elements of no group the reader knows, of about 17 KB: put into each occurrence of a group,
+// they make it larger than any piece of text the reader might treat apart.
+const QByteArray& padding() {
+    static const QByteArray p = [] {
+        QByteArray t = "<xPad>";
+        for (int i = 0; i < 2176; ++i) t += "<x>1</x>";
+        return t + "</xPad>";
+    }();
+    return p;
+}
+
+// Groups inside the occurrences of a group, many of them in each: 130 vol with 480 lacres
+// (17 KB each), 131 DI with 160 adi (17 KB each), 132 vol with 100 lacres (under 4 KB each),
+// 133 items with 100 NVE each.
+QByteArray nestedOccurrence(int shape, const QByteArray& n) {
+    QByteArray t;
+    switch (shape) {
+    case 130:
+    case 132:
+        t = "<vol><qVol>" + n + "</qVol><esp>CAIXA</esp>";
+        for (int i = 0, inner = shape == 130 ? 480 : 100; i < inner; ++i)
+            t += "<lacres><nLacre>" + n + "</nLacre></lacres>";
+        return t + "</vol>";
+    case 131:
+        t = "<DI><nDI>" + n + "</nDI><dDI>2017-04-01</dDI><cExportador>X</cExportador>";
+        for (int i = 0; i < 160; ++i)
+            t += "<adi><nAdicao>" + n + "</nAdicao><nSeqAdic>1</nSeqAdic><cFabricante>F</cFabricante></adi>";
+        return t + "</DI>";
+    default:
+        for (int i = 0; i < 100; ++i) t += "<NVE>AA" + QByteArray::number(1000 + i) + "</NVE>";
+        return t;
+    }
+}
+
 // The compact NFC-e with `count` occurrences of a repeated group put in (in its first item,
-// for an item's group).
+// for an item's group); from shape 102 on the group of shape - 100, each occurrence padded to
+// more than 17 KB.
 QByteArray withGroups(int shape, int count) {
     QByteArray doc = compact(sharedNfce());
-    const Group& g = Groups[shape - 2];
+    const bool padded = shape > 100;
+    const Group& g = Groups[(padded ? shape - 100 : shape) - 2];
     QByteArray groups;
-    for (int i = 1; i <= count; ++i) groups += g.occurrence(QByteArray::number(i));
+    for (int i = 1; i <= count; ++i) {
+        QByteArray o = g.occurrence(QByteArray::number(i));
+        if (padded) o.insert(o.lastIndexOf("</"), padding());
+        groups += o;
+    }
     QByteArray around(g.around);
     around.replace("%", groups);
     const qsizetype at = doc.indexOf(g.anchor);
@@ -268,6 +313,21 @@ std::vector<QByteArray> documents(const benchmark::State& state) {
     case 93:
     case 94:
     case 95: return {withDimension(shape, count)};
+    case 130:
+    case 131:
+    case 132: {
+        // In place of the occurrences of the plain shapes 21 (vol) and 22 (DI).
+        QByteArray doc = compact(sharedNfce());
+        QByteArray groups;
+        for (int i = 1; i <= count; ++i) groups += nestedOccurrence(shape, QByteArray::number(i));
+        if (shape == 131) return {doc.replace("<indTot>1</indTot></prod>", "<indTot>1</indTot>" + groups + "</prod>")};
+        return {doc.replace("<modFrete>9</modFrete></transp>", "<modFrete>9</modFrete>" + groups + "</transp>")};
+    }
+    case 133: {
+        QByteArray doc = nfceWithItems(count);
+        doc.replace("<NCM>", nestedOccurrence(shape, {}) + "<NCM>");
+        return {compact(doc)};
+    }
     default: return {withGroups(shape, count)};
     }
 }
@@ -372,7 +432,7 @@ BENCHMARK(BM_LoadFromFile)->SHAPES;
 // Every other repeated group and input dimension, at two sizes four times apart.
 static void otherShapes(benchmark::internal::Benchmark* b) {
     b->ArgNames({"shape", "count"});
-    for (int shape = 6; shape <= 24; ++shape) b->Args({shape, 1000})->Args({shape, 4000});
+    for (int shape = 6; shape <= 25; ++shape) b->Args({shape, 1000})->Args({shape, 4000});
     b->Args({90, 250})->Args({90, 1000})->Args({91, 100})->Args({91, 400});
     for (int shape = 92; shape <= 95; ++shape) b->Args({shape, 5000})->Args({shape, 20000});
     // Files of 5 and 20 MB.
@@ -381,3 +441,16 @@ static void otherShapes(benchmark::internal::Benchmark* b) {
 BENCHMARK(BM_LibXml2Dom)->Apply(otherShapes);
 BENCHMARK(BM_LerXml)->Apply(otherShapes);
 BENCHMARK(BM_LoadFromString)->Apply(otherShapes);
+
+// Occurrences larger than any piece of text the reader might treat apart, and groups inside
+// groups, under parents below and above that size, at two sizes four times apart.
+static void largeShapes(benchmark::internal::Benchmark* b) {
+    b->ArgNames({"shape", "count"});
+    for (int shape = 102; shape <= 125; ++shape)
+        if (shape != 105) b->Args({shape, 25})->Args({shape, 100});
+    b->Args({130, 25})->Args({130, 100})->Args({131, 10})->Args({131, 40})->Args({132, 250})->Args({132, 1000});
+    b->Args({133, 100})->Args({133, 400});
+}
+BENCHMARK(BM_LibXml2Dom)->Apply(largeShapes);
+BENCHMARK(BM_LerXml)->Apply(largeShapes);
+BENCHMARK(BM_LoadFromString)->Apply(largeShapes);

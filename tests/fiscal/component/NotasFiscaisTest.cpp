@@ -143,6 +143,47 @@ TEST_F(NotasFiscaisTest, DocumentEncodings) {
     }
 }
 
+TEST_F(NotasFiscaisTest, DeclaredEncodingsAreReadByTheirNames) {
+    const QByteArray corpo = semProlog(doc400());  // UTF-8 bytes
+    const QByteArray utf8 = "Lumer Informática Serviços Digitais LTDA";
+    struct Caso {
+        const char* codificacao;
+        QByteArray nome;     // the name as written in that encoding
+        QString esperado;    // what the name reads as
+    } casos[] = {
+        {"ISO-8859-15", "Lumer \xA4 \xBD\xBE", QStringLiteral("Lumer € œŸ")},
+        {"iso-8859-1", "Lumer Inform\xE1tica", QStringLiteral("Lumer Informática")},
+        {"KOI8-R", "Lumer 20\x9C \xF0\xD2\xC9\xD7\xC5\xD4", QStringLiteral("Lumer 20° Привет")},
+        {"windows-1251", "Lumer \xCF\xF0\xE8", QStringLiteral("Lumer При")},
+        {"IBM850", "Lumer Inform\xA0tica", QStringLiteral("Lumer Informática")},
+        {"windows-1252", "Lumer \x80 \x81", QStringLiteral("Lumer € \u0081")},
+    };
+    for (const Caso& c : casos) {
+        for (bool arquivo : {true, false}) {
+            SCOPED_TRACE(std::string(c.codificacao) + (arquivo ? " from a file" : " from a text"));
+            QByteArray d = corpo;
+            d.replace(utf8, c.nome);
+            d = "<?xml version=\"1.0\" encoding=\"" + QByteArray(c.codificacao) + "\"?>\n" + d;
+            lista().Clear();
+            writeFile("d.xml", d);
+            ASSERT_TRUE(arquivo ? lista().LoadFromFile(path("d.xml")) : lista().LoadFromString(codec::fromAnsi(d)));
+            // The model holds ANSI text; the kept original, every character.
+            EXPECT_EQ(lista()[0].NFe().Emit.xNome, codec::fromAnsi(codec::toAnsi(c.esperado)));
+            EXPECT_TRUE(lista()[0].XML().contains(codec::fromAnsi(codec::toUtf8(c.esperado))));
+        }
+    }
+    // A name no converter knows is refused, quoted; the item stays as the other reading failures leave it.
+    writeFile("x.xml", "<?xml version=\"1.0\" encoding=\"x-nada-8\"?>" + corpo);
+    lista().Clear();
+    try {
+        lista().LoadFromFile(path("x.xml"));
+        ADD_FAILURE() << "no exception";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Codificação desconhecida: x-nada-8"));
+    }
+    EXPECT_EQ(lista().Count(), 1);
+}
+
 TEST_F(NotasFiscaisTest, EachDocumentOfAFileIsDecodedOnceByItsOwnDeclaration) {
     const QByteArray corpo = semProlog(doc400());  // UTF-8 bytes
     QByteArray ansi = corpo;

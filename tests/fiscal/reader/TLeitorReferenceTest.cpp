@@ -206,3 +206,53 @@ TEST(TLeitorReference, NestedOccurrencesReadInLoopsMatchThePlainSearch) {
         }
     }
 }
+
+TEST(TLeitorReference, LargeOccurrencesAndGroupsInsideThemMatchThePlainSearch) {
+    // Occurrences of more than 16 KB under a parent that is not the whole text, groups read
+    // inside each, and the parent's own fields read again between two of its occurrences.
+    std::mt19937 random(3);
+    QByteArray vols;
+    for (int i = 1; i <= 6; ++i) {
+        vols += "<vol><qVol>" + QByteArray::number(i) + "</qVol>";
+        const int lacres = i % 2 ? 700 : int(random() % 40);
+        for (int j = 0; j < lacres; ++j) {
+            const char* forms[] = {"<lacres><nLacre>N</nLacre></lacres>", "<lacres a=\"1\"><nLacre>A</nLacre></lacres>",
+                                   "<LACRES>x</LACRES>", "</lacres><lacres>y</lacres>", "<lacres:z>w</lacres:z>"};
+            vols += forms[random() % 5];
+        }
+        vols += "</vol>";
+    }
+    const QByteArray text = "<NFe><transp><modFrete>9</modFrete>" + vols + "<esp>E</esp></transp><x/></NFe>";
+    ASSERT_GT(text.size(), 3 * 16 * 1024);
+    for (bool again : {false, true}) {
+        TLeitor l;
+        l.Arquivo = text;
+        ASSERT_EQ(l.rExtrai(1, "transp"), refExtrai(text, "transp", {}, 1));
+        const QByteArray transp = l.Nivel[1];
+        for (int i = 1;; ++i) {
+            const QByteArray vol = refExtrai(transp, "vol", {}, i);
+            ASSERT_EQ(l.rExtrai(2, "vol", {}, i), vol) << i;
+            if (vol.isEmpty()) break;
+            for (int j = 1;; ++j) {
+                const QByteArray lacre = refExtrai(vol, "lacres", {}, j);
+                ASSERT_EQ(l.rExtrai(3, "lacres", {}, j), lacre) << i << " " << j;
+                if (lacre.isEmpty()) break;
+                ASSERT_EQ(codec::toAnsi(l.rCampo(tcStr, "nLacre").toString()), refCampo(lacre, "nLacre", {}));
+                if (again && j % 50 == 0) {
+                    // A field of the parents, and an earlier occurrence, between two reads of the loop.
+                    l.Grupo = transp;
+                    ASSERT_EQ(codec::toAnsi(l.rCampo(tcStr, "esp").toString()), refCampo(transp, "esp", {}));
+                    l.Grupo = vol;
+                    ASSERT_EQ(codec::toAnsi(l.rCampo(tcStr, "qVol").toString()), refCampo(vol, "qVol", {}));
+                    ASSERT_EQ(l.rExtrai(3, "lacres", {}, j / 2), refExtrai(vol, "lacres", {}, j / 2));
+                }
+            }
+        }
+        // A text of its own between two reads of the document, then the document again.
+        l.Grupo = "<g><esp>F</esp></g>";
+        EXPECT_EQ(l.rCampo(tcStr, "esp").toString(), "F");
+        l.Grupo = transp;
+        EXPECT_EQ(codec::toAnsi(l.rCampo(tcStr, "modFrete").toString()), "9");
+        EXPECT_EQ(l.rExtrai(2, "vol", {}, 5), refExtrai(transp, "vol", {}, 5));
+    }
+}
