@@ -296,8 +296,16 @@ Bom detectBom(QByteArrayView b, int* length) {
 }
 
 bool isAnsiName(QByteArrayView name) {
+    // Documents that declare Latin-1 or ASCII are written by Windows programs in 1252 (the "€"
+    // of 0x80 among them), so these names read as 1252, as browsers read them too.
+    static const char* const names[] = {"windows-1252", "cp1252",     "x-cp1252", "iso-8859-1",      "iso8859-1",
+                                        "iso88591",     "iso_8859-1", "iso-ir-100", "iso_8859-1:1987", "latin1",
+                                        "l1",           "cp819",      "ibm819",   "csisolatin1",     "us-ascii",
+                                        "ascii",        "ansi_x3.4-1968"};
     const QByteArray n = name.toByteArray().toLower();
-    return n == "windows-1252" || n == "cp1252" || n == "x-cp1252";
+    for (const char* a : names)
+        if (n == a) return true;
+    return false;
 }
 
 std::optional<QString> decodeNamed(QByteArrayView bytes, QByteArrayView name) {
