@@ -712,7 +712,7 @@ void resetPeakResident() {
 }  // namespace
 
 // The service issued 121 and its reply was cut: a new host process warns before it takes a
-// number, and the operator's Yes alone forgets nothing. The next sale's issue of 121 hears
+// number, and asks nothing the service can still tell. The next sale's issue of 121 hears
 // from the service which NFC-e holds it: the earlier sale's, recorded as that sale built it,
 // and the new sale goes on under 122.
 TEST_F(JournalTest, ALostReplyIsKnownToTheNextProcess) {
@@ -751,10 +751,9 @@ TEST_F(JournalTest, ALostReplyIsKnownToTheNextProcess) {
     clock.advance(3600 * 1000);
     restart();
     const int counterReads = requests("%/dfeconfig/%");
-    prompter.expect(PromptKind::Warning, warningFor(121)).expectQuestion(questionFor(121), true);
+    prompter.expect(PromptKind::Warning, warningFor(121));
     open();
     prompter.verify();
-    EXPECT_TRUE(prompter.seen().last().defaultNo);
     EXPECT_EQ(requests("%/dfeconfig/%"), counterReads);  // shown before any number is taken
     EXPECT_EQ(journalFiles().size(), 1);                 // the backend has no record of 121 yet
 
@@ -992,7 +991,7 @@ TEST_F(JournalTest, AnOlderJournalStillRecordsWhatItHolds) {
     makeJournalOld();
 
     restart();
-    prompter.expect(PromptKind::Warning, warningFor(121)).expectQuestion(questionFor(121), true);
+    prompter.expect(PromptKind::Warning, warningFor(121));
     open();
     prompter.verify();
     sell("1002", "1", "8,49");
@@ -1300,7 +1299,7 @@ TEST_F(JournalTest, ADeniedNFCeWhoseReplyWasLostIsRecordedDenied) {
             EXPECT_EQ(form->btPrint->text(), "Tentar Novamente");
         } else {
             restart();
-            prompter.expect(PromptKind::Warning, warningFor(number)).expectQuestion(questionFor(number), true);
+            prompter.expect(PromptKind::Warning, warningFor(number));
             open();
             prompter.verify();
             sell("1002", "1", "8,49");
@@ -1366,39 +1365,57 @@ TEST_F(JournalTest, AnIssueTheJournalCannotKeepIsNotSent) {
     EXPECT_TRUE(nfce(121).empty());
 }
 
-// The service says 121 is taken without naming the document after this sale's reply was lost:
-// the operator's Yes moves the sale on, and the journal keeps 121, shown at every start, until
-// the backend holds a record of that number.
-TEST_F(JournalTest, ANumberNoDocumentIsNamedForStaysUntilTheBackendRecordsIt) {
-    sandbox::addDfeFault(sb->db(), "CreateNFCe", "drop");
-    closeSaleOf50();
-    prompter.expect(PromptKind::Error, "");
-    pay(kCash, "50");
-    prompter.verify();
-    sandbox::addDfeFault(sb->db(), "CreateNFCe", "stat204");
-    prompter.expect(PromptKind::Warning, warningFor(121)).expectQuestion(questionFor(121), true);
-    form->eValor->setFocus();
-    key(Qt::Key_Return);
-    prompter.verify();
-    EXPECT_EQ(form->eDisplay->text(), "NFC-e 122 AUTORIZADA COM SUCESSO!");
-    ASSERT_EQ(journalFiles().size(), 1);
-
-    // The backend holds: nothing of 121; the other issuer's 121 (the journal as an earlier
-    // version wrote it, without the issuer's id); this issuer's 121, recorded by another workstation.
-    for (const char* recorded :
-         {"", "41260312345678000276650010000001211999999991", "35260312345678000195650010000001211999999990"}) {
-        SCOPED_TRACE(recorded);
-        const bool settles = QByteArray(recorded).contains("12345678000195");
-        if (*recorded) {
-            makeJournalOld();
-            query("INSERT INTO nfce (number, date, status, issuer, key, tenant) "
-                  "VALUES (121, '2026-03-10T11:59:00', 1, ?, ?, 'lojademo')",
-                  {settles ? 1 : 2, recorded});
-        }
-        restart();
-        prompter.expect(PromptKind::Warning, warningFor(121)).expectQuestion(questionFor(121), true);
-        open();
+// The service says 121 is taken without naming the document after a reply was lost. In the
+// sale, the operator's Yes moves it on and the try leaves the journal, kept in its log. Two
+// abandoned sales whose tries of 123 got that answer are asked about once at the next start;
+// Yes settles both, and the next sale goes out under the number the question named.
+TEST_F(JournalTest, AKeylessTakenNumberIsAskedOnceAndSettledByTheOperator) {
+    const auto lostThenTaken = [this](int number, bool yes) {
+        sandbox::addDfeFault(sb->db(), "CreateNFCe", "drop");
+        prompter.expect(PromptKind::Error, "");
+        payCash("50");
         prompter.verify();
-        EXPECT_EQ(journalFiles().size(), settles ? 0 : 1);
+        sandbox::addDfeFault(sb->db(), "CreateNFCe", "stat204");
+        prompter.expect(PromptKind::Warning, warningFor(number)).expectQuestion(questionFor(number), yes);
+        form->eValor->setFocus();
+        key(Qt::Key_Return);
+        prompter.verify();
+    };
+    closeSaleOf50();
+    lostThenTaken(121, true);
+    EXPECT_EQ(form->eDisplay->text(), "NFC-e 122 AUTORIZADA COM SUCESSO!");
+    EXPECT_TRUE(journalFiles().filter(".json").isEmpty());
+    QFile log(journalPath("removidas.log"));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_EQ(log.readAll().count("\"number\":121"), 1);
+    log.close();
+
+    for (int sale = 0; sale < 2; ++sale) {  // two sales try 123 and hear it is taken
+        form->btClose->click();
+        sell("1001", "2", "25,00");
+        closeWithoutIdentifying();
+        ASSERT_EQ(form->NFCeNumber(), 123);
+        lostThenTaken(123, false);
+        EXPECT_EQ(form->NFCeNumber(), 123);
+        prompter.expectQuestion("Deseja desistir da venda?", true)
+            .expectQuestion(U("A NFC-e Nº 123 PODE JÁ TER SIDO EMITIDA. Deseja abandonar a venda assim mesmo?"), true);
+        key(Qt::Key_F4);
+        prompter.verify();
     }
+    ASSERT_EQ(journalFiles().filter(".json").size(), 2);
+
+    restart();
+    prompter.expect(PromptKind::Warning, warningFor(123)).expectQuestion(questionFor(123), true);
+    open();
+    prompter.verify();
+    EXPECT_TRUE(journalFiles().filter(".json").isEmpty());
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_EQ(log.readAll().count("\"number\":123"), 2);
+    sell("1002", "1", "8,49");
+    closeWithoutIdentifying();
+    EXPECT_EQ(form->NFCeNumber(), 124);  // the counter still says 122
+    payCash("8,49");
+    EXPECT_EQ(form->eDisplay->text(), "NFC-e 124 AUTORIZADA COM SUCESSO!");
+    restart();
+    open();  // nothing left to ask
 }
