@@ -947,7 +947,11 @@ void TformPDV::eValorEnter() {
     // The sale's NFC-e is authorised: nothing more is paid or issued for it.
     if (nfceIssued_) return;
     // A sale whose try may have been issued is only tried again, as it stands.
-    if (ePagamento->currentIndex() >= 0 && RefuseChangeOfLockedSale()) return;
+    if (ePagamento->currentIndex() >= 0 && RefuseChangeOfLockedSale()) {
+        ePagamento->setCurrentIndex(-1);
+        eBandeira->setCurrentIndex(-1);
+        return;
+    }
     if (SaleLocked()) {
         IssueNFCe();
         return;
