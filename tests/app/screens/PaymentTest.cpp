@@ -1652,3 +1652,52 @@ TEST_F(JournalTest, ACancellationWhoseHostDiedIsSettledAtTheNextStart) {
     EXPECT_EQ(listedStatus(main, 120), "CANCELADO");
     EXPECT_TRUE(journalFiles().isEmpty());
 }
+
+// The first of a busy month: 30,000 NFC-e on one day, a list far beyond a single reply's limit.
+// Two records whose replies were cut are looked up by their keys at the next start: the one of
+// that day is found and not sent again; the other, of a day whose list the backend cannot give,
+// stays for the next round without holding the first back.
+TEST_F(JournalTest, RecordsAreLookedUpOnABusyDayAndOneLeftHoldsNoneBack) {
+    sb.reset();
+    sb = std::make_unique<sandbox::InProcessSandbox>(path("busy").toStdString(), sandbox::InProcessSandbox::Seed::Busy,
+                                                     "2026-03-01T12:00:00");
+    clock.set(EncodeDateTime(2026, 3, 1, 12, 0, 0, 0));
+    breakBackendReplies();
+    const int first = counter() + 1;
+    ASSERT_GT(query("SELECT count(*) AS n FROM nfce WHERE date LIKE '2026-03-01%'")[0]["n"].get<int>(), 20000);
+    for (const int number : {first, first + 1}) {
+        backendProxy->on("/1007/lojademo/nfce", testsupport::BreakingProxy::Fault::Cut);
+        nextSaleOf50();
+        ASSERT_EQ(form->NFCeNumber(), number);
+        if (number != first) prompter.expect(PromptKind::Warning, UnrecordedNFCeMessage(first));
+        prompter.expect(PromptKind::Warning, UnrecordedNFCeMessage(number));
+        pay(kCash, "50");
+        prompter.verify();
+        if (number != first) continue;
+        // The first one's record is of a day the backend cannot list.
+        ASSERT_EQ(journalFiles().size(), 1);
+        QFile f(journalPath(journalFiles()[0]));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        auto record = sandbox::Json::parse(f.readAll().toStdString());
+        f.close();
+        for (auto& w : record["writes"]) w["recordDate"] = "2026-02-28";
+        writeFile(QStringLiteral("C/Qarvo/Bin/NFCeJournal/") + journalFiles()[0], QByteArray::fromStdString(record.dump()));
+        sandbox::BackendFault refuse;
+        refuse.route = "%/viewnfce/date/between/2026-02-28/%";
+        refuse.status = 500;
+        refuse.uses = -1;
+        sandbox::addBackendFault(sb->db(), refuse);
+    }
+    ASSERT_EQ(journalFiles().size(), 2);
+
+    restart();
+    prompter.expect(PromptKind::Warning, UnrecordedNFCeMessage(first));
+    open();
+    prompter.verify();
+    EXPECT_EQ(journalFiles().size(), 1);
+    for (const int number : {first, first + 1}) {
+        SCOPED_TRACE(number);
+        EXPECT_EQ(nfce(number).size(), 1u);
+        EXPECT_EQ(posts("%/1007/%/nfce").size(), 2u);  // neither was sent again
+    }
+}
