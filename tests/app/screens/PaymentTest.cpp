@@ -1600,9 +1600,9 @@ TEST_F(JournalTest, ASaleWhoseTryMayHaveBeenIssuedCannotChange) {
         prompter.expect(PromptKind::Warning, locked);
         change();
         prompter.verify();
-        EXPECT_TRUE(form->pPagamento->isVisible());
-        EXPECT_EQ(form->SaleProducts().size(), 1u);
-        EXPECT_EQ(rowValues(), QList<double>({8.49}));
+        ASSERT_TRUE(form->pPagamento->isVisible());
+        ASSERT_EQ(form->SaleProducts().size(), 1u);
+        ASSERT_EQ(rowValues(), QList<double>({8.49}));
     }
     form->eValor->setFocus();
     key(Qt::Key_Return);
