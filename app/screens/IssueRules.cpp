@@ -131,10 +131,11 @@ bool CouldBeIssuedBy(const TSaleFacts& document, const TSaleFacts& sale) {
 THeldNumber WhoseDocument(const std::optional<TSaleFacts>& document, const std::vector<TJournalEntry>& tries,
                           std::optional<size_t> own) {
     THeldNumber held;
+    const size_t ownIndex = own.value_or(tries.size());
     std::vector<size_t> order;
-    if (own) order.push_back(*own);
+    if (ownIndex < tries.size()) order.push_back(ownIndex);
     for (size_t i = 0; i < tries.size(); ++i)
-        if (i != own) order.push_back(i);
+        if (i != ownIndex) order.push_back(i);
     if (!document) {
         // Nothing read tells: every try may hold it, and the operator decides.
         held.Fitting = order;
@@ -147,7 +148,7 @@ THeldNumber WhoseDocument(const std::optional<TSaleFacts>& document, const std::
     }
     if (held.Fitting.empty()) held.Outcome = THeldNumber::NoTry;
     else if (held.Fitting.size() > 1) held.Outcome = THeldNumber::Undecided;
-    else held.Outcome = held.Fitting.front() == own ? THeldNumber::ThisSale : THeldNumber::EarlierSale;
+    else held.Outcome = held.Fitting.front() == ownIndex ? THeldNumber::ThisSale : THeldNumber::EarlierSale;
     return held;
 }
 

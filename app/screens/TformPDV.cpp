@@ -1056,14 +1056,9 @@ int TformPDV::IssueNFCe() {
     }
 }
 
-int TformPDV::IssueOnce(bool& nextNumber) {
+// The job's parameter: the sale as it stands, under its number.
+void TformPDV::FillIssueParam(TDFeParam& param) const {
     ModuleState& m = moduleState();
-    nfceIssued_ = false;
-    eDisplay->setText(QStringLiteral("EMITINDO NFC-e Nº ") + QString::number(nfceNumber_) + QStringLiteral(" AGUARDE!"));
-    eDisplay->repaint();
-    QCoreApplication::processEvents();
-
-    TDFeParam param;
     param.Enterprise = m.tenant;
     param.Number = nfceNumber_;
     param.Lot = 0;
@@ -1107,6 +1102,17 @@ int TformPDV::IssueOnce(bool& nextNumber) {
     }
     for (const TDFeProduct& p : saleProducts_) param.Products.push_back(std::make_unique<TDFeProduct>(p));
     param.Obs = observation_;
+}
+
+int TformPDV::IssueOnce(bool& nextNumber) {
+    ModuleState& m = moduleState();
+    nfceIssued_ = false;
+    eDisplay->setText(QStringLiteral("EMITINDO NFC-e Nº ") + QString::number(nfceNumber_) + QStringLiteral(" AGUARDE!"));
+    eDisplay->repaint();
+    QCoreApplication::processEvents();
+
+    TDFeParam param;
+    FillIssueParam(param);
 
     // The job is on disk before it leaves, so that a lost reply is known to any later screen.
     const QString paramText = param.ToJsonString();
@@ -1158,37 +1164,10 @@ int TformPDV::IssueOnce(bool& nextNumber) {
     if (NumberTaken(reply->Stat)) {
         // This job issued nothing; what holds the number is some earlier try's NFC-e, or another's.
         dropThisTry();
-        if (tries.empty()) {
-            eDisplay->setText(QStringLiteral("NFC-e Nº ") + QString::number(nfceNumber_) +
-                              QStringLiteral(" NÃO DISPONÍVEL! TENTANDO PRÓXIMO NÚMERO!"));
-            NextNFCeNumber();
-            nextNumber = true;
-            return 204;
-        }
-        // A document the backend records already is another sale's.
-        const bool elsewhere = KeyRecordedElsewhere(*reply);
-        const std::optional<TSaleFacts> document = elsewhere ? std::nullopt : HeldDocument(*reply);
-        if (!elsewhere && !document) {
-            // Nothing tells whose it is: only the operator can settle the number.
-            nextNumber = SettleUnnamed(tries);
+        const TakenNumber taken = SettleTakenNumber(*reply, tries, own);
+        if (taken != TakenNumber::ThisSale) {
+            nextNumber = taken == TakenNumber::NextNumber;
             if (nextNumber) NextNFCeNumber();
-            return 204;
-        }
-        const std::optional<size_t> holder = elsewhere ? std::nullopt : WhoseDocumentIs(*document, *reply, tries, own);
-        if (holder && holder == own) {
-            // This sale's NFC-e, whose reply was lost before: authorised, or denied, under this number.
-            reply->Stat = reply->Stat == 205 ? 110 : 100;
-            tries.erase(tries.begin() + static_cast<std::ptrdiff_t>(*own));
-        } else {
-            if (holder) RecordEarlierSale(tries[*holder], *reply);
-            for (size_t i = 0; i < tries.size(); ++i)
-                if (i != holder) journal.Remove(tries[i]);
-            saleJournalFile_.clear();
-            if (!holder)
-                eDisplay->setText(QStringLiteral("NFC-e Nº ") + QString::number(nfceNumber_) +
-                                  QStringLiteral(" NÃO DISPONÍVEL! TENTANDO PRÓXIMO NÚMERO!"));
-            NextNFCeNumber();
-            nextNumber = true;
             return 204;
         }
     }
@@ -1239,6 +1218,41 @@ int TformPDV::IssueOnce(bool& nextNumber) {
     return reply->Stat;
 }
 
+// The service says the number is taken. When this sale's own earlier try holds it, the reply's
+// stat then reads as the document's (authorised or denied) and the other tries leave the
+// journal; otherwise the tries are settled as the document tells, or as the operator says, and
+// the sale moves on to the next number or stays as it is.
+TformPDV::TakenNumber TformPDV::SettleTakenNumber(TDFeBasicResponse& reply, std::vector<TJournalEntry>& tries,
+                                                  std::optional<size_t> own) {
+    const IssueJournal journal;
+    const auto movingOn = [&] {
+        eDisplay->setText(QStringLiteral("NFC-e Nº ") + QString::number(nfceNumber_) +
+                          QStringLiteral(" NÃO DISPONÍVEL! TENTANDO PRÓXIMO NÚMERO!"));
+        return TakenNumber::NextNumber;
+    };
+    if (tries.empty()) return movingOn();
+    // A document the backend records already is another sale's.
+    const bool elsewhere = KeyRecordedElsewhere(reply);
+    const std::optional<TSaleFacts> document = elsewhere ? std::nullopt : HeldDocument(reply);
+    if (!elsewhere && !document) {
+        // Nothing tells whose it is: only the operator can settle the number.
+        return SettleUnnamed(tries) ? TakenNumber::NextNumber : TakenNumber::Stay;
+    }
+    const size_t none = tries.size();
+    const size_t holder = elsewhere ? none : WhoseDocumentIs(*document, reply, tries, own).value_or(none);
+    if (own && holder == *own) {
+        reply.Stat = reply.Stat == 205 ? 110 : 100;
+        for (size_t i = 0; i < tries.size(); ++i)
+            if (i != holder) journal.Remove(tries[i]);
+        return TakenNumber::ThisSale;
+    }
+    if (holder != none) RecordEarlierSale(tries[holder], reply);
+    for (size_t i = 0; i < tries.size(); ++i)
+        if (i != holder) journal.Remove(tries[i]);
+    saleJournalFile_.clear();
+    return holder != none ? TakenNumber::NextNumber : movingOn();
+}
+
 // The service's XML of the document that holds the number, read for what it holds; none when the
 // reply names no document or it cannot be read.
 std::optional<TSaleFacts> TformPDV::HeldDocument(const TDFeBasicResponse& reply) const {
@@ -1276,7 +1290,7 @@ std::optional<size_t> TformPDV::WhoseDocumentIs(const TSaleFacts& document, cons
                               .arg(reply.Key, document.Time.toString(QStringLiteral("dd/MM/yyyy hh:mm:ss")),
                                    FormatFloat(kItemPicture, document.Total), items.join(QStringLiteral("; ")));
     for (size_t i : held.Fitting) {
-        const QString sale = i == own ? QStringLiteral("É A NFC-e DESTA VENDA?")
+        const QString sale = own && i == *own ? QStringLiteral("É A NFC-e DESTA VENDA?")
                                       : QStringLiteral("É A NFC-e DA VENDA ENVIADA EM %1?")
                                             .arg(QDateTime::fromString(tries[i].Time, Qt::ISODate)
                                                      .toString(QStringLiteral("dd/MM/yyyy hh:mm:ss")));

@@ -169,10 +169,14 @@ private:
     bool HasCardPayments() const;
     bool ConfirmDroppingCardPayments();
     int IssueOnce(bool& nextNumber);
+    void FillIssueParam(TDFeParam& param) const;
+    enum class TakenNumber { ThisSale, NextNumber, Stay };
+    TakenNumber SettleTakenNumber(TDFeBasicResponse& reply, std::vector<TJournalEntry>& tries, std::optional<size_t> own);
     std::optional<TSaleFacts> HeldDocument(const TDFeBasicResponse& reply) const;
     std::optional<size_t> WhoseDocumentIs(const TSaleFacts& document, const TDFeBasicResponse& reply,
                                           const std::vector<TJournalEntry>& tries, std::optional<size_t> own);
     void RecordEarlierSale(TJournalEntry earlier, TDFeBasicResponse reply);
+    // True when the operator said no try issued the number: they leave the journal.
     bool SettleUnnamed(std::vector<TJournalEntry>& tries);
     bool ConfirmNextNumber(int number);
     bool NumberUncertain() const;
