@@ -696,6 +696,14 @@ protected:
                U(" NÃO FOI EMITIDA E DESEJA EMITIR ESTA VENDA COM A NFC-e Nº ") + QString::number(n + 1) + u'?';
     }
 
+    // NFC-e 120 is cancelled on the backend with the operator's justification, and listed so.
+    void expectCancelledAsAsked(TFormPrincipal& main) {
+        const auto row = nfce(120).at(0);
+        EXPECT_EQ(row["status"], 2);
+        EXPECT_EQ(row["cancelJustify"], "CLIENTE DESISTIU DA COMPRA");
+        EXPECT_EQ(listedStatus(main, 120), "CANCELADO");
+        EXPECT_TRUE(journalFiles().isEmpty());
+    }
     // Runs this test again in a child process, as another host of the same store: its
     // journal and ini under `drive`, the DFe service on `dfePort`.
     void startChild(QProcess& child, const QString& drive, int dfePort) {
@@ -713,6 +721,16 @@ protected:
                     {QStringLiteral("--gtest_filter=%1.%2").arg(QString::fromUtf8(test->test_suite_name()),
                                                                  QString::fromUtf8(test->name()))});
         ASSERT_TRUE(child.waitForStarted());
+    }
+    // A child host whose sale's record POST reaches the backend and waits there.
+    void startChildHeldAtTheRecord(QProcess& child, const QString& drive, int dfePort) {
+        sandbox::BackendFault hold;
+        hold.route = "%/1007/%/nfce";
+        hold.verb = "POST";
+        hold.delayMs = 60000;
+        sandbox::addBackendFault(sb->db(), hold);
+        startChild(child, drive, dfePort);
+        ASSERT_TRUE(waitFor(child, [this] { return !posts("%/1007/%/nfce").empty(); })) << child.readAll().toStdString();
     }
     void killChild(QProcess& child) {
         ::kill(static_cast<pid_t>(child.processId()), SIGKILL);
@@ -751,18 +769,28 @@ protected:
         EXPECT_EQ(issuedNumbers(), numbers);  // nothing issued that no sale took
     }
 
-    // Two sales of 50,00 whose replies are cut; the first, abandoned, issued 121; the second
-    // (the same goods or others) tries again and must not take the first one's NFC-e.
-    void lostSalesOf50(bool sameGoods) {
+    // F4 on a sale whose NFC-e may have been issued under the number: Yes, and Yes again.
+    void abandonUncertainSale(int number) {
+        prompter.expectQuestion("Deseja desistir da venda?", true)
+            .expectQuestion(U("A NFC-e Nº ") + QString::number(number) +
+                                U(" PODE JÁ TER SIDO EMITIDA. Deseja abandonar a venda assim mesmo?"),
+                            true);
+        key(Qt::Key_F4);
+        prompter.verify();
+    }
+    // A sale of 50,00 whose reply is cut after the service issued 121, then abandoned.
+    void lostSaleOf50Abandoned() {
         proxy->on("CreateNFCe", testsupport::BreakingProxy::Fault::Cut);
         closeSaleOf50();
         prompter.expect(PromptKind::Error, "");
         pay(kCash, "50");
         prompter.verify();
-        prompter.expectQuestion("Deseja desistir da venda?", true)
-            .expectQuestion(U("A NFC-e Nº 121 PODE JÁ TER SIDO EMITIDA. Deseja abandonar a venda assim mesmo?"), true);
-        key(Qt::Key_F4);
-        prompter.verify();
+        abandonUncertainSale(121);
+    }
+    // Two sales of 50,00 whose replies are cut; the first, abandoned, issued 121; the second
+    // (the same goods or others) tries again and must not take the first one's NFC-e.
+    void lostSalesOf50(bool sameGoods) {
+        lostSaleOf50Abandoned();
 
         if (sameGoods) sell("1001", "2", "25,00");
         else sell("1004", "5", "10,00");
@@ -974,15 +1002,8 @@ TEST_F(JournalTest, AKillBetweenAuthorisationAndRecordLosesNothing) {
         pay(kCash, "50");
         return;
     }
-    sandbox::BackendFault hold;  // the record's POST waits at the backend until the kill
-    hold.route = "%/1007/%/nfce";
-    hold.verb = "POST";
-    hold.delayMs = 60000;
-    sandbox::addBackendFault(sb->db(), hold);
-
-    QProcess child;
-    startChild(child, QStringLiteral("C"), proxy->port());
-    ASSERT_TRUE(waitFor(child, [this] { return !posts("%/1007/%/nfce").empty(); })) << child.readAll().toStdString();
+    QProcess child;  // the record's POST waits at the backend until the kill
+    startChildHeldAtTheRecord(child, QStringLiteral("C"), proxy->port());
     killChild(child);
     EXPECT_TRUE(nfce(121).empty());
     EXPECT_EQ(issuedNumbers(), QList<int>({121}));
@@ -1143,12 +1164,8 @@ TEST_F(JournalTest, ACancellationTheBackendRefusedIsRecordedAtTheNextStart) {
     restart();
     TFormPrincipal& again = openMainWindow();
     prompter.verify();
-    const auto row = nfce(120).at(0);
-    EXPECT_EQ(row["status"], 2);
-    EXPECT_EQ(row["cancelJustify"], "CLIENTE DESISTIU DA COMPRA");
-    EXPECT_EQ(listedStatus(again, 120), "CANCELADO");
+    expectCancelledAsAsked(again);
     EXPECT_EQ(posts("%/1008/lojademo/nfce/%", "PATCH").size(), 2u);
-    EXPECT_TRUE(journalFiles().isEmpty());
 }
 
 // A cancellation that finds no service is told as not done. The service cancelled NFC-e 120 and
@@ -1182,11 +1199,7 @@ TEST_F(JournalTest, ACancellationWhoseReplyWasLostIsRecordedWhenAskedAgain) {
         .expectMessage(U("Código: 218 - Rejeição: NF-e já está cancelada na base de dados da SEFAZ"));
     main.Cancelar1->trigger();
     prompter.verify();
-    const auto row = nfce(120).at(0);
-    EXPECT_EQ(row["status"], 2);
-    EXPECT_EQ(row["cancelJustify"], "CLIENTE DESISTIU DA COMPRA");
-    EXPECT_EQ(listedStatus(main, 120), "CANCELADO");
-    EXPECT_TRUE(journalFiles().isEmpty());
+    expectCancelledAsAsked(main);
 }
 
 // Every other exchange with the DFe service that fails is told in Portuguese: what did not
@@ -1411,15 +1424,7 @@ TEST_F(JournalTest, ADeniedNFCeWhoseReplyWasLostIsRecordedDenied) {
 // 121 was lost before the service saw it. B's next try hears that A's NFC-e holds 121: A's is
 // recorded, B goes on under 122, and B's try of 121 leaves the journal with A's.
 TEST_F(JournalTest, AnotherSalesNFCeUnderTheNumberSettlesThisSalesTryToo) {
-    proxy->on("CreateNFCe", testsupport::BreakingProxy::Fault::Cut);
-    closeSaleOf50();
-    prompter.expect(PromptKind::Error, "");
-    pay(kCash, "50");
-    prompter.verify();
-    prompter.expectQuestion("Deseja desistir da venda?", true)
-        .expectQuestion(U("A NFC-e Nº 121 PODE JÁ TER SIDO EMITIDA. Deseja abandonar a venda assim mesmo?"), true);
-    key(Qt::Key_F4);
-    prompter.verify();
+    lostSaleOf50Abandoned();
 
     sell("1002", "1", "8,49");
     closeWithoutIdentifying();
@@ -1486,10 +1491,7 @@ TEST_F(JournalTest, AKeylessTakenNumberIsAskedOnceAndSettledByTheOperator) {
         ASSERT_EQ(form->NFCeNumber(), 123);
         lostThenTaken(123, false);
         EXPECT_EQ(form->NFCeNumber(), 123);
-        prompter.expectQuestion("Deseja desistir da venda?", true)
-            .expectQuestion(U("A NFC-e Nº 123 PODE JÁ TER SIDO EMITIDA. Deseja abandonar a venda assim mesmo?"), true);
-        key(Qt::Key_F4);
-        prompter.verify();
+        abandonUncertainSale(123);
     }
     ASSERT_EQ(journalFiles().filter(".json").size(), 2);
 
@@ -1527,14 +1529,8 @@ TEST_F(JournalTest, TwoTillsOnOneNumberKeepTheirOwnNFCe) {
     prompter.verify();
     ASSERT_EQ(form->NFCeNumber(), 121);
 
-    sandbox::BackendFault hold;  // A's record waits at the backend until the kill
-    hold.route = "%/1007/%/nfce";
-    hold.verb = "POST";
-    hold.delayMs = 60000;
-    sandbox::addBackendFault(sb->db(), hold);
-    QProcess tillA;
-    startChild(tillA, QStringLiteral("tillA/C"), sb->dfePort());
-    ASSERT_TRUE(waitFor(tillA, [this] { return !posts("%/1007/%/nfce").empty(); })) << tillA.readAll().toStdString();
+    QProcess tillA;  // its record waits at the backend until the kill
+    startChildHeldAtTheRecord(tillA, QStringLiteral("tillA/C"), sb->dfePort());
     ASSERT_EQ(issuedNumbers(), QList<int>({121}));
 
     clock.advance(60 * 1000);
@@ -1646,11 +1642,7 @@ TEST_F(JournalTest, ACancellationWhoseHostDiedIsSettledAtTheNextStart) {
     restart();
     TFormPrincipal& main = openMainWindow();
     prompter.verify();
-    const auto row = nfce(120).at(0);
-    EXPECT_EQ(row["status"], 2);
-    EXPECT_EQ(row["cancelJustify"], "CLIENTE DESISTIU DA COMPRA");
-    EXPECT_EQ(listedStatus(main, 120), "CANCELADO");
-    EXPECT_TRUE(journalFiles().isEmpty());
+    expectCancelledAsAsked(main);
 }
 
 // The first of a busy month: 30,000 NFC-e on one day, a list far beyond a single reply's limit.
