@@ -37,12 +37,26 @@ QDateTime wallClock(const QString& stamp) {
 
 double decimal(const QString& text) { return text.trimmed().toDouble(); }
 
+// A document may name a product by its code or by its EAN.
+bool sameProduct(const TSaleFacts::Item& a, const TSaleFacts::Item& b) {
+    const auto named = [](const QString& code, const TSaleFacts::Item& item) {
+        return !code.isEmpty() && (code == item.Code || code == item.EAN);
+    };
+    return named(a.Code, b) || named(a.EAN, b) || named(b.Code, a) || named(b.EAN, a);
+}
+
 bool sameItems(const std::vector<TSaleFacts::Item>& a, const std::vector<TSaleFacts::Item>& b) {
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i)
-        if (a[i].Code != b[i].Code || std::abs(a[i].Quantity - b[i].Quantity) > 0.00005 || !SameMoney(a[i].Price, b[i].Price))
+        if (!sameProduct(a[i], b[i]) || std::abs(a[i].Quantity - b[i].Quantity) > 0.00005 || !SameMoney(a[i].Price, b[i].Price))
             return false;
     return true;
+}
+
+// "SEM GTIN" and the like name no EAN.
+QString ean(const QString& text) {
+    const QString digits = text.trimmed();
+    return !digits.isEmpty() && OnlyDigits(digits) == digits ? digits : QString();
 }
 
 bool samePayments(const std::vector<TSaleFacts::Payment>& a, const std::vector<TSaleFacts::Payment>& b) {
@@ -83,6 +97,7 @@ std::optional<TSaleFacts> FactsOfDocument(const QByteArray& xml) {
         const QString value = r.text().toString();
         if (parent == QLatin1String("prod")) {
             if (name == QLatin1String("cProd")) item.Code = value.trimmed();
+            else if (name == QLatin1String("cEAN")) item.EAN = ean(value);
             else if (name == QLatin1String("qCom")) item.Quantity = decimal(value);
             else if (name == QLatin1String("vUnCom")) item.Price = decimal(value);
         } else if (parent == QLatin1String("detPag")) {
@@ -107,7 +122,8 @@ std::optional<TSaleFacts> FactsOfTry(const TJournalEntry& entry) {
     TSaleFacts facts;
     if (const Json* products = findMember(p, "products"); products && products->is_array())
         for (const Json& product : *products) {
-            TSaleFacts::Item item{member(product, "id"), number(product, "ammount"), number(product, "price")};
+            TSaleFacts::Item item{member(product, "id"), number(product, "ammount"), number(product, "price"),
+                                  ean(member(product, "eAN"))};
             facts.Items.push_back(item);
             facts.Total += Round2(item.Quantity * item.Price);
         }

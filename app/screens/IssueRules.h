@@ -18,9 +18,10 @@ class TResultSet;
 // customer, and when it was sent or, for a document, emitted (the wall clock of the store).
 struct TSaleFacts {
     struct Item {
-        QString Code;
+        QString Code;  // the product's code; a document's, or a try's product id
         double Quantity = 0;
         double Price = 0;
+        QString EAN;  // empty when it has none
         bool operator==(const Item&) const = default;
     };
     struct Payment {

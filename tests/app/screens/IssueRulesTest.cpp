@@ -43,7 +43,7 @@ TEST(IssueRulesTest, ADocumentFitsTheTryThatHoldsWhatItHoldsAndLeftBeforeIt) {
     const auto doc = FactsOfDocument(kDoc);
     ASSERT_TRUE(doc);
     ASSERT_EQ(doc->Items.size(), 1u);
-    EXPECT_EQ(doc->Items[0], (TSaleFacts::Item{QStringLiteral("1001"), 2, 25}));
+    EXPECT_EQ(doc->Items[0], (TSaleFacts::Item{QStringLiteral("1001"), 2, 25, {}}));
     EXPECT_EQ(doc->Payments.size(), 1u);  // the card's CNPJ is not the customer's
     EXPECT_TRUE(doc->Customer.isEmpty());
     EXPECT_DOUBLE_EQ(doc->Total, 50);
@@ -59,6 +59,8 @@ TEST(IssueRulesTest, ADocumentFitsTheTryThatHoldsWhatItHoldsAndLeftBeforeIt) {
         {"sent after it was emitted", sent(QStringLiteral("2026-03-10T12:00:06"), kTwoAt25, kCash50), false},
         {"other quantities, same total", sent(t, QStringLiteral("{\"id\":1001,\"ammount\":1,\"price\":50}"), kCash50), false},
         {"other goods", sent(t, QStringLiteral("{\"id\":1004,\"ammount\":2,\"price\":25}"), kCash50), false},
+        {"named by its EAN", sent(t, QStringLiteral("{\"id\":77,\"eAN\":\"1001\",\"ammount\":2,\"price\":25}"), kCash50),
+         true},
         {"one item more", sent(t, kTwoAt25 + QStringLiteral(",{\"id\":1005,\"ammount\":1,\"price\":2.79}"), kCash50), false},
         {"paid by card", sent(t, kTwoAt25, QStringLiteral("{\"payment\":\"fpCartaoCredito\",\"value\":50}")), false},
         {"paid in two", sent(t, kTwoAt25, QStringLiteral("{\"payment\":\"fpDinheiro\",\"value\":20},") + kCash50), false},
