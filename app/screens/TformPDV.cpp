@@ -1180,17 +1180,7 @@ int TformPDV::IssueOnce(bool& nextNumber) {
     QString display = QStringLiteral("ERRO NA EMISSÃO DA NFC-e!  CÓDIGO DO ERRO: ") + QString::number(reply->Stat);
     QString memo = reply->Motive;
     if (decided) {
-        // The number holds this sale's document: no other try issued it. The backend writes are
-        // built now and kept until the backend has taken each one.
-        for (const TJournalEntry& other : tries)
-            if (other.FileName != entry.FileName) journal.Remove(other);
-        saleJournalFile_.clear();
-        entry.Authorised = true;
-        entry.TakenUnnamed = false;
-        entry.Sale = {issuer_.ID, counterRecordId_, saleCustomer_->ID, salerId_, preSaleIds_};
-        entry.Writes = AuthorisationWrites(entry, reply->Stat, *reply, Now(), m.hostUser);
-        // The sale goes on; the writes left are sent again at the next issue or screen.
-        KeepJournalWrites(*m.db, entry, true);
+        RecordThisSale(entry, tries, *reply);
 
         if (reply->Stat == 100) {
             display = QStringLiteral("NFC-e ") + QString::number(nfceNumber_) + QStringLiteral(" AUTORIZADA COM SUCESSO!");
@@ -1216,6 +1206,23 @@ int TformPDV::IssueOnce(bool& nextNumber) {
     }
     pMensagem->setVisible(true);
     return reply->Stat;
+}
+
+// The number holds this sale's document: no other try issued it. The backend writes are built
+// now and kept until the backend has taken each one; the sale goes on, and the writes left are
+// sent again at the next issue or screen.
+void TformPDV::RecordThisSale(TJournalEntry& entry, const std::vector<TJournalEntry>& tries,
+                              const TDFeBasicResponse& reply) {
+    ModuleState& m = moduleState();
+    const IssueJournal journal;
+    for (const TJournalEntry& other : tries)
+        if (other.FileName != entry.FileName) journal.Remove(other);
+    saleJournalFile_.clear();
+    entry.Authorised = true;
+    entry.TakenUnnamed = false;
+    entry.Sale = {issuer_.ID, counterRecordId_, saleCustomer_->ID, salerId_, preSaleIds_};
+    entry.Writes = AuthorisationWrites(entry, reply.Stat, reply, Now(), m.hostUser);
+    KeepJournalWrites(*m.db, entry, true);
 }
 
 // The service says the number is taken. When this sale's own earlier try holds it, the reply's

@@ -170,6 +170,7 @@ private:
     bool ConfirmDroppingCardPayments();
     int IssueOnce(bool& nextNumber);
     void FillIssueParam(TDFeParam& param) const;
+    void RecordThisSale(TJournalEntry& entry, const std::vector<TJournalEntry>& tries, const TDFeBasicResponse& reply);
     enum class TakenNumber { ThisSale, NextNumber, Stay };
     TakenNumber SettleTakenNumber(TDFeBasicResponse& reply, std::vector<TJournalEntry>& tries, std::optional<size_t> own);
     std::optional<TSaleFacts> HeldDocument(const TDFeBasicResponse& reply) const;
