@@ -1385,8 +1385,9 @@ bool TformPDV::RefuseChangeOfLockedSale() {
 
 // Whatever an earlier screen, in this process or another, left in the journal comes first:
 // writes the backend has not taken yet, and issues whose answer never arrived, before any
-// number is taken. A number the service called taken without naming its document is asked
-// about once; the other issues are settled by the next issue of their number.
+// number is taken. A number the backend records for the issuer is another sale's; one the
+// service called taken without naming its document is asked about once; the other issues are
+// settled by the next issue of their number.
 void TformPDV::ReviewJournal() {
     SendJournalWrites();
     ModuleState& m = moduleState();
@@ -1396,7 +1397,17 @@ void TformPDV::ReviewJournal() {
         if (!e.Authorised && !e.Cancellation && e.Tenant == m.tenant && e.IssuerCNPJ == issuer_.CorporateCode)
             numbers[e.Number].push_back(std::move(e));
     for (auto& [number, tries] : numbers) {
-        const bool unnamed = std::any_of(tries.begin(), tries.end(), [](const TJournalEntry& e) { return e.TakenUnnamed; });
+        // The backend records the issuer's NFC-e of that number: another sale's document holds it.
+        bool unreachable = false;
+        const TJournalEntry& e = tries.front();
+        if (m.db && IssueJournal::Recorded(*m.db, e.Tenant,
+                                           QDateTime::fromString(e.Time, Qt::ISODate).date().toString(QStringLiteral("yyyy-MM-dd")),
+                                           QString(), number, {e.IssuerCNPJ, e.Sale.IssuerID}, unreachable)) {
+            for (const TJournalEntry& t : tries)
+                journal.Discard(t, QStringLiteral("o servidor registra a NFC-e Nº %1 do emitente").arg(number));
+            continue;
+        }
+        const bool unnamed = std::any_of(tries.begin(), tries.end(), [](const TJournalEntry& t) { return t.TakenUnnamed; });
         if (!unnamed) {
             ui::warning(PossiblyIssuedText(number));
             continue;

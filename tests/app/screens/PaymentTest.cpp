@@ -1693,3 +1693,28 @@ TEST_F(JournalTest, RecordsAreLookedUpOnABusyDayAndOneLeftHoldsNoneBack) {
         EXPECT_EQ(posts("%/1007/%/nfce").size(), 2u);  // neither was sent again
     }
 }
+
+// A try whose reply was lost, of a number the backend then records: of another issuer (the key
+// names it), the try stays; of this issuer, recorded by another workstation, it leaves the
+// journal for its log without a question.
+TEST_F(JournalTest, ALostTryOfANumberTheBackendRecordsForTheIssuerLeavesTheJournal) {
+    sandbox::addDfeFault(sb->db(), "CreateNFCe", "drop");
+    closeSaleOf50();
+    prompter.expect(PromptKind::Error, "");
+    pay(kCash, "50");
+    prompter.verify();
+    for (const char* recorded :
+         {"", "41260312345678000276650010000001211999999991", "35260312345678000195650010000001211999999990"}) {
+        SCOPED_TRACE(recorded);
+        const bool settles = QByteArray(recorded).contains("12345678000195");
+        if (*recorded)
+            query("INSERT INTO nfce (number, date, status, issuer, key, tenant) "
+                  "VALUES (121, '2026-03-10T11:59:00', 1, ?, ?, 'lojademo')",
+                  {settles ? 1 : 2, recorded});
+        restart();
+        if (!settles) prompter.expect(PromptKind::Warning, warningFor(121));
+        open();
+        prompter.verify();
+        EXPECT_EQ(journalFiles().filter(".json").size(), settles ? 0 : 1);
+    }
+}
