@@ -55,6 +55,14 @@ protected:
         prompter.verify();
         ASSERT_DOUBLE_EQ(form->AmountDue(), 50.0);
     }
+    // A sale of 50,00 paid in cash whose issue job the service drops before it sees it.
+    void droppedSaleOf50() {
+        sandbox::addDfeFault(sb->db(), "CreateNFCe", "drop");
+        closeSaleOf50();
+        prompter.expect(PromptKind::Error, "");
+        pay(kCash, "50");
+        prompter.verify();
+    }
     // Chooses the means (and flag), types the amount and presses Enter in eValor.
     void pay(int means, const QString& amount, int flag = -1) {
         form->ePagamento->setFocus();
@@ -332,11 +340,7 @@ TEST_F(PaymentTest, ClosingAfterALostRetryAsksFirst) {
 }
 
 TEST_F(PaymentTest, ADroppedConnectionLeavesTheSaleOnThePaymentPanel) {
-    sandbox::addDfeFault(sb->db(), "CreateNFCe", "drop");
-    closeSaleOf50();
-    prompter.expect(PromptKind::Error, "");
-    pay(kCash, "50");
-    prompter.verify();
+    droppedSaleOf50();
     EXPECT_TRUE(form->pPagamento->isVisible());
     EXPECT_FALSE(form->pMensagem->isVisible());
     EXPECT_TRUE(nfce(121).empty());
@@ -1698,11 +1702,7 @@ TEST_F(JournalTest, RecordsAreLookedUpOnABusyDayAndOneLeftHoldsNoneBack) {
 // names it), the try stays; of this issuer, recorded by another workstation, it leaves the
 // journal for its log without a question.
 TEST_F(JournalTest, ALostTryOfANumberTheBackendRecordsForTheIssuerLeavesTheJournal) {
-    sandbox::addDfeFault(sb->db(), "CreateNFCe", "drop");
-    closeSaleOf50();
-    prompter.expect(PromptKind::Error, "");
-    pay(kCash, "50");
-    prompter.verify();
+    droppedSaleOf50();
     for (const char* recorded :
          {"", "41260312345678000276650010000001211999999991", "35260312345678000195650010000001211999999990"}) {
         SCOPED_TRACE(recorded);
