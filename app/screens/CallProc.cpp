@@ -2,7 +2,9 @@
 
 #include "app/plugin/module/HandShake.h"
 #include "app/plugin/module/ModuleState.h"
+#include "app/screens/DFeJobs.h"
 #include "app/screens/IssueJournal.h"
+#include "app/screens/IssueRules.h"
 #include "app/screens/TFormPrincipal.h"
 #include "platform/Codec.h"
 #include "platform/DateTime.h"
@@ -23,8 +25,10 @@ void openMainWindow(const QString& caption, QWidget* parent, int32_t hostValue, 
     m.hostUser = codec::fromAnsi(hostUserAnsi);
     form->PopulateIssuer();
     form->GetSalers();
-    // What an earlier process could not write after an issue or a cancellation goes before the list.
-    if (m.db) SendJournalWrites(*m.db);
+    // What an earlier process left unsettled or unwritten after an issue or a cancellation goes
+    // before the list.
+    if (m.db)
+        SettleJournal(*m.db, [](const TJournalEntry& e) { return RunNFCeJob(QStringLiteral("Cancel"), CancellationParam(e))->Stat; });
     const QDate today = toQDateTime(Now()).date();
     form->eDe->setDate(today);
     form->eAte->setDate(today);

@@ -1,6 +1,9 @@
 #include "app/screens/IssueJournal.h"
 
+#include "app/backend/BackendSettings.h"
 #include "app/backend/DB.h"
+#include "app/screens/IssueRules.h"
+#include "platform/DateTime.h"
 #include "app/backend/Routes.h"
 #include "app/plugin/module/Config.h"
 #include "platform/Paths.h"
@@ -56,7 +59,7 @@ Json toJson(const TJournalEntry& e) {
                     {"preSales", std::move(preSales)}};
     return Json{{"tenant", text(e.Tenant)},     {"issuer", text(e.IssuerCNPJ)},   {"number", e.Number},
                 {"param", text(e.Param)},       {"time", text(e.Time)},           {"authorised", e.Authorised},
-                {"cancellation", e.Cancellation}, {"sale", sale},                 {"writes", std::move(writes)}};
+                {"cancellation", e.Cancellation}, {"takenUnnamed", e.TakenUnnamed}, {"sale", sale},                 {"writes", std::move(writes)}};
 }
 
 // A record write of an earlier version of the module kept no key beside it: its body names it.
@@ -85,6 +88,8 @@ std::optional<TJournalEntry> fromJson(const Json& r) {
     e.Authorised = authorised->get<bool>();
     const Json* cancellation = findMember(r, "cancellation");
     e.Cancellation = cancellation && cancellation->is_boolean() && cancellation->get<bool>();
+    const Json* unnamed = findMember(r, "takenUnnamed");
+    e.TakenUnnamed = unnamed && unnamed->is_boolean() && unnamed->get<bool>();
     const Json* sale = findMember(r, "sale");
     e.Sale.Known = sale && sale->is_object();
     if (e.Sale.Known) {
@@ -201,7 +206,7 @@ std::vector<TJournalEntry> IssueJournal::InFlightEntries(const QString& tenant, 
                                                          int number) const {
     std::vector<TJournalEntry> found;
     for (TJournalEntry& e : Entries())
-        if (!e.Authorised && e.Number == number && e.Tenant == tenant && e.IssuerCNPJ == issuerCNPJ)
+        if (!e.Authorised && !e.Cancellation && e.Number == number && e.Tenant == tenant && e.IssuerCNPJ == issuerCNPJ)
             found.push_back(std::move(e));
     return found;
 }
@@ -255,13 +260,32 @@ bool IssueJournal::SendWrites(TDB& db, TJournalEntry& entry, bool firstAttempt, 
 
 std::vector<TJournalEntry> IssueJournal::SendWrites(TDB& db) const {
     std::vector<TJournalEntry> left;
-    bool unreachable = false;
     for (TJournalEntry& e : Entries()) {
         if (!e.Authorised) continue;
-        if (!unreachable && SendWrites(db, e, false, &unreachable)) continue;
+        if (SendWrites(db, e, false)) continue;
         left.push_back(std::move(e));
     }
     return left;
+}
+
+QString IssueJournal::LogFile() const { return folder_ + QStringLiteral("/removidas.log"); }
+
+void IssueJournal::Discard(const TJournalEntry& entry, const QString& why) const {
+    if (!QDir().mkpath(folder_)) throw failure(QStringLiteral("pasta"), folder_);
+    const QByteArray name = QFile::encodeName(LogFile());
+    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    if (fd < 0) throw failure(QStringLiteral("arquivo"), LogFile());
+    try {
+        writeAll(fd, toQDateTime(Now()).toString(Qt::ISODate).toUtf8() + ' ' + why.toUtf8() + ' ' +
+                         writeJson(toJson(entry)) + '\n',
+                 LogFile());
+        if (::fsync(fd) != 0) throw failure(QStringLiteral("sincronização"), LogFile());
+    } catch (...) {
+        ::close(fd);
+        throw;
+    }
+    ::close(fd);
+    Remove(entry);
 }
 
 bool IssueJournal::Keep(TDB& db, TJournalEntry& entry, bool firstAttempt) const {
@@ -277,7 +301,11 @@ bool IssueJournal::Keep(TDB& db, TJournalEntry& entry, bool firstAttempt) const 
 
 bool IssueJournal::Recorded(TDB& db, const QString& tenant, const QString& date, const QString& key, int number,
                             const TIssuerOf& issuer, bool& unreachable) {
-    const JsonPtr reply = db.Get(FormatRoute(Routes::ViewNFCe, {tenant, date, date}));
+    JsonPtr reply;
+    {
+        TListReplyLimit scope(db, ReplyLimits().List);
+        reply = db.Get(FormatRoute(Routes::ViewNFCe, {tenant, date, date}));
+    }
     const Json* success = reply ? findMember(*reply, "success") : nullptr;
     const Json* data = reply ? findMember(*reply, "data") : nullptr;
     if (!data || !data->is_array() || (success && success->is_boolean() && !success->get<bool>())) {
@@ -325,6 +353,35 @@ bool KeepJournalWrites(TDB& db, TJournalEntry& entry, bool firstAttempt) {
         ui::warning(e.message());
     }
     return entry.Writes.empty();
+}
+
+void SettleJournal(TDB& db, const std::function<int(const TJournalEntry&)>& ask) {
+    const IssueJournal journal;
+    for (TJournalEntry& e : journal.Entries()) {
+        if (e.Authorised || !e.Cancellation) continue;
+        int stat = 0;
+        try {
+            stat = ask(e);
+        } catch (const std::exception& failed) {
+            ui::warning(QStringLiteral("O cancelamento da NFC-e %1 não foi confirmado pelo serviço (%2): será "
+                                       "verificado novamente na próxima abertura.")
+                            .arg(e.Number)
+                            .arg(ui::exceptionMessage(failed)));
+            continue;
+        }
+        if (!CancelledByService(stat)) {
+            // The service holds it as it was: the cancellation asked for did not happen.
+            ui::guarded([&] { journal.Discard(e, QStringLiteral("cancelamento não registrado pelo serviço")); });
+            ui::warning(QStringLiteral("O cancelamento da NFC-e %1 não foi registrado pelo serviço (código %2): "
+                                       "ela continua autorizada.")
+                            .arg(e.Number)
+                            .arg(stat));
+            continue;
+        }
+        e.Authorised = true;
+        ui::guarded([&] { KeepJournalWrites(db, e, true); });
+    }
+    SendJournalWrites(db);
 }
 
 void SendJournalWrites(TDB& db) {

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QList>
 #include <QStringList>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -54,8 +55,12 @@ struct TJournalEntry {
     // False while the service's answer is unknown; true once the NFC-e was authorised,
     // cancelled or denied and only Writes are left.
     bool Authorised = false;
-    // The writes follow the cancellation of the NFC-e, not its issue.
+    // The writes follow the cancellation of the NFC-e, not its issue. While the service's
+    // answer is unknown, Param is the cancellation's and Writes the update it leads to.
     bool Cancellation = false;
+    // The service said the number is taken without naming the document that holds it: only the
+    // operator can settle it.
+    bool TakenUnnamed = false;
     TJournalSale Sale;
     std::vector<TJournalWrite> Writes;
 };
@@ -76,10 +81,14 @@ public:
     // Writes the entry (a new file when it has none yet); raises EIssueJournalError.
     void Store(TJournalEntry& entry) const;
     void Remove(const TJournalEntry& entry) const;
+    // Removes an entry the operator settled, keeping it, with why, in the folder's log.
+    void Discard(const TJournalEntry& entry, const QString& why) const;
+    // The log of what was discarded, one line each.
+    QString LogFile() const;
 
     // Sends the writes of every authorised entry, in order, removing each the backend takes.
-    // After an entry with a write that got no good reply, the later entries wait for the next
-    // round. Gives the entries left unwritten.
+    // An entry the backend does not take stays for the next round; the later ones go all the
+    // same. Gives the entries left unwritten.
     std::vector<TJournalEntry> SendWrites(TDB& db) const;
     // Sends the writes of one entry only; true when none is left. firstAttempt: the writes were
     // never sent, so the record is not looked up first. unreachable tells whether a write
@@ -90,7 +99,8 @@ public:
     bool Keep(TDB& db, TJournalEntry& entry, bool firstAttempt = true) const;
 
     // Whether the backend's list of NFC-e of the date holds the key, or a record numbered so
-    // for the issuer when the key is empty. unreachable: the list could not be read.
+    // for the issuer when the key is empty; read under the list limit, since a busy day's list
+    // is far beyond that of a single reply. unreachable: the list could not be read.
     struct TIssuerOf {
         QString CNPJ;
         int ID = 0;  // 0: unknown
@@ -110,6 +120,10 @@ QString UnrecordedMessage(const TJournalEntry& entry);
 
 // Sends what the journal holds for the backend and warns about each NFC-e left unwritten.
 void SendJournalWrites(TDB& db);
+// Asks the service again about each cancellation whose answer was lost, then sends what the
+// journal holds for the backend (SendJournalWrites). ask runs the cancellation's job and gives
+// its stat; a job that fails leaves the cancellation for the next start.
+void SettleJournal(TDB& db, const std::function<int(const TJournalEntry&)>& ask);
 // Keeps the entry's writes and sends them (IssueJournal::Keep), warning about what is left or
 // about a journal that cannot keep them; true when the backend took them all.
 bool KeepJournalWrites(TDB& db, TJournalEntry& entry, bool firstAttempt = true);

@@ -10,6 +10,7 @@
 #include "app/screens/DBGrid.h"
 #include "app/screens/DFeJobs.h"
 #include "app/screens/IssueJournal.h"
+#include "app/screens/IssueRules.h"
 #include "app/screens/FormSupport.h"
 #include "app/screens/ScreenLinks.h"
 #include "app/screens/SharedBackend.h"
@@ -519,10 +520,20 @@ void TFormPrincipal::Cancelar1Click() {
         param.Protocol = RowText(QStringLiteral("Protocolo"));
         param.Justify = justify;
         const int number = tbNFCe->field(QStringLiteral("Numero")).asInteger();
+        // Kept before the job leaves: should the reply be lost, the next start asks the service again.
+        const IssueJournal journal;
+        TJournalEntry entry =
+            CancellationEntry(param, number, tbNFCe->field(QStringLiteral("ID")).asInteger(), Now());
+        for (const TJournalEntry& earlier : journal.Entries())
+            if (earlier.Cancellation && !earlier.Authorised && earlier.Tenant == entry.Tenant &&
+                CancellationParam(earlier).Key == param.Key)
+                entry.FileName = earlier.FileName;
+        journal.Store(entry);
         std::unique_ptr<TDFeBasicResponse> reply;
         try {
             reply = RunNFCeJob(QStringLiteral("Cancel"), param);
         } catch (const EHttpNotConnected& e) {
+            journal.Remove(entry);
             throw Exception(QStringLiteral("A NFC-e %1 não foi cancelada: %2.").arg(number).arg(UnreadableJobReply(e)));
         } catch (const std::exception& e) {
             // The service may have cancelled it: asked again, it answers that it is cancelled.
@@ -530,32 +541,12 @@ void TFormPrincipal::Cancelar1Click() {
                                 .arg(number)
                                 .arg(UnreadableJobReply(e)));
         }
-        // 218: the service already holds this NFC-e cancelled, as when the reply to an earlier
-        // cancellation was lost; the backend is told so as after a 135.
-        if (reply->Stat == 135 || reply->Stat == 218) {
-            TCancelNFCe cancel;
-            cancel.Status = 2;
-            cancel.CancelJustify = justify;
-            TRequest request;
-            request.Message = QStringLiteral("Tentando Atualizar");
-            request.Data = {&cancel};
+        if (CancelledByService(reply->Stat)) {
             // The service has it cancelled: the backend's update is kept until the backend takes it.
-            TJournalEntry entry;
-            entry.Tenant = m.tenant;
-            entry.Number = number;
-            entry.Time = toQDateTime(Now()).toString(Qt::ISODate);
             entry.Authorised = true;
-            entry.Cancellation = true;
-            entry.Writes.push_back(
-                {QStringLiteral("PATCH"),
-                 FormatRoute(Routes::PatchModel,
-                             {m.tenant, "nfce", QString::number(tbNFCe->field(QStringLiteral("ID")).asInteger())}),
-                 TDB::WriteBody(request, {QStringLiteral("id"), QStringLiteral("number"), QStringLiteral("date"),
-                                          QStringLiteral("cashier"), QStringLiteral("client"), QStringLiteral("value"),
-                                          QStringLiteral("key"), QStringLiteral("saler"), QStringLiteral("operation"),
-                                          QStringLiteral("issuer"), QStringLiteral("protocol")}),
-                 QString(), QString(), QString()});
             KeepJournalWrites(*m.db, entry);
+        } else {
+            journal.Remove(entry);
         }
         ui::showMessage(QStringLiteral("Código: ") + QString::number(reply->Stat) + QStringLiteral(" - ") + reply->Motive);
         GetNFCe();

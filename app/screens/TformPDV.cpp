@@ -12,6 +12,7 @@
 #include "app/screens/TEFAdapter.h"
 #include "app/screens/FormSupport.h"
 #include "app/screens/IssueJournal.h"
+#include "app/screens/IssueRules.h"
 #include "app/screens/ScreenLinks.h"
 #include "app/screens/SharedBackend.h"
 #include "app/screens/TFormClientes.h"
@@ -37,6 +38,8 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QFocusEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -49,6 +52,8 @@
 #include <QRegularExpressionValidator>
 #include <QTableView>
 #include <QVBoxLayout>
+
+#include <map>
 
 TEFAdapter::~TEFAdapter() = default;
 
@@ -72,35 +77,17 @@ const QString kCardAboveDue =
 
 double Round2(double value) { return ArredondarPara(value, -2); }
 
+QString NotIssuedLogText(int number) {
+    return QStringLiteral("o operador confirmou que a NFC-e Nº %1 não foi emitida por esta tentativa").arg(number);
+}
+
 QString PossiblyIssuedText(int number) {
     return QStringLiteral("A NFC-e Nº ") + QString::number(number) +
            QStringLiteral(" PODE JÁ TER SIDO EMITIDA. VERIFIQUE ANTES DE EMITIR NOVAMENTE.");
 }
 
-// The sum of the items of a job's parameter, as the service totals them.
-double ParamTotal(const QString& param) {
-    Json p;
-    if (!parseJson(param.toUtf8(), p)) return 0;
-    const Json* products = findMember(p, "products");
-    double total = 0;
-    if (!products || !products->is_array()) return 0;
-    for (const Json& item : *products) {
-        const Json* amount = findMember(item, "ammount");
-        const Json* price = findMember(item, "price");
-        if (amount && price && amount->is_number() && price->is_number())
-            total += Round2(amount->get<double>() * price->get<double>());
-    }
-    return Round2(total);
-}
-
 // The number is not available: 204 names the authorised document that holds it, 205 a denied one.
 bool NumberTaken(int stat) { return stat == 204 || stat == 205; }
-
-// Whether the document a reply names can be the one of this amount; a reply that names no total
-// rules none out.
-bool NamesAmount(const TDFeBasicResponse& reply, double amount) {
-    return reply.Total == 0 || std::abs(Round2(reply.Total) - Round2(amount)) < 0.005;
-}
 
 bool TefIntegratedAnyCase() { return moduleState().tef.toUpper() == kIntegrado; }
 
@@ -691,6 +678,7 @@ void TformPDV::HidePanels() {
 // ---- The keys' actions ----------------------------------------------------------------------
 
 void TformPDV::ImportPreSale() {
+    if (RefuseChangeOfLockedSale()) return;
     const QDate today = toQDateTime(Now()).date();
     TFormPrevenda dialog(this);
     dialog.eDate1->setDate(today);
@@ -764,6 +752,7 @@ void TformPDV::IdentifySaler() {
 }
 
 void TformPDV::IdentifyCustomer() {
+    if (RefuseChangeOfLockedSale()) return;
     TFormClientes dialog(this);
     if (ui::execModal(dialog) != QDialog::Accepted) return;
     TCustomer& record = dialog.Customer();
@@ -822,12 +811,13 @@ bool TformPDV::ConfirmDroppingCardPayments() {
 }
 
 void TformPDV::CloseSale() {
+    if (RefuseChangeOfLockedSale()) return;
     if (salerId_ <= 1) {
         salerId_ = 1;
         if (ui::confirm(QStringLiteral("Deseja identificar o vendedor?"))) IdentifySaler();
     }
     if (!CustomerIdentified() && ui::confirm(kCustomerQuestion)) IdentifyCustomer();
-    if (nfceNumber_ < 1) nfceNumber_ = GetNFCeNumber();
+    if (nfceNumber_ < 1) nfceNumber_ = NumberAfterSettled(GetNFCeNumber(), settledNumber_);
     ShowPaymentPanel();
 }
 
@@ -847,10 +837,13 @@ int TformPDV::GetNFCeNumber() {
     ModuleState& m = moduleState();
     TResultSet& rs = *m.resultSet;
     rs.LoadData(m.db->Get(FormatRoute(Routes::DFeConfig, {issuer_.CorporateCode})));
-    if (!rs.GetValidDataModel(QStringLiteral("dfeconfig")) || rs.Count() < 1) return 1;
-    rs.First();
-    counterRecordId_ = rs.FieldByName(QStringLiteral("id")).AsInteger();
-    return rs.FieldByName(QStringLiteral("nfce")).AsInteger() + 1;
+    // A number the backend did not give would walk the tax authority's refusals up from it.
+    const std::optional<TCounterRead> read = NumberAfterCounter(rs);
+    if (!read)
+        throw Exception(QStringLiteral("O número da próxima NFC-e não foi lido do servidor: nenhuma NFC-e foi "
+                                       "emitida e a venda continua como está. Tecle F3 para tentar novamente."));
+    counterRecordId_ = read->RecordId;
+    return read->Number;
 }
 
 void TformPDV::CancelSale() {
@@ -965,6 +958,16 @@ bool TformPDV::eValorExit() {
 void TformPDV::eValorEnter() {
     // The sale's NFC-e is authorised: nothing more is paid or issued for it.
     if (nfceIssued_) return;
+    // A sale whose try may have been issued is only tried again, as it stands.
+    if (ePagamento->currentIndex() >= 0 && RefuseChangeOfLockedSale()) {
+        ePagamento->setCurrentIndex(-1);
+        eBandeira->setCurrentIndex(-1);
+        return;
+    }
+    if (SaleLocked()) {
+        IssueNFCe();
+        return;
+    }
     const double amount = Round2(TextToValue(eValor->text()));
     if (CardMeans()) {
         if (amount > amountDue_) {
@@ -1035,6 +1038,7 @@ bool TformPDV::CardPayment(double amount) {
 }
 
 void TformPDV::btObsClick() {
+    if (RefuseChangeOfLockedSale()) return;
     // The observation is the operator's own text: opened again, the box goes on from it rather
     // than having the first key typed replace it.
     ui::inputQuery(QStringLiteral("Inserir Observações"), QStringLiteral("Observações"), observation_, true);
@@ -1061,6 +1065,7 @@ void TformPDV::FocusNextKey() {
 }
 
 void TformPDV::btCancelarClick() {
+    if (RefuseChangeOfLockedSale()) return;
     HidePanels();
     eDisplay->clear();
     ClearItemFields();
@@ -1084,14 +1089,9 @@ int TformPDV::IssueNFCe() {
     }
 }
 
-int TformPDV::IssueOnce(bool& nextNumber) {
+// The job's parameter: the sale as it stands, under its number.
+void TformPDV::FillIssueParam(TDFeParam& param) const {
     ModuleState& m = moduleState();
-    nfceIssued_ = false;
-    eDisplay->setText(QStringLiteral("EMITINDO NFC-e Nº ") + QString::number(nfceNumber_) + QStringLiteral(" AGUARDE!"));
-    eDisplay->repaint();
-    QCoreApplication::processEvents();
-
-    TDFeParam param;
     param.Enterprise = m.tenant;
     param.Number = nfceNumber_;
     param.Lot = 0;
@@ -1135,21 +1135,30 @@ int TformPDV::IssueOnce(bool& nextNumber) {
     }
     for (const TDFeProduct& p : saleProducts_) param.Products.push_back(std::make_unique<TDFeProduct>(p));
     param.Obs = observation_;
+}
+
+int TformPDV::IssueOnce(bool& nextNumber) {
+    ModuleState& m = moduleState();
+    nfceIssued_ = false;
+    eDisplay->setText(QStringLiteral("EMITINDO NFC-e Nº ") + QString::number(nfceNumber_) + QStringLiteral(" AGUARDE!"));
+    eDisplay->repaint();
+    QCoreApplication::processEvents();
+
+    TDFeParam param;
+    FillIssueParam(param);
 
     // The job is on disk before it leaves, so that a lost reply is known to any later screen.
     const QString paramText = param.ToJsonString();
     const IssueJournal journal;
     SendJournalWrites();
-    std::vector<TJournalEntry> others = journal.InFlightEntries(m.tenant, issuer_.CorporateCode, nfceNumber_);
+    std::vector<TJournalEntry> tries = journal.InFlightEntries(m.tenant, issuer_.CorporateCode, nfceNumber_);
     // This sale's own earlier try of the number: same screen, same job.
-    const auto ownIt = std::find_if(others.begin(), others.end(), [&](const TJournalEntry& e) {
-        return !saleJournalFile_.isEmpty() && e.FileName == saleJournalFile_ && e.Param == paramText;
-    });
-    const bool ownBefore = ownIt != others.end();
+    std::optional<size_t> own;
+    for (size_t i = 0; i < tries.size(); ++i)
+        if (!saleJournalFile_.isEmpty() && tries[i].FileName == saleJournalFile_ && tries[i].Param == paramText) own = i;
     TJournalEntry entry;
-    if (ownBefore) {
-        entry = *ownIt;
-        others.erase(ownIt);
+    if (own) {
+        entry = tries[*own];
     } else {
         entry.Tenant = m.tenant;
         entry.IssuerCNPJ = issuer_.CorporateCode;
@@ -1162,7 +1171,7 @@ int TformPDV::IssueOnce(bool& nextNumber) {
     }
     // What this try alone put in the journal leaves it when the try settles nothing.
     auto dropThisTry = [&] {
-        if (ownBefore) return;
+        if (own) return;
         journal.Remove(entry);
         saleJournalFile_.clear();
     };
@@ -1173,7 +1182,7 @@ int TformPDV::IssueOnce(bool& nextNumber) {
         reply = RunNFCeJob(QStringLiteral("CreateNFCe"), param);
     } catch (const std::exception& e) {
         // A job that never left issued nothing, unless an earlier try of the sale had its reply lost.
-        if (!ownBefore && dynamic_cast<const EHttpNotConnected*>(&e)) {
+        if (!own && dynamic_cast<const EHttpNotConnected*>(&e)) {
             dropThisTry();
             throw Exception(QStringLiteral("A NFC-e Nº %1 não foi emitida: %2. Tente novamente.")
                                 .arg(nfceNumber_)
@@ -1185,63 +1194,15 @@ int TformPDV::IssueOnce(bool& nextNumber) {
                             .arg(nfceNumber_)
                             .arg(UnreadableJobReply(e)));
     }
-    const int heldStat = reply->Stat == 205 ? 110 : 100;
-    if (NumberTaken(reply->Stat) && !reply->Key.isEmpty() && !KeyRecordedElsewhere(*reply)) {
-        if (ownBefore && NamesAmount(*reply, saleTotal_)) {
-            // This sale's NFC-e, whose reply was lost before: authorised, or denied, under this number.
-            reply->Stat = heldStat;
-        } else if (!others.empty()) {
-            // An earlier sale's NFC-e holds the number: it is recorded as that sale built it. Of
-            // several earlier tries, the one of the document's amount; the rest, this sale's
-            // own included, issued nothing under it.
-            journal.Remove(entry);
-            saleJournalFile_.clear();
-            auto holder = std::find_if(others.begin(), others.end(), [&](const TJournalEntry& e) {
-                return NamesAmount(*reply, ParamTotal(e.Param));
-            });
-            if (holder == others.end()) holder = others.begin();
-            TJournalEntry earlier = std::move(*holder);
-            for (auto it = others.begin(); it != others.end(); ++it)
-                if (it != holder) journal.Remove(*it);
-            if (reply->Total == 0) reply->Total = ParamTotal(earlier.Param);
-            if (!earlier.Sale.Known) earlier.Sale = SaleOfOlderEntry(earlier);
-            earlier.Authorised = true;
-            earlier.Writes = AuthorisationWrites(earlier, heldStat, *reply, fromQDateTime(QDateTime::fromString(
-                                                                                earlier.Time, Qt::ISODate)));
-            const QString recorded = KeepJournalWrites(*m.db, earlier, false)
-                                         ? QStringLiteral("foi gravada no servidor")
-                                         : QStringLiteral("será gravada no servidor");
-            ui::warning(heldStat == 100
-                            ? QStringLiteral("NFC-e %1 autorizada para uma venda anterior, cuja resposta se perdeu: %2 e "
-                                             "pode ser cancelada na tela principal. Esta venda segue com a NFC-e %3.")
-                                  .arg(nfceNumber_)
-                                  .arg(recorded)
-                                  .arg(nfceNumber_ + 1)
-                            : QStringLiteral("NFC-e %1 denegada para uma venda anterior, cuja resposta se perdeu: %2. "
-                                             "Esta venda segue com a NFC-e %3.")
-                                  .arg(nfceNumber_)
-                                  .arg(recorded)
-                                  .arg(nfceNumber_ + 1));
-            NextNFCeNumber();
-            nextNumber = true;
-            return 204;
-        }
-    }
     if (NumberTaken(reply->Stat)) {
-        // "Taken" may mean taken by this very sale, or by an earlier one: only the operator can
-        // tell, and what the journal holds of the number stays.
-        if (ownBefore || !others.empty()) {
-            dropThisTry();
-            nextNumber = ConfirmNextNumber(nfceNumber_);
+        // This job issued nothing; what holds the number is some earlier try's NFC-e, or another's.
+        dropThisTry();
+        const TakenNumber taken = SettleTakenNumber(*reply, tries, own);
+        if (taken != TakenNumber::ThisSale) {
+            nextNumber = taken == TakenNumber::NextNumber;
             if (nextNumber) NextNFCeNumber();
             return 204;
         }
-        dropThisTry();
-        eDisplay->setText(QStringLiteral("NFC-e Nº ") + QString::number(nfceNumber_) +
-                          QStringLiteral(" NÃO DISPONÍVEL! TENTANDO PRÓXIMO NÚMERO!"));
-        NextNFCeNumber();
-        nextNumber = true;
-        return 204;
     }
     const bool decided = reply->Stat == 100 || reply->Stat == 101 || reply->Stat == 110;
     // A refusal may come before the number is looked at: earlier tries of it stay.
@@ -1252,15 +1213,7 @@ int TformPDV::IssueOnce(bool& nextNumber) {
     QString display = QStringLiteral("ERRO NA EMISSÃO DA NFC-e!  CÓDIGO DO ERRO: ") + QString::number(reply->Stat);
     QString memo = reply->Motive;
     if (decided) {
-        // The number holds this sale's document: no other try issued it. The backend writes are
-        // built now and kept until the backend has taken each one.
-        for (const TJournalEntry& other : others) journal.Remove(other);
-        saleJournalFile_.clear();
-        entry.Authorised = true;
-        entry.Sale = {issuer_.ID, counterRecordId_, saleCustomer_->ID, salerId_, preSaleIds_};
-        entry.Writes = AuthorisationWrites(entry, reply->Stat, *reply, Now());
-        // The sale goes on; the writes left are sent again at the next issue or screen.
-        KeepJournalWrites(*m.db, entry, true);
+        RecordThisSale(entry, tries, *reply);
 
         if (reply->Stat == 100) {
             display = QStringLiteral("NFC-e ") + QString::number(nfceNumber_) + QStringLiteral(" AUTORIZADA COM SUCESSO!");
@@ -1288,6 +1241,150 @@ int TformPDV::IssueOnce(bool& nextNumber) {
     return reply->Stat;
 }
 
+// The number holds this sale's document: no other try issued it. The backend writes are built
+// now and kept until the backend has taken each one; the sale goes on, and the writes left are
+// sent again at the next issue or screen.
+void TformPDV::RecordThisSale(TJournalEntry& entry, const std::vector<TJournalEntry>& tries,
+                              const TDFeBasicResponse& reply) {
+    ModuleState& m = moduleState();
+    const IssueJournal journal;
+    for (const TJournalEntry& other : tries)
+        if (other.FileName != entry.FileName) journal.Remove(other);
+    saleJournalFile_.clear();
+    entry.Authorised = true;
+    entry.TakenUnnamed = false;
+    entry.Sale = {issuer_.ID, counterRecordId_, saleCustomer_->ID, salerId_, preSaleIds_};
+    entry.Writes = AuthorisationWrites(entry, reply.Stat, reply, Now(), m.hostUser);
+    KeepJournalWrites(*m.db, entry, true);
+}
+
+// The service says the number is taken. When this sale's own earlier try holds it, the reply's
+// stat then reads as the document's (authorised or denied) and the other tries leave the
+// journal; otherwise the tries are settled as the document tells, or as the operator says, and
+// the sale moves on to the next number or stays as it is.
+TformPDV::TakenNumber TformPDV::SettleTakenNumber(TDFeBasicResponse& reply, std::vector<TJournalEntry>& tries,
+                                                  std::optional<size_t> own) {
+    const IssueJournal journal;
+    const auto movingOn = [&] {
+        eDisplay->setText(QStringLiteral("NFC-e Nº ") + QString::number(nfceNumber_) +
+                          QStringLiteral(" NÃO DISPONÍVEL! TENTANDO PRÓXIMO NÚMERO!"));
+        return TakenNumber::NextNumber;
+    };
+    if (tries.empty()) return movingOn();
+    // A document the backend records already is another sale's.
+    const bool elsewhere = KeyRecordedElsewhere(reply);
+    const std::optional<TSaleFacts> document = elsewhere ? std::nullopt : HeldDocument(reply);
+    if (!elsewhere && !document) {
+        // Nothing tells whose it is: only the operator can settle the number.
+        return SettleUnnamed(tries) ? TakenNumber::NextNumber : TakenNumber::Stay;
+    }
+    const size_t none = tries.size();
+    const size_t holder = elsewhere ? none : WhoseDocumentIs(*document, reply, tries, own).value_or(none);
+    if (own && holder == *own) {
+        reply.Stat = reply.Stat == 205 ? 110 : 100;
+        for (size_t i = 0; i < tries.size(); ++i)
+            if (i != holder) journal.Remove(tries[i]);
+        return TakenNumber::ThisSale;
+    }
+    if (holder != none) RecordEarlierSale(tries[holder], reply);
+    for (size_t i = 0; i < tries.size(); ++i)
+        if (i != holder) journal.Remove(tries[i]);
+    saleJournalFile_.clear();
+    return holder != none ? TakenNumber::NextNumber : movingOn();
+}
+
+// The service's XML of the document that holds the number, read for what it holds; none when the
+// reply names no document or it cannot be read.
+std::optional<TSaleFacts> TformPDV::HeldDocument(const TDFeBasicResponse& reply) const {
+    ModuleState& m = moduleState();
+    if (reply.Key.size() != 44 || OnlyDigits(reply.Key) != reply.Key) return std::nullopt;
+    QTemporaryDir folder;
+    const QString file = folder.filePath(QStringLiteral("held.xml"));
+    try {
+        const QString base = QStringLiteral("http://") + m.hostDFe + QLatin1Char(':') + QString::number(m.port);
+        if (!folder.isValid() || !DownloadXML(base, reply.Key, file, QStringLiteral("20") + reply.Key.mid(2, 4),
+                                              reply.Key.mid(6, 14)))
+            return std::nullopt;
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
+    return FactsOfDocument(f.readAll());
+}
+
+// Which try issued the document, as its contents tell or, where they fit several tries alike,
+// as the operator says on seeing it; none: no try of the journal.
+std::optional<size_t> TformPDV::WhoseDocumentIs(const TSaleFacts& document, const TDFeBasicResponse& reply,
+                                                const std::vector<TJournalEntry>& tries,
+                                                std::optional<size_t> own) {
+    const THeldNumber held = WhoseDocument(document, tries, own);
+    if (held.Outcome == THeldNumber::NoTry) return std::nullopt;
+    if (held.Outcome != THeldNumber::Undecided) return held.Fitting.front();
+    QStringList items;
+    for (const TSaleFacts::Item& item : document.Items)
+        items << item.Code + QStringLiteral(" x ") + FormatFloat(QStringLiteral("0.####"), item.Quantity) +
+                     QStringLiteral(" a R$ ") + FormatFloat(kItemPicture, item.Price);
+    const QString shown = QStringLiteral("A NFC-e Nº %1 do serviço (chave %2), emitida em %3, total R$ %4, itens: %5.")
+                              .arg(nfceNumber_)
+                              .arg(reply.Key, document.Time.toString(QStringLiteral("dd/MM/yyyy hh:mm:ss")),
+                                   FormatFloat(kItemPicture, document.Total), items.join(QStringLiteral("; ")));
+    for (size_t i : held.Fitting) {
+        const QString sale = own && i == *own ? QStringLiteral("É A NFC-e DESTA VENDA?")
+                                      : QStringLiteral("É A NFC-e DA VENDA ENVIADA EM %1?")
+                                            .arg(QDateTime::fromString(tries[i].Time, Qt::ISODate)
+                                                     .toString(QStringLiteral("dd/MM/yyyy hh:mm:ss")));
+        if (ui::confirmDefaultNo(shown + u'\r' + sale)) return i;
+    }
+    return std::nullopt;
+}
+
+// An earlier sale's NFC-e holds the number: it is recorded as that sale built it, and this
+// sale goes on under the next number.
+void TformPDV::RecordEarlierSale(TJournalEntry earlier, TDFeBasicResponse reply) {
+    ModuleState& m = moduleState();
+    const int heldStat = reply.Stat == 205 ? 110 : 100;
+    if (reply.Total == 0) {
+        const std::optional<TSaleFacts> facts = FactsOfTry(earlier);
+        reply.Total = facts ? facts->Total : 0;
+    }
+    if (!earlier.Sale.Known) earlier.Sale = SaleOfOlderEntry(earlier);
+    earlier.Authorised = true;
+    earlier.Writes = AuthorisationWrites(earlier, heldStat, reply,
+                                         fromQDateTime(QDateTime::fromString(earlier.Time, Qt::ISODate)), m.hostUser);
+    const QString recorded = KeepJournalWrites(*m.db, earlier, false) ? QStringLiteral("foi gravada no servidor")
+                                                                      : QStringLiteral("será gravada no servidor");
+    ui::warning(heldStat == 100
+                    ? QStringLiteral("NFC-e %1 autorizada para uma venda anterior, cuja resposta se perdeu: %2 e "
+                                     "pode ser cancelada na tela principal. Esta venda segue com a NFC-e %3.")
+                          .arg(nfceNumber_)
+                          .arg(recorded)
+                          .arg(nfceNumber_ + 1)
+                    : QStringLiteral("NFC-e %1 denegada para uma venda anterior, cuja resposta se perdeu: %2. "
+                                     "Esta venda segue com a NFC-e %3.")
+                          .arg(nfceNumber_)
+                          .arg(recorded)
+                          .arg(nfceNumber_ + 1));
+}
+
+// The number is taken and no document tells by whom: the operator's Yes says no try of it
+// issued it, and they leave the journal, kept in its log; a No keeps them, asked at each start.
+bool TformPDV::SettleUnnamed(std::vector<TJournalEntry>& tries) {
+    const IssueJournal journal;
+    const int number = nfceNumber_;
+    if (ConfirmNextNumber(number)) {
+        for (const TJournalEntry& e : tries) journal.Discard(e, NotIssuedLogText(number));
+        saleJournalFile_.clear();
+        return true;
+    }
+    for (TJournalEntry& e : tries) {
+        if (e.TakenUnnamed) continue;
+        e.TakenUnnamed = true;
+        journal.Store(e);
+    }
+    return false;
+}
+
 // After a lost reply the number may already hold this sale's NFC-e: the sale, its items and
 // payments stay as they are until the operator has checked and says to issue under the next one.
 bool TformPDV::ConfirmNextNumber(int number) {
@@ -1303,65 +1400,59 @@ bool TformPDV::NumberUncertain() const {
     return nfceNumber_ > 0 && IssueJournal().InFlight(moduleState().tenant, issuer_.CorporateCode, nfceNumber_);
 }
 
+bool TformPDV::SaleLocked() const {
+    if (saleJournalFile_.isEmpty() || nfceIssued_) return false;
+    for (const TJournalEntry& e : IssueJournal().InFlightEntries(moduleState().tenant, issuer_.CorporateCode, nfceNumber_))
+        if (e.FileName == saleJournalFile_) return true;
+    return false;
+}
+
+bool TformPDV::RefuseChangeOfLockedSale() {
+    if (!SaleLocked()) return false;
+    ui::warning(QStringLiteral("A NFC-e Nº %1 PODE JÁ TER SIDO EMITIDA PARA ESTA VENDA: os itens, os pagamentos, o "
+                               "cliente e a observação ficam como estão até que ela seja conferida. Tecle Enter em "
+                               "Valor para emitir novamente, ou F4 para abandonar a venda.")
+                    .arg(nfceNumber_));
+    return true;
+}
+
 // Whatever an earlier screen, in this process or another, left in the journal comes first:
 // writes the backend has not taken yet, and issues whose answer never arrived, before any
-// number is taken. Such an issue is settled by the operator's Yes only once the backend holds a
-// record of the number; until then the next issue of the number finds out what it holds.
+// number is taken. A number the backend records for the issuer is another sale's; one the
+// service called taken without naming its document is asked about once; the other issues are
+// settled by the next issue of their number.
 void TformPDV::ReviewJournal() {
     SendJournalWrites();
     ModuleState& m = moduleState();
     const IssueJournal journal;
-    for (const TJournalEntry& e : journal.Entries()) {
-        if (e.Authorised || e.Tenant != m.tenant || e.IssuerCNPJ != issuer_.CorporateCode) continue;
-        if (!ConfirmNextNumber(e.Number) || !m.db) continue;
+    std::map<int, std::vector<TJournalEntry>> numbers;
+    for (TJournalEntry& e : journal.Entries())
+        if (!e.Authorised && !e.Cancellation && e.Tenant == m.tenant && e.IssuerCNPJ == issuer_.CorporateCode)
+            numbers[e.Number].push_back(std::move(e));
+    for (auto& [number, tries] : numbers) {
+        // The backend records the issuer's NFC-e of that number: another sale's document holds it.
         bool unreachable = false;
-        const QString date = QDateTime::fromString(e.Time, Qt::ISODate).date().toString(QStringLiteral("yyyy-MM-dd"));
-        if (IssueJournal::Recorded(*m.db, e.Tenant, date, QString(), e.Number, {e.IssuerCNPJ, e.Sale.IssuerID},
-                                   unreachable))
-            journal.Remove(e);
+        const TJournalEntry& e = tries.front();
+        if (m.db && IssueJournal::Recorded(*m.db, e.Tenant,
+                                           QDateTime::fromString(e.Time, Qt::ISODate).date().toString(QStringLiteral("yyyy-MM-dd")),
+                                           QString(), number, {e.IssuerCNPJ, e.Sale.IssuerID}, unreachable)) {
+            for (const TJournalEntry& t : tries)
+                journal.Discard(t, QStringLiteral("o servidor registra a NFC-e Nº %1 do emitente").arg(number));
+            continue;
+        }
+        const bool unnamed = std::any_of(tries.begin(), tries.end(), [](const TJournalEntry& t) { return t.TakenUnnamed; });
+        if (!unnamed) {
+            ui::warning(PossiblyIssuedText(number));
+            continue;
+        }
+        if (!ConfirmNextNumber(number)) continue;
+        for (const TJournalEntry& e : tries) journal.Discard(e, NotIssuedLogText(number));
+        settledNumber_ = std::max(settledNumber_, number);
     }
 }
 
 void TformPDV::SendJournalWrites() {
     if (moduleState().db) ::SendJournalWrites(*moduleState().db);
-}
-
-std::vector<TJournalWrite> TformPDV::AuthorisationWrites(const TJournalEntry& e, int stat,
-                                                         const TDFeBasicResponse& reply, TDateTime date) {
-    std::vector<TJournalWrite> writes;
-    TDFeConfig counter;
-    counter.CNPJ = e.IssuerCNPJ;
-    counter.NFCe = e.Number;
-    TRequest counterRequest;
-    counterRequest.Message = QStringLiteral("Gravando Numero de NFC-e");
-    counterRequest.Data = {&counter};
-    writes.push_back({QStringLiteral("PATCH"),
-                      FormatRoute(Routes::PatchModel,
-                                  {Routes::SupportTenant, "DFeConfig", QString::number(e.Sale.CounterRecordId)}),
-                      TDB::WriteBody(counterRequest, {QStringLiteral("id"), QStringLiteral("nfe"), QStringLiteral("mdfe")}),
-                      e.IssuerCNPJ, QString(), QString()});
-
-    TNFCe record;
-    record.Number = e.Number;
-    record.Date = date;
-    record.Cashier = e.Tenant == QStringLiteral("brenvola") ? 2 : 1;
-    record.Client = e.Sale.Client;
-    record.Value = reply.Total;
-    record.Key = reply.Key;
-    record.Saler = e.Sale.Saler;
-    record.Status = stat == 100 ? 1 : stat == 101 ? 2 : 3;
-    record.Operation = QStringLiteral("S");
-    record.Issuer = e.Sale.IssuerID;
-    record.Protocol = reply.Protocol;
-    TRequest nfceRequest;
-    nfceRequest.Message = QStringLiteral("Gravando NFC-e");
-    nfceRequest.Data = {&record};
-    writes.push_back({QStringLiteral("POST"), FormatRoute(Routes::PostNFCe, {e.Tenant}),
-                      TDB::WriteBody(nfceRequest, {QStringLiteral("id")}), QString(), reply.Key,
-                      toQDateTime(date).date().toString(QStringLiteral("yyyy-MM-dd"))});
-    if (stat == 100)
-        for (const QString& id : e.Sale.PreSales) writes.push_back(PreSaleWrite(id.toInt(), e.Number, e.Sale.Saler));
-    return writes;
 }
 
 // An entry of an earlier version of the module kept only the job: the issuer and its counter are
@@ -1384,11 +1475,11 @@ TJournalSale TformPDV::SaleOfOlderEntry(const TJournalEntry& e) const {
 bool TformPDV::KeyRecordedElsewhere(const TDFeBasicResponse& reply) const {
     ModuleState& m = moduleState();
     bool unreachable = false;
-    return m.db && IssueJournal::Recorded(*m.db, m.tenant, toQDateTime(Now()).date().toString(QStringLiteral("yyyy-MM-dd")),
-                                          reply.Key, 0, {}, unreachable);
+    return m.db && !reply.Key.isEmpty() &&
+           IssueJournal::Recorded(*m.db, m.tenant, toQDateTime(Now()).date().toString(QStringLiteral("yyyy-MM-dd")),
+                                  reply.Key, 0, {}, unreachable);
 }
 
-// A document of another amount is not this sale's.
 // The card vouchers print the number from the payment rows: they follow every change.
 void TformPDV::NextNFCeNumber() {
     ++nfceNumber_;
@@ -1405,22 +1496,6 @@ void TformPDV::OfferMail(const QString& key) {
     if (!ui::inputQuery(QStringLiteral("Enviar NFC-e por e-mail"), QStringLiteral("e-Mail"), address)) return;
     const QString yearMonth = TFormPrincipal::DocumentYearMonth(key, Date());
     ui::showMessage(TFormPrincipal::SendMail(key, address, yearMonth.left(4).toInt(), yearMonth.mid(4).toInt()));
-}
-
-TJournalWrite TformPDV::PreSaleWrite(int preSaleId, int nfceNumber, int salerId) {
-    ModuleState& m = moduleState();
-    TPreSaleNFCe record;
-    record.IdNFCe = nfceNumber;
-    record.Date = Now();
-    record.User = m.hostUser;
-    record.Saler = QString::number(salerId);
-    TRequest request;
-    request.Message = QStringLiteral("Atualizando Tabela BR_Prevenda");
-    request.Data = {&record};
-    QStringList ignore{QStringLiteral("id"), QStringLiteral("canceled")};
-    if (salerId == 0) ignore.insert(1, QStringLiteral("saler"));
-    return {QStringLiteral("PATCH"), FormatRoute(Routes::PatchModel, {m.tenant, "PreSaleNFCe", QString::number(preSaleId)}),
-            TDB::WriteBody(request, ignore), QString(), QString(), QString()};
 }
 
 void TformPDV::PrintNFCe(const QString& key) {

@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QLabel>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class MemTable;
@@ -19,6 +20,7 @@ class TEFAdapter;
 struct TJournalEntry;
 struct TJournalWrite;
 struct TJournalSale;
+struct TSaleFacts;
 
 // Opens the sale screen modally for the issuer, its display reading "CAIXA LIVRE" and its TEF
 // label the TEF setting; the screen frees itself when it closes.
@@ -172,16 +174,24 @@ private:
     bool HasCardPayments() const;
     bool ConfirmDroppingCardPayments();
     int IssueOnce(bool& nextNumber);
+    void FillIssueParam(TDFeParam& param) const;
+    void RecordThisSale(TJournalEntry& entry, const std::vector<TJournalEntry>& tries, const TDFeBasicResponse& reply);
+    enum class TakenNumber { ThisSale, NextNumber, Stay };
+    TakenNumber SettleTakenNumber(TDFeBasicResponse& reply, std::vector<TJournalEntry>& tries, std::optional<size_t> own);
+    std::optional<TSaleFacts> HeldDocument(const TDFeBasicResponse& reply) const;
+    std::optional<size_t> WhoseDocumentIs(const TSaleFacts& document, const TDFeBasicResponse& reply,
+                                          const std::vector<TJournalEntry>& tries, std::optional<size_t> own);
+    void RecordEarlierSale(TJournalEntry earlier, TDFeBasicResponse reply);
+    // True when the operator said no try issued the number: they leave the journal.
+    bool SettleUnnamed(std::vector<TJournalEntry>& tries);
     bool ConfirmNextNumber(int number);
     bool NumberUncertain() const;
+    // This sale's own try of its number may have been issued: the sale cannot change.
+    bool SaleLocked() const;
+    // Tells the operator why the sale cannot change, and what to do; true when it cannot.
+    bool RefuseChangeOfLockedSale();
     void ReviewJournal();
     void SendJournalWrites();
-    // The pre-sale's consumption as a backend write, sent through the journal.
-    static TJournalWrite PreSaleWrite(int preSaleId, int nfceNumber, int salerId);
-    // The counter, the record and (authorised) the pre-sales of the entry's NFC-e, as the
-    // service answered with the stat.
-    static std::vector<TJournalWrite> AuthorisationWrites(const TJournalEntry& entry, int stat,
-                                                          const TDFeBasicResponse& reply, TDateTime date);
     TJournalSale SaleOfOlderEntry(const TJournalEntry& entry) const;
     bool KeyRecordedElsewhere(const TDFeBasicResponse& reply) const;
     void NextNFCeNumber();
@@ -206,6 +216,8 @@ private:
     std::vector<std::unique_ptr<TCreditCardFlag>> cardFlags_;
     // The journal entry of this sale's last try whose answer is unknown.
     QString saleJournalFile_;
+    // The highest number the operator said no try issued; the next sale's number follows it.
+    int settledNumber_ = 0;
     bool closing_ = false;
     bool clearingFields_ = false;
 };

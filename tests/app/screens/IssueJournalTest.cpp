@@ -67,7 +67,13 @@ TEST_F(IssueJournalTest, KeepsEntriesInOrderReadableByTheOwnerOnly) {
     EXPECT_EQ(read[1].Sale.IssuerID, 1);
     EXPECT_EQ(read[1].Sale.PreSales, QStringList({QStringLiteral("4"), QStringLiteral("5")}));
 
-    // Only an issue whose answer is unknown is in flight, and only for its own tenant and issuer.
+    // Only an issue whose answer is unknown is in flight, and only for its own tenant and issuer;
+    // a cancellation whose answer is unknown is none.
+    TJournalEntry cancelling = entry(121);
+    cancelling.Cancellation = true;
+    journal.Store(cancelling);
+    EXPECT_EQ(journal.InFlightEntries(QStringLiteral("lojademo"), QStringLiteral("12345678000195"), 121).size(), 1u);
+    journal.Remove(cancelling);
     EXPECT_TRUE(journal.InFlight(QStringLiteral("lojademo"), QStringLiteral("12345678000195"), 121));
     EXPECT_FALSE(journal.InFlight(QStringLiteral("lojademo"), QStringLiteral("12345678000195"), 122));
     EXPECT_FALSE(journal.InFlight(QStringLiteral("outra"), QStringLiteral("12345678000195"), 121));
@@ -100,4 +106,29 @@ TEST_F(IssueJournalTest, AFolderThatCannotBeWrittenRaises) {
     writeFile(QStringLiteral("file"), "x");
     TJournalEntry e = entry(121);
     EXPECT_THROW(IssueJournal(path(QStringLiteral("file/journal"))).Store(e), EIssueJournalError);
+}
+
+// An entry the operator settled leaves the folder for its log, whole, with why: one line each,
+// readable by the owner only. The mark of a number taken without a document named stays on disk.
+TEST_F(IssueJournalTest, ADiscardedEntryIsKeptInTheLog) {
+    const IssueJournal journal(folder());
+    TJournalEntry e = entry(121);
+    e.TakenUnnamed = true;
+    journal.Store(e);
+    ASSERT_EQ(journal.Entries().size(), 1u);
+    EXPECT_TRUE(journal.Entries()[0].TakenUnnamed);
+    journal.Discard(e, QStringLiteral("o operador confirmou"));
+    TJournalEntry other = entry(122);
+    journal.Store(other);
+    journal.Discard(other, QStringLiteral("outra"));
+    EXPECT_TRUE(journal.Entries().empty());
+    EXPECT_EQ(mode(journal.LogFile()), 0600u);
+    QFile log(journal.LogFile());
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = log.readAll().split('\n');
+    ASSERT_EQ(lines.size(), 3);  // the last one empty
+    EXPECT_TRUE(lines[0].contains("o operador confirmou {")) << lines[0].constData();
+    EXPECT_TRUE(lines[0].contains("\"number\":121"));
+    EXPECT_TRUE(lines[0].contains("\"takenUnnamed\":true"));
+    EXPECT_TRUE(lines[1].contains("\"number\":122"));
 }

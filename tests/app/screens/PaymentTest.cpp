@@ -34,7 +34,10 @@
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <csignal>
+#include <functional>
+#include <map>
 #include <sys/stat.h>
 
 using ui::PromptKind;
@@ -54,6 +57,14 @@ protected:
         closeWithoutIdentifying();
         prompter.verify();
         ASSERT_DOUBLE_EQ(form->AmountDue(), 50.0);
+    }
+    // A sale of 50,00 paid in cash whose issue job the service drops before it sees it.
+    void droppedSaleOf50() {
+        sandbox::addDfeFault(sb->db(), "CreateNFCe", "drop");
+        closeSaleOf50();
+        prompter.expect(PromptKind::Error, "");
+        pay(kCash, "50");
+        prompter.verify();
     }
     // Chooses the means (and flag), types the amount and presses Enter in eValor.
     void pay(int means, const QString& amount, int flag = -1) {
@@ -332,11 +343,7 @@ TEST_F(PaymentTest, ClosingAfterALostRetryAsksFirst) {
 }
 
 TEST_F(PaymentTest, ADroppedConnectionLeavesTheSaleOnThePaymentPanel) {
-    sandbox::addDfeFault(sb->db(), "CreateNFCe", "drop");
-    closeSaleOf50();
-    prompter.expect(PromptKind::Error, "");
-    pay(kCash, "50");
-    prompter.verify();
+    droppedSaleOf50();
     EXPECT_TRUE(form->pPagamento->isVisible());
     EXPECT_FALSE(form->pMensagem->isVisible());
     EXPECT_TRUE(nfce(121).empty());
@@ -618,10 +625,13 @@ protected:
     TFormPrincipal& openMainWindow() {
         const QByteArray ha1 = QCryptographicHash::hash(QByteArray("admin:Korvane:") + sandbox::kDefaultPassword,
                                                         QCryptographicHash::Md5).toHex();
-        const QByteArray address = QByteArray::fromStdString(sb->address());
-        writeFile("C/Qarvo/Bin/Qarvo.ini", "[General]\r\nHost=" + address + "\r\nHostDFe=" + address +
-                                              "\r\nPort=" + QByteArray::number(proxy->port()) +
-                                              "\r\nStoreDefault=LojaDemo\r\nBackendHA1=" + ha1 + "\r\n");
+        const QByteArray address = moduleState().hostDFe.toUtf8();
+        QFile ini(qEnvironmentVariable("PDV_DRIVE_C") + QStringLiteral("/Qarvo/Bin/Qarvo.ini"));
+        EXPECT_TRUE(QDir().mkpath(QFileInfo(ini).absolutePath()) && ini.open(QIODevice::WriteOnly));
+        ini.write("[General]\r\nHost=" + address + "\r\nHostDFe=" + address +
+                  "\r\nPort=" + QByteArray::number(moduleState().port) +
+                  "\r\nStoreDefault=LojaDemo\r\nBackendHA1=" + ha1 + "\r\n");
+        ini.close();
         host.resize(1000, 700);
         host.show();
         RunCallProc(QStringLiteral("NFC-e"), &host, 1, "caixa");
@@ -693,6 +703,131 @@ protected:
                U(" NÃO FOI EMITIDA E DESEJA EMITIR ESTA VENDA COM A NFC-e Nº ") + QString::number(n + 1) + u'?';
     }
 
+    // NFC-e 120 is cancelled on the backend with the operator's justification, and listed so.
+    void expectCancelledAsAsked(TFormPrincipal& main) {
+        const auto row = nfce(120).at(0);
+        EXPECT_EQ(row["status"], 2);
+        EXPECT_EQ(row["cancelJustify"], "CLIENTE DESISTIU DA COMPRA");
+        EXPECT_EQ(listedStatus(main, 120), "CANCELADO");
+        EXPECT_TRUE(journalFiles().isEmpty());
+    }
+    // Runs this test again in a child process, as another host of the same store: its
+    // journal and ini under `drive`, the DFe service on `dfePort`.
+    void startChild(QProcess& child, const QString& drive, int dfePort) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("PDV_SALE_CHILD_OF"),
+                   QString::fromStdString(sb->backendUrl() + ' ' + sb->address() + ' ' + std::to_string(dfePort)));
+        env.insert(QStringLiteral("PDV_SALE_CHILD_ISSUER"), QString::fromStdString(issuerRow().dump()));
+        env.insert(QStringLiteral("PDV_DRIVE_C"), path(drive));
+        QDir().mkpath(path(drive + QStringLiteral("-tmp")));
+        env.insert(QStringLiteral("TMPDIR"), path(drive + QStringLiteral("-tmp")));
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--gtest_filter=%1.%2").arg(QString::fromUtf8(test->test_suite_name()),
+                                                                 QString::fromUtf8(test->name()))});
+        ASSERT_TRUE(child.waitForStarted());
+    }
+    // A child host whose sale's record POST reaches the backend and waits there.
+    void startChildHeldAtTheRecord(QProcess& child, const QString& drive, int dfePort) {
+        sandbox::BackendFault hold;
+        hold.route = "%/1007/%/nfce";
+        hold.verb = "POST";
+        hold.delayMs = 60000;
+        sandbox::addBackendFault(sb->db(), hold);
+        startChild(child, drive, dfePort);
+        ASSERT_TRUE(waitFor(child, [this] { return !posts("%/1007/%/nfce").empty(); })) << child.readAll().toStdString();
+    }
+    void killChild(QProcess& child) {
+        ::kill(static_cast<pid_t>(child.processId()), SIGKILL);
+        ASSERT_TRUE(child.waitForFinished());
+        EXPECT_EQ(child.exitStatus(), QProcess::CrashExit) << child.readAll().toStdString();
+    }
+    // Waits, without a time of its own, until the condition holds or the child has ended.
+    static bool waitFor(QProcess& child, const std::function<bool()>& condition) {
+        while (!condition()) {
+            if (child.state() == QProcess::NotRunning) return condition();
+            child.waitForFinished(50);
+        }
+        return true;
+    }
+    // The store's books: every record once, its key the service's document of its number and
+    // status, and the records' total the money the sales took.
+    void expectBooksBalance(const std::map<int, double>& sold) {
+        double taken = 0, recorded = 0;
+        for (const auto& [number, value] : sold) {
+            SCOPED_TRACE(number);
+            taken += value;
+            const auto rows = nfce(number);
+            ASSERT_EQ(rows.size(), 1u);
+            const auto doc = query("SELECT key, status FROM dfe_document WHERE cnpj = '12345678000195' AND number = ?",
+                                   {number});
+            ASSERT_EQ(doc.size(), 1u);
+            EXPECT_EQ(rows[0]["key"], doc[0]["key"]);
+            EXPECT_EQ(rows[0]["status"], doc[0]["status"]);
+            EXPECT_DOUBLE_EQ(rows[0]["value"].get<double>(), value);
+            recorded += rows[0]["value"].get<double>();
+        }
+        EXPECT_DOUBLE_EQ(recorded, taken);
+        EXPECT_TRUE(query("SELECT key FROM nfce GROUP BY key HAVING count(*) > 1").empty());
+        QList<int> numbers;
+        for (const auto& [number, value] : sold) numbers << number;
+        EXPECT_EQ(issuedNumbers(), numbers);  // nothing issued that no sale took
+    }
+
+    // F4 on a sale whose NFC-e may have been issued under the number: Yes, and Yes again.
+    void abandonUncertainSale(int number) {
+        prompter.expectQuestion("Deseja desistir da venda?", true)
+            .expectQuestion(U("A NFC-e Nº ") + QString::number(number) +
+                                U(" PODE JÁ TER SIDO EMITIDA. Deseja abandonar a venda assim mesmo?"),
+                            true);
+        key(Qt::Key_F4);
+        prompter.verify();
+    }
+    // A sale of 50,00 whose reply is cut after the service issued 121, then abandoned.
+    void lostSaleOf50Abandoned() {
+        proxy->on("CreateNFCe", testsupport::BreakingProxy::Fault::Cut);
+        closeSaleOf50();
+        prompter.expect(PromptKind::Error, "");
+        pay(kCash, "50");
+        prompter.verify();
+        abandonUncertainSale(121);
+    }
+    // Two sales of 50,00 whose replies are cut; the first, abandoned, issued 121; the second
+    // (the same goods or others) tries again and must not take the first one's NFC-e.
+    void lostSalesOf50(bool sameGoods) {
+        lostSaleOf50Abandoned();
+
+        if (sameGoods) sell("1001", "2", "25,00");
+        else sell("1004", "5", "10,00");
+        closeWithoutIdentifying();
+        ASSERT_EQ(form->NFCeNumber(), 121);
+        proxy->on("CreateNFCe", testsupport::BreakingProxy::Fault::Cut);
+        prompter.expect(PromptKind::Error, "");
+        pay(kCash, "50");
+        prompter.verify();
+        ASSERT_EQ(journalFiles().size(), 2);
+
+        const QString key121 = QString::fromStdString(
+            query("SELECT key FROM dfe_document WHERE cnpj = '12345678000195' AND number = 121").at(0)["key"].get<std::string>());
+        if (sameGoods) {
+            const QString shown = U("A NFC-e Nº 121 do serviço (chave ") + key121 +
+                                  U("), emitida em 10/03/2026 12:00:00, total R$ 50,00, itens: 1001 x 2 a R$ 25,00.\r");
+            prompter.expectQuestion(shown + U("É A NFC-e DESTA VENDA?"), false)
+                .expectQuestion(shown + U("É A NFC-e DA VENDA ENVIADA EM 10/03/2026 12:00:00?"), true);
+        }
+        prompter.expectContaining(PromptKind::Warning, U("NFC-e 121 autorizada para uma venda anterior"));
+        form->eValor->setFocus();
+        key(Qt::Key_Return);
+        prompter.verify();
+        EXPECT_EQ(form->eDisplay->text(), "NFC-e 122 AUTORIZADA COM SUCESSO!");
+        EXPECT_NE(form->LastNFCeKey(), key121);
+        expectBooksBalance({{121, 50.0}, {122, 50.0}});
+        EXPECT_EQ(lastJobParam("CreateNFCe")["products"][0]["id"], sameGoods ? 1001 : 1004);
+        EXPECT_TRUE(journalFiles().isEmpty());
+    }
+
     std::unique_ptr<testsupport::BreakingProxy> proxy;
     std::unique_ptr<testsupport::BreakingProxy> backendProxy;
     QString backendUrl;  // empty: the sandbox's own
@@ -731,7 +866,7 @@ void resetPeakResident() {
 }  // namespace
 
 // The service issued 121 and its reply was cut: a new host process warns before it takes a
-// number, and the operator's Yes alone forgets nothing. The next sale's issue of 121 hears
+// number, and asks nothing the service can still tell. The next sale's issue of 121 hears
 // from the service which NFC-e holds it: the earlier sale's, recorded as that sale built it,
 // and the new sale goes on under 122.
 TEST_F(JournalTest, ALostReplyIsKnownToTheNextProcess) {
@@ -770,10 +905,9 @@ TEST_F(JournalTest, ALostReplyIsKnownToTheNextProcess) {
     clock.advance(3600 * 1000);
     restart();
     const int counterReads = requests("%/dfeconfig/%");
-    prompter.expect(PromptKind::Warning, warningFor(121)).expectQuestion(questionFor(121), true);
+    prompter.expect(PromptKind::Warning, warningFor(121));
     open();
     prompter.verify();
-    EXPECT_TRUE(prompter.seen().last().defaultNo);
     EXPECT_EQ(requests("%/dfeconfig/%"), counterReads);  // shown before any number is taken
     EXPECT_EQ(journalFiles().size(), 1);                 // the backend has no record of 121 yet
 
@@ -891,30 +1025,9 @@ TEST_F(JournalTest, AKillBetweenAuthorisationAndRecordLosesNothing) {
         pay(kCash, "50");
         return;
     }
-    sandbox::BackendFault hold;  // the record's POST waits at the backend until the kill
-    hold.route = "%/1007/%/nfce";
-    hold.verb = "POST";
-    hold.delayMs = 60000;
-    sandbox::addBackendFault(sb->db(), hold);
-
-    QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("PDV_SALE_CHILD_OF"), QString::fromStdString(sb->backendUrl() + ' ' + sb->address() + ' ' +
-                                                                          std::to_string(proxy->port())));
-    env.insert(QStringLiteral("PDV_SALE_CHILD_ISSUER"), QString::fromStdString(issuerRow().dump()));
-    env.insert(QStringLiteral("PDV_DRIVE_C"), path(QStringLiteral("C")));
-    QDir().mkpath(path(QStringLiteral("child")));
-    env.insert(QStringLiteral("TMPDIR"), path(QStringLiteral("child")));
-    child.setProcessEnvironment(env);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--gtest_filter=JournalTest.AKillBetweenAuthorisationAndRecordLosesNothing")});
-    ASSERT_TRUE(child.waitForStarted());
-    for (int i = 0; i < 600 && posts("%/1007/%/nfce").empty(); ++i) QThread::msleep(50);
-    ASSERT_EQ(posts("%/1007/%/nfce").size(), 1u) << child.readAll().toStdString();
-    ::kill(static_cast<pid_t>(child.processId()), SIGKILL);
-    ASSERT_TRUE(child.waitForFinished());
-    EXPECT_EQ(child.exitStatus(), QProcess::CrashExit);
+    QProcess child;  // the record's POST waits at the backend until the kill
+    startChildHeldAtTheRecord(child, QStringLiteral("C"), proxy->port());
+    killChild(child);
     EXPECT_TRUE(nfce(121).empty());
     EXPECT_EQ(issuedNumbers(), QList<int>({121}));
     EXPECT_EQ(counter(), 121);
@@ -1011,7 +1124,7 @@ TEST_F(JournalTest, AnOlderJournalStillRecordsWhatItHolds) {
     makeJournalOld();
 
     restart();
-    prompter.expect(PromptKind::Warning, warningFor(121)).expectQuestion(questionFor(121), true);
+    prompter.expect(PromptKind::Warning, warningFor(121));
     open();
     prompter.verify();
     sell("1002", "1", "8,49");
@@ -1074,12 +1187,8 @@ TEST_F(JournalTest, ACancellationTheBackendRefusedIsRecordedAtTheNextStart) {
     restart();
     TFormPrincipal& again = openMainWindow();
     prompter.verify();
-    const auto row = nfce(120).at(0);
-    EXPECT_EQ(row["status"], 2);
-    EXPECT_EQ(row["cancelJustify"], "CLIENTE DESISTIU DA COMPRA");
-    EXPECT_EQ(listedStatus(again, 120), "CANCELADO");
+    expectCancelledAsAsked(again);
     EXPECT_EQ(posts("%/1008/lojademo/nfce/%", "PATCH").size(), 2u);
-    EXPECT_TRUE(journalFiles().isEmpty());
 }
 
 // A cancellation that finds no service is told as not done. The service cancelled NFC-e 120 and
@@ -1113,11 +1222,7 @@ TEST_F(JournalTest, ACancellationWhoseReplyWasLostIsRecordedWhenAskedAgain) {
         .expectMessage(U("Código: 218 - Rejeição: NF-e já está cancelada na base de dados da SEFAZ"));
     main.Cancelar1->trigger();
     prompter.verify();
-    const auto row = nfce(120).at(0);
-    EXPECT_EQ(row["status"], 2);
-    EXPECT_EQ(row["cancelJustify"], "CLIENTE DESISTIU DA COMPRA");
-    EXPECT_EQ(listedStatus(main, 120), "CANCELADO");
-    EXPECT_TRUE(journalFiles().isEmpty());
+    expectCancelledAsAsked(main);
 }
 
 // Every other exchange with the DFe service that fails is told in Portuguese: what did not
@@ -1384,7 +1489,7 @@ TEST_F(JournalTest, ADeniedNFCeWhoseReplyWasLostIsRecordedDenied) {
             EXPECT_EQ(form->btPrint->text(), "Tentar Novamente");
         } else {
             restart();
-            prompter.expect(PromptKind::Warning, warningFor(number)).expectQuestion(questionFor(number), true);
+            prompter.expect(PromptKind::Warning, warningFor(number));
             open();
             prompter.verify();
             sell("1002", "1", "8,49");
@@ -1407,15 +1512,7 @@ TEST_F(JournalTest, ADeniedNFCeWhoseReplyWasLostIsRecordedDenied) {
 // 121 was lost before the service saw it. B's next try hears that A's NFC-e holds 121: A's is
 // recorded, B goes on under 122, and B's try of 121 leaves the journal with A's.
 TEST_F(JournalTest, AnotherSalesNFCeUnderTheNumberSettlesThisSalesTryToo) {
-    proxy->on("CreateNFCe", testsupport::BreakingProxy::Fault::Cut);
-    closeSaleOf50();
-    prompter.expect(PromptKind::Error, "");
-    pay(kCash, "50");
-    prompter.verify();
-    prompter.expectQuestion("Deseja desistir da venda?", true)
-        .expectQuestion(U("A NFC-e Nº 121 PODE JÁ TER SIDO EMITIDA. Deseja abandonar a venda assim mesmo?"), true);
-    key(Qt::Key_F4);
-    prompter.verify();
+    lostSaleOf50Abandoned();
 
     sell("1002", "1", "8,49");
     closeWithoutIdentifying();
@@ -1450,39 +1547,258 @@ TEST_F(JournalTest, AnIssueTheJournalCannotKeepIsNotSent) {
     EXPECT_TRUE(nfce(121).empty());
 }
 
-// The service says 121 is taken without naming the document after this sale's reply was lost:
-// the operator's Yes moves the sale on, and the journal keeps 121, shown at every start, until
-// the backend holds a record of that number.
-TEST_F(JournalTest, ANumberNoDocumentIsNamedForStaysUntilTheBackendRecordsIt) {
-    sandbox::addDfeFault(sb->db(), "CreateNFCe", "drop");
+// The service says 121 is taken without naming the document after a reply was lost. In the
+// sale, the operator's Yes moves it on and the try leaves the journal, kept in its log. Two
+// abandoned sales whose tries of 123 got that answer are asked about once at the next start;
+// Yes settles both, and the next sale goes out under the number the question named.
+TEST_F(JournalTest, AKeylessTakenNumberIsAskedOnceAndSettledByTheOperator) {
+    const auto lostThenTaken = [this](int number, bool yes) {
+        sandbox::addDfeFault(sb->db(), "CreateNFCe", "drop");
+        prompter.expect(PromptKind::Error, "");
+        payCash("50");
+        prompter.verify();
+        sandbox::addDfeFault(sb->db(), "CreateNFCe", "stat204");
+        prompter.expect(PromptKind::Warning, warningFor(number)).expectQuestion(questionFor(number), yes);
+        form->eValor->setFocus();
+        key(Qt::Key_Return);
+        prompter.verify();
+    };
     closeSaleOf50();
-    prompter.expect(PromptKind::Error, "");
+    lostThenTaken(121, true);
+    EXPECT_EQ(form->eDisplay->text(), "NFC-e 122 AUTORIZADA COM SUCESSO!");
+    EXPECT_TRUE(journalFiles().filter(".json").isEmpty());
+    QFile log(journalPath("removidas.log"));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_EQ(log.readAll().count("\"number\":121"), 1);
+    log.close();
+
+    for (int sale = 0; sale < 2; ++sale) {  // two sales try 123 and hear it is taken
+        form->btClose->click();
+        sell("1001", "2", "25,00");
+        closeWithoutIdentifying();
+        ASSERT_EQ(form->NFCeNumber(), 123);
+        lostThenTaken(123, false);
+        EXPECT_EQ(form->NFCeNumber(), 123);
+        abandonUncertainSale(123);
+    }
+    ASSERT_EQ(journalFiles().filter(".json").size(), 2);
+
+    restart();
+    prompter.expect(PromptKind::Warning, warningFor(123)).expectQuestion(questionFor(123), true);
+    open();
+    prompter.verify();
+    EXPECT_TRUE(journalFiles().filter(".json").isEmpty());
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_EQ(log.readAll().count("\"number\":123"), 2);
+    sell("1002", "1", "8,49");
+    closeWithoutIdentifying();
+    EXPECT_EQ(form->NFCeNumber(), 124);  // the counter still says 122
+    payCash("8,49");
+    EXPECT_EQ(form->eDisplay->text(), "NFC-e 124 AUTORIZADA COM SUCESSO!");
+    restart();
+    open();  // nothing left to ask
+}
+
+// Two tills take 121 from the counter. Till A, another process with a journal of its own, has
+// 121 authorised while its record's POST hangs at the backend, and is killed there. Till B's
+// issue of its own sale, the same goods for the same money a minute later, has its reply cut
+// after the service called 121 taken by A's NFC-e; tried again, B hears it named: a document
+// emitted before B's try left is not B's, so B goes on under 122 and records nothing of A's.
+// A's next start records A's 121. Every paid sale has its own NFC-e, once.
+TEST_F(JournalTest, TwoTillsOnOneNumberKeepTheirOwnNFCe) {
+    if (!childOf().isEmpty()) {  // till A: sells until the parent kills it
+        closeSaleOf50();
+        pay(kCash, "50");
+        return;
+    }
+    open();
+    sell("1001", "2", "25,00");
+    closeWithoutIdentifying();
+    prompter.verify();
+    ASSERT_EQ(form->NFCeNumber(), 121);
+
+    QProcess tillA;  // its record waits at the backend until the kill
+    startChildHeldAtTheRecord(tillA, QStringLiteral("tillA/C"), sb->dfePort());
+    ASSERT_EQ(issuedNumbers(), QList<int>({121}));
+
+    clock.advance(60 * 1000);
+    proxy->on("CreateNFCe", testsupport::BreakingProxy::Fault::Cut);
+    prompter.expectContaining(PromptKind::Error, U("A NFC-e Nº 121 pode ter sido emitida"));
     pay(kCash, "50");
     prompter.verify();
-    sandbox::addDfeFault(sb->db(), "CreateNFCe", "stat204");
-    prompter.expect(PromptKind::Warning, warningFor(121)).expectQuestion(questionFor(121), true);
     form->eValor->setFocus();
     key(Qt::Key_Return);
     prompter.verify();
     EXPECT_EQ(form->eDisplay->text(), "NFC-e 122 AUTORIZADA COM SUCESSO!");
-    ASSERT_EQ(journalFiles().size(), 1);
+    const auto held121 = query("SELECT key FROM dfe_document WHERE cnpj = '12345678000195' AND number = 121");
+    EXPECT_NE(form->LastNFCeKey().toStdString(), held121.at(0)["key"].get<std::string>());
+    EXPECT_TRUE(nfce(121).empty());
+    EXPECT_TRUE(journalFiles().isEmpty());
+    killChild(tillA);
 
-    // The backend holds: nothing of 121; the other issuer's 121 (the journal as an earlier
-    // version wrote it, without the issuer's id); this issuer's 121, recorded by another workstation.
+    // Till A starts again.
+    delete form.data();
+    query("DELETE FROM backend_fault");
+    qputenv("PDV_DRIVE_C", path(QStringLiteral("tillA/C")).toUtf8());
+    restart();
+    open();
+    prompter.verify();
+    qputenv("PDV_DRIVE_C", path(QStringLiteral("C")).toUtf8());
+    expectBooksBalance({{121, 50.0}, {122, 50.0}});
+    EXPECT_EQ(counter(), 122);
+    EXPECT_TRUE(QDir(path(QStringLiteral("tillA/C/Qarvo/Bin/NFCeJournal"))).entryList(QDir::Files).isEmpty());
+}
+
+// Two sales of this till, both of 50,00, both with their replies cut; the first issued 121 and
+// was abandoned. The second's retry hears 121 named: what the document holds tells whose it is,
+// the first sale's NFC-e is recorded as that sale built it, and the second goes on under 122.
+TEST_F(JournalTest, TwoLostSalesOfOneTotalAreToldApartByTheirGoods) { lostSalesOf50(false); }
+
+// The same goods at the same time: nothing tells, and the operator says, shown the document.
+TEST_F(JournalTest, TwoLostSalesAlikeAreToldApartByTheOperator) { lostSalesOf50(true); }
+
+// A cut reply: the sale whose try may hold 121 keeps its items, payments, customer and
+// observation; the operator reads what can be done, and trying again ends it under 121 alone.
+TEST_F(JournalTest, ASaleWhoseTryMayHaveBeenIssuedCannotChange) {
+    proxy->on("CreateNFCe", testsupport::BreakingProxy::Fault::Cut);
+    open();
+    sell("1002", "1", "8,49");
+    closeWithoutIdentifying();
+    prompter.expect(PromptKind::Error, "");
+    pay(kCash, "8,49");
+    prompter.verify();
+    const QString locked =
+        U("A NFC-e Nº 121 PODE JÁ TER SIDO EMITIDA PARA ESTA VENDA: os itens, os pagamentos, o cliente e a observação "
+          "ficam como estão até que ela seja conferida. Tecle Enter em Valor para emitir novamente, ou F4 para "
+          "abandonar a venda.");
+    const std::vector<std::pair<const char*, std::function<void()>>> changes = {
+        {"Cancelar", [this] { form->btCancelar->click(); }},
+        {"Inserir OBS", [this] { form->btObs->click(); }},
+        {"F2", [this] { key(Qt::Key_F2); }},
+        {"F3", [this] { key(Qt::Key_F3); }},
+        {"F6", [this] { key(Qt::Key_F6); }},
+        {"another payment", [this] { pay(kCash, "1"); }},
+    };
+    for (const auto& [name, change] : changes) {
+        SCOPED_TRACE(name);
+        prompter.expect(PromptKind::Warning, locked);
+        change();
+        prompter.verify();
+        ASSERT_TRUE(form->pPagamento->isVisible());
+        ASSERT_EQ(form->SaleProducts().size(), 1u);
+        ASSERT_EQ(rowValues(), QList<double>({8.49}));
+    }
+    form->eValor->setFocus();
+    key(Qt::Key_Return);
+    prompter.verify();
+    EXPECT_EQ(form->eDisplay->text(), "NFC-e 121 AUTORIZADA COM SUCESSO!");
+    expectBooksBalance({{121, 8.49}});
+
+    // Settled, the next sale is free again.
+    form->btClose->click();
+    sell("1005", "1", "2,79");
+    closeWithoutIdentifying();
+    pay(kCash, "2,79");
+    EXPECT_EQ(form->eDisplay->text(), "NFC-e 122 AUTORIZADA COM SUCESSO!");
+    expectBooksBalance({{121, 8.49}, {122, 2.79}});
+}
+
+// The host is killed while the service's reply to a cancellation is on its way: the service has
+// NFC-e 120 cancelled, the backend still lists it authorised. The next start asks the service
+// again and records the cancellation the operator asked for.
+TEST_F(JournalTest, ACancellationWhoseHostDiedIsSettledAtTheNextStart) {
+    if (!childOf().isEmpty()) {  // the host that cancels 120 and is killed before the reply
+        TFormPrincipal& main = openMainWindow();
+        ASSERT_TRUE(select(main, 120));
+        prompter.expectInput("Justificativa", "cliente desistiu da compra");
+        main.Cancelar1->trigger();
+        return;
+    }
+    QProcess child;
+    std::atomic<bool> killed{false};
+    proxy->beforeReply("\"proc\":\"Cancel\"", [&] {
+        ::kill(static_cast<pid_t>(child.processId()), SIGKILL);
+        killed = true;
+    });
+    startChild(child, QStringLiteral("C"), proxy->port());
+    ASSERT_TRUE(child.waitForFinished(-1));
+    EXPECT_TRUE(killed) << child.readAll().toStdString();
+    EXPECT_EQ(child.exitStatus(), QProcess::CrashExit);
+    EXPECT_EQ(query("SELECT status FROM dfe_document WHERE number = 120 AND cnpj = '12345678000195'").at(0)["status"], 2);
+    ASSERT_EQ(nfce(120).at(0)["status"], 1);
+
+    restart();
+    TFormPrincipal& main = openMainWindow();
+    prompter.verify();
+    expectCancelledAsAsked(main);
+}
+
+// The first of a busy month: 30,000 NFC-e on one day, a list far beyond a single reply's limit.
+// Two records whose replies were cut are looked up by their keys at the next start: the one of
+// that day is found and not sent again; the other, of a day whose list the backend cannot give,
+// stays for the next round without holding the first back.
+TEST_F(JournalTest, RecordsAreLookedUpOnABusyDayAndOneLeftHoldsNoneBack) {
+    sb.reset();
+    sb = std::make_unique<sandbox::InProcessSandbox>(path("busy").toStdString(), sandbox::InProcessSandbox::Seed::Busy,
+                                                     "2026-03-01T12:00:00");
+    clock.set(EncodeDateTime(2026, 3, 1, 12, 0, 0, 0));
+    breakBackendReplies();
+    const int first = counter() + 1;
+    ASSERT_GT(query("SELECT count(*) AS n FROM nfce WHERE date LIKE '2026-03-01%'")[0]["n"].get<int>(), 20000);
+    for (const int number : {first, first + 1}) {
+        backendProxy->on("/1007/lojademo/nfce", testsupport::BreakingProxy::Fault::Cut);
+        nextSaleOf50();
+        ASSERT_EQ(form->NFCeNumber(), number);
+        if (number != first) prompter.expect(PromptKind::Warning, UnrecordedNFCeMessage(first));
+        prompter.expect(PromptKind::Warning, UnrecordedNFCeMessage(number));
+        pay(kCash, "50");
+        prompter.verify();
+        if (number != first) continue;
+        // The first one's record is of a day the backend cannot list.
+        ASSERT_EQ(journalFiles().size(), 1);
+        QFile f(journalPath(journalFiles()[0]));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        auto record = sandbox::Json::parse(f.readAll().toStdString());
+        f.close();
+        for (auto& w : record["writes"]) w["recordDate"] = "2026-02-28";
+        writeFile(QStringLiteral("C/Qarvo/Bin/NFCeJournal/") + journalFiles()[0], QByteArray::fromStdString(record.dump()));
+        sandbox::BackendFault refuse;
+        refuse.route = "%/viewnfce/date/between/2026-02-28/%";
+        refuse.status = 500;
+        refuse.uses = -1;
+        sandbox::addBackendFault(sb->db(), refuse);
+    }
+    ASSERT_EQ(journalFiles().size(), 2);
+
+    restart();
+    prompter.expect(PromptKind::Warning, UnrecordedNFCeMessage(first));
+    open();
+    prompter.verify();
+    EXPECT_EQ(journalFiles().size(), 1);
+    for (const int number : {first, first + 1}) {
+        SCOPED_TRACE(number);
+        EXPECT_EQ(nfce(number).size(), 1u);
+        EXPECT_EQ(posts("%/1007/%/nfce").size(), 2u);  // neither was sent again
+    }
+}
+
+// A try whose reply was lost, of a number the backend then records: of another issuer (the key
+// names it), the try stays; of this issuer, recorded by another workstation, it leaves the
+// journal for its log without a question.
+TEST_F(JournalTest, ALostTryOfANumberTheBackendRecordsForTheIssuerLeavesTheJournal) {
+    droppedSaleOf50();
     for (const char* recorded :
          {"", "41260312345678000276650010000001211999999991", "35260312345678000195650010000001211999999990"}) {
         SCOPED_TRACE(recorded);
         const bool settles = QByteArray(recorded).contains("12345678000195");
-        if (*recorded) {
-            makeJournalOld();
+        if (*recorded)
             query("INSERT INTO nfce (number, date, status, issuer, key, tenant) "
                   "VALUES (121, '2026-03-10T11:59:00', 1, ?, ?, 'lojademo')",
                   {settles ? 1 : 2, recorded});
-        }
         restart();
-        prompter.expect(PromptKind::Warning, warningFor(121)).expectQuestion(questionFor(121), true);
+        if (!settles) prompter.expect(PromptKind::Warning, warningFor(121));
         open();
         prompter.verify();
-        EXPECT_EQ(journalFiles().size(), settles ? 0 : 1);
+        EXPECT_EQ(journalFiles().filter(".json").size(), settles ? 0 : 1);
     }
 }

@@ -358,16 +358,52 @@ TEST_F(SaleTest, ClosingAsksForSalespersonAndCustomerAndReservesTheNumber) {
     EXPECT_EQ(QApplication::focusWidget(), f.ePagamento);
 }
 
-TEST_F(SaleTest, TheNumberFollowsTheCounterOrIsOneWithoutIt) {
+// A counter that cannot be read gives no number: the operator is told, nothing is issued and
+// the sale stays on its items, to be closed again once the counter reads.
+TEST_F(SaleTest, TheNumberFollowsTheCounterAndNoneWithoutIt) {
     TformPDV& f = open();
     query("UPDATE dfeconfig SET nfce = 41 WHERE id = 1");
     EXPECT_EQ(f.GetNFCeNumber(), 42);
-    sandbox::BackendFault fault;
-    fault.route = "%/dfeconfig/%";
-    fault.status = 500;
-    fault.body = "falha";
-    sandbox::addBackendFault(sb->db(), fault);
-    EXPECT_EQ(f.GetNFCeNumber(), 1);
+    const QString told = QString::fromUtf8("O número da próxima NFC-e não foi lido do servidor: nenhuma NFC-e foi "
+                                           "emitida e a venda continua como está. Tecle F3 para tentar novamente.");
+    struct Case {
+        const char* name;
+        int status;
+        const char* body;
+        const char* contentType;
+    };
+    for (const Case& c : {Case{"status 500", 500, "falha", "text/plain"},
+                          Case{"not JSON", 200, "<html>erro</html>", "text/html"},
+                          Case{"a number that is none", 200,
+                               R"({"success":true,"code":200,"count":1,"datatype":"dfeconfig","data":[{"id":1,"nfce":"x"}]})",
+                               "application/json"},
+                          Case{"another kind of reply", 200,
+                               R"({"success":true,"code":200,"count":1,"datatype":"salers","data":[{"id":1,"nfce":41}]})",
+                               "application/json"}}) {
+        SCOPED_TRACE(c.name);
+        sandbox::BackendFault fault;
+        fault.route = "%/dfeconfig/%";
+        fault.status = c.status;
+        fault.body = c.body;
+        fault.contentType = c.contentType;
+        sandbox::addBackendFault(sb->db(), fault);
+        if (f.SaleProducts().empty()) sell("1001", "2");
+        prompter.expectQuestion("Deseja identificar o vendedor?", false)
+            .expectQuestion("Deseja identificar o Cliente?", false)
+            .expect(ui::PromptKind::Error, told);
+        key(Qt::Key_F3);
+        prompter.verify();
+        EXPECT_EQ(f.NFCeNumber(), 0);
+        EXPECT_FALSE(f.pPagamento->isVisible());
+        EXPECT_TRUE(f.SaleOpen());
+        EXPECT_EQ(f.SaleProducts().size(), 1u);
+    }
+    prompter.expectQuestion("Deseja identificar o vendedor?", false)
+        .expectQuestion("Deseja identificar o Cliente?", false);
+    key(Qt::Key_F3);
+    prompter.verify();
+    EXPECT_EQ(f.NFCeNumber(), 42);
+    EXPECT_TRUE(f.pPagamento->isVisible());
 }
 
 TEST_F(SaleTest, F3AndF4WaitForAnOpenSale) {
