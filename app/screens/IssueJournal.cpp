@@ -1,5 +1,7 @@
 #include "app/screens/IssueJournal.h"
 
+#include <algorithm>
+
 #include "app/backend/BackendSettings.h"
 #include "app/backend/DB.h"
 #include "app/screens/IssueRules.h"
@@ -12,6 +14,7 @@
 #include "platform/ui/Prompter.h"
 
 #include <QDateTime>
+#include <algorithm>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -342,7 +345,14 @@ QString UnrecordedCancellationMessage(int number) {
 }
 
 QString UnrecordedMessage(const TJournalEntry& entry) {
-    return entry.Cancellation ? UnrecordedCancellationMessage(entry.Number) : UnrecordedNFCeMessage(entry.Number);
+    if (entry.Cancellation) return UnrecordedCancellationMessage(entry.Number);
+    // Only the counter is left to move past a number the service holds for no sale of ours.
+    const bool counterOnly = !entry.Writes.empty() && std::all_of(entry.Writes.begin(), entry.Writes.end(), [](const TJournalWrite& w) {
+        return !w.CounterCNPJ.isEmpty();
+    });
+    if (counterOnly && entry.Param.isEmpty())
+        return QStringLiteral("O número de NFC-e %1 não foi gravado no servidor: será gravado novamente").arg(entry.Number);
+    return UnrecordedNFCeMessage(entry.Number);
 }
 
 bool KeepJournalWrites(TDB& db, TJournalEntry& entry, bool firstAttempt) {

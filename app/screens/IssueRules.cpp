@@ -138,10 +138,12 @@ std::optional<TSaleFacts> FactsOfTry(const TJournalEntry& entry) {
     return facts;
 }
 
-bool CouldBeIssuedBy(const TSaleFacts& document, const TSaleFacts& sale) {
-    if (document.Time.isValid() && sale.Time.isValid() && document.Time < sale.Time) return false;
-    return sameItems(document.Items, sale.Items) && samePayments(document.Payments, sale.Payments) &&
-           document.Customer == sale.Customer;
+TFit FitOf(const TSaleFacts& document, const TSaleFacts& sale) {
+    if (!sameItems(document.Items, sale.Items) || !samePayments(document.Payments, sale.Payments) ||
+        document.Customer != sale.Customer)
+        return TFit::No;
+    if (!document.Time.isValid() || !sale.Time.isValid() || document.Time >= sale.Time) return TFit::Yes;
+    return document.Time.secsTo(sale.Time) <= kClockSkewSeconds ? TFit::Uncertain : TFit::No;
 }
 
 THeldNumber WhoseDocument(const std::optional<TSaleFacts>& document, const std::vector<TJournalEntry>& tries,
@@ -158,12 +160,16 @@ THeldNumber WhoseDocument(const std::optional<TSaleFacts>& document, const std::
         held.Outcome = order.empty() ? THeldNumber::NoTry : THeldNumber::Undecided;
         return held;
     }
+    bool uncertain = false;
     for (size_t i : order) {
         const std::optional<TSaleFacts> sale = FactsOfTry(tries[i]);
-        if (sale && CouldBeIssuedBy(*document, *sale)) held.Fitting.push_back(i);
+        const TFit fit = sale ? FitOf(*document, *sale) : TFit::No;
+        if (fit == TFit::No) continue;
+        held.Fitting.push_back(i);
+        uncertain = uncertain || fit == TFit::Uncertain;
     }
     if (held.Fitting.empty()) held.Outcome = THeldNumber::NoTry;
-    else if (held.Fitting.size() > 1) held.Outcome = THeldNumber::Undecided;
+    else if (held.Fitting.size() > 1 || uncertain) held.Outcome = THeldNumber::Undecided;
     else held.Outcome = held.Fitting.front() == ownIndex ? THeldNumber::ThisSale : THeldNumber::EarlierSale;
     return held;
 }
@@ -185,20 +191,35 @@ std::optional<TCounterRead> NumberAfterCounter(TResultSet& counter) {
 
 int NumberAfterSettled(int fromCounter, int settled) { return std::max(fromCounter, settled + 1); }
 
-std::vector<TJournalWrite> AuthorisationWrites(const TJournalEntry& e, int stat, const TDFeBasicResponse& reply,
-                                               TDateTime date, const QString& hostUser) {
-    std::vector<TJournalWrite> writes;
+TJournalWrite CounterWrite(const TJournalEntry& e) {
     TDFeConfig counter;
     counter.CNPJ = e.IssuerCNPJ;
     counter.NFCe = e.Number;
     TRequest counterRequest;
     counterRequest.Message = QStringLiteral("Gravando Numero de NFC-e");
     counterRequest.Data = {&counter};
-    writes.push_back({QStringLiteral("PATCH"),
-                      FormatRoute(Routes::PatchModel,
-                                  {Routes::SupportTenant, "DFeConfig", QString::number(e.Sale.CounterRecordId)}),
-                      TDB::WriteBody(counterRequest, {QStringLiteral("id"), QStringLiteral("nfe"), QStringLiteral("mdfe")}),
-                      e.IssuerCNPJ, QString(), QString()});
+    return {QStringLiteral("PATCH"),
+            FormatRoute(Routes::PatchModel, {Routes::SupportTenant, "DFeConfig", QString::number(e.Sale.CounterRecordId)}),
+            TDB::WriteBody(counterRequest, {QStringLiteral("id"), QStringLiteral("nfe"), QStringLiteral("mdfe")}),
+            e.IssuerCNPJ, QString(), QString()};
+}
+
+std::optional<TJournalEntry> TakenNumberEntry(const TJournalEntry& taken) {
+    if (!taken.Sale.Known || taken.Sale.CounterRecordId == 0) return std::nullopt;
+    TJournalEntry entry;
+    entry.Tenant = taken.Tenant;
+    entry.IssuerCNPJ = taken.IssuerCNPJ;
+    entry.Number = taken.Number;
+    entry.Time = taken.Time;
+    entry.Authorised = true;
+    entry.Sale = taken.Sale;
+    entry.Writes.push_back(CounterWrite(taken));
+    return entry;
+}
+
+std::vector<TJournalWrite> AuthorisationWrites(const TJournalEntry& e, int stat, const TDFeBasicResponse& reply,
+                                               TDateTime date, const QString& hostUser) {
+    std::vector<TJournalWrite> writes{CounterWrite(e)};
 
     TNFCe record;
     record.Number = e.Number;

@@ -41,8 +41,13 @@ std::optional<TSaleFacts> FactsOfDocument(const QByteArray& xml);
 // The facts of a try the journal holds: its job's parameter and the time it was sent.
 std::optional<TSaleFacts> FactsOfTry(const TJournalEntry& entry);
 // Whether the document can be the one the try issued: the same items, payments and customer,
-// and not emitted before the try was sent.
-bool CouldBeIssuedBy(const TSaleFacts& document, const TSaleFacts& sale);
+// and not emitted before the try was sent. The service stamps the document by its own clock and
+// the journal the try by the till's: a document stamped a little before the try (within
+// kClockSkewSeconds) may be the try's own on a clock that runs behind, and only the operator
+// can tell.
+enum class TFit { No, Uncertain, Yes };
+constexpr int kClockSkewSeconds = 30;
+TFit FitOf(const TSaleFacts& document, const TSaleFacts& sale);
 
 // The service says the number is taken and names the document that holds it.
 struct THeldNumber {
@@ -52,7 +57,8 @@ struct THeldNumber {
         Undecided,    // several tries fit it alike: the operator says which, shown the document
         NoTry,        // no try of the journal issued it: every try of the number issued nothing
     } Outcome = NoTry;
-    // The tries that fit the document, as indexes of the tries given, this sale's first.
+    // The tries that fit the document, as indexes of the tries given, this sale's first; a lone
+    // try whose fit is uncertain is left to the operator too.
     std::vector<size_t> Fitting;
 };
 // tries: every try of the number whose answer is unknown; own: the index of this sale's own
@@ -70,6 +76,14 @@ struct TCounterRead {
 std::optional<TCounterRead> NumberAfterCounter(TResultSet& counter);
 // The sale's number after an operator said that `settled` was not issued by a sale.
 int NumberAfterSettled(int fromCounter, int settled);
+
+// The counter's write of the entry's number; it never moves the counter back.
+TJournalWrite CounterWrite(const TJournalEntry& entry);
+// A number the service holds though no sale of this till issued it (the operator said so): an
+// entry whose only write moves the counter past it, so that no later sale, here or at another
+// till, after a restart too, is numbered with it and asks again. None for an entry that does not
+// know the counter's record.
+std::optional<TJournalEntry> TakenNumberEntry(const TJournalEntry& taken);
 
 // The backend writes of the entry's NFC-e as the service answered with the stat: the counter,
 // the record and, when authorised, the consumed pre-sales.

@@ -741,6 +741,7 @@ void TformPDV::ImportPreSale() {
 }
 
 void TformPDV::IdentifySaler() {
+    if (RefuseChangeOfLockedSale()) return;
     TFormVendedores dialog(this);
     // A list that could not be read was told; there is nothing to choose from.
     if (!dialog.Loaded() || ui::execModal(dialog) != QDialog::Accepted || dialog.tbVendedores->isEmpty()) return;
@@ -1373,7 +1374,7 @@ bool TformPDV::SettleUnnamed(std::vector<TJournalEntry>& tries) {
     const IssueJournal journal;
     const int number = nfceNumber_;
     if (ConfirmNextNumber(number)) {
-        for (const TJournalEntry& e : tries) journal.Discard(e, NotIssuedLogText(number));
+        DiscardTakenNumber(tries, number);
         saleJournalFile_.clear();
         return true;
     }
@@ -1383,6 +1384,19 @@ bool TformPDV::SettleUnnamed(std::vector<TJournalEntry>& tries) {
         journal.Store(e);
     }
     return false;
+}
+
+// The operator said no try of the number issued it: they leave the journal, kept in its log,
+// and the counter is moved past the number, which the service holds all the same.
+void TformPDV::DiscardTakenNumber(const std::vector<TJournalEntry>& tries, int number) {
+    const IssueJournal journal;
+    for (const TJournalEntry& e : tries) journal.Discard(e, NotIssuedLogText(number));
+    for (const TJournalEntry& e : tries) {
+        std::optional<TJournalEntry> counter = TakenNumberEntry(e);
+        if (!counter) continue;
+        if (moduleState().db) KeepJournalWrites(*moduleState().db, *counter);
+        break;
+    }
 }
 
 // After a lost reply the number may already hold this sale's NFC-e: the sale, its items and
@@ -1408,6 +1422,8 @@ bool TformPDV::SaleLocked() const {
 }
 
 bool TformPDV::RefuseChangeOfLockedSale() {
+    // An authorised sale is what its NFC-e holds: it only ends, with "Fechar".
+    if (nfceIssued_) return true;
     if (!SaleLocked()) return false;
     ui::warning(QStringLiteral("A NFC-e Nº %1 PODE JÁ TER SIDO EMITIDA PARA ESTA VENDA: os itens, os pagamentos, o "
                                "cliente e a observação ficam como estão até que ela seja conferida. Tecle Enter em "
@@ -1446,7 +1462,7 @@ void TformPDV::ReviewJournal() {
             continue;
         }
         if (!ConfirmNextNumber(number)) continue;
-        for (const TJournalEntry& e : tries) journal.Discard(e, NotIssuedLogText(number));
+        DiscardTakenNumber(tries, number);
         settledNumber_ = std::max(settledNumber_, number);
     }
 }

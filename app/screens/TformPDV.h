@@ -184,6 +184,7 @@ private:
     void RecordEarlierSale(TJournalEntry earlier, TDFeBasicResponse reply);
     // True when the operator said no try issued the number: they leave the journal.
     bool SettleUnnamed(std::vector<TJournalEntry>& tries);
+    void DiscardTakenNumber(const std::vector<TJournalEntry>& tries, int number);
     bool ConfirmNextNumber(int number);
     bool NumberUncertain() const;
     // This sale's own try of its number may have been issued: the sale cannot change.

@@ -50,33 +50,37 @@ TEST(IssueRulesTest, ADocumentFitsTheTryThatHoldsWhatItHoldsAndLeftBeforeIt) {
     struct Case {
         const char* name;
         TJournalEntry sale;
-        bool fits;
+        TFit fit;
     };
     const QString t = QStringLiteral("2026-03-10T12:00:00");
     const std::vector<Case> cases = {
-        {"the same sale", sent(t, kTwoAt25, kCash50), true},
-        {"sent in the second it was emitted", sent(QStringLiteral("2026-03-10T12:00:05"), kTwoAt25, kCash50), true},
-        {"sent after it was emitted", sent(QStringLiteral("2026-03-10T12:00:06"), kTwoAt25, kCash50), false},
-        {"other quantities, same total", sent(t, QStringLiteral("{\"id\":1001,\"ammount\":1,\"price\":50}"), kCash50), false},
-        {"other goods", sent(t, QStringLiteral("{\"id\":1004,\"ammount\":2,\"price\":25}"), kCash50), false},
+        {"the same sale", sent(t, kTwoAt25, kCash50), TFit::Yes},
+        {"sent in the second it was emitted", sent(QStringLiteral("2026-03-10T12:00:05"), kTwoAt25, kCash50), TFit::Yes},
+        // The service's clock may run behind the till's: the operator tells.
+        {"sent just after it was emitted", sent(QStringLiteral("2026-03-10T12:00:06"), kTwoAt25, kCash50), TFit::Uncertain},
+        {"sent as long after as clocks drift", sent(QStringLiteral("2026-03-10T12:00:35"), kTwoAt25, kCash50),
+         TFit::Uncertain},
+        {"sent long after it was emitted", sent(QStringLiteral("2026-03-10T12:00:36"), kTwoAt25, kCash50), TFit::No},
+        {"other quantities, same total", sent(t, QStringLiteral("{\"id\":1001,\"ammount\":1,\"price\":50}"), kCash50), TFit::No},
+        {"other goods", sent(t, QStringLiteral("{\"id\":1004,\"ammount\":2,\"price\":25}"), kCash50), TFit::No},
         {"named by its EAN", sent(t, QStringLiteral("{\"id\":77,\"eAN\":\"1001\",\"ammount\":2,\"price\":25}"), kCash50),
-         true},
-        {"one item more", sent(t, kTwoAt25 + QStringLiteral(",{\"id\":1005,\"ammount\":1,\"price\":2.79}"), kCash50), false},
-        {"paid by card", sent(t, kTwoAt25, QStringLiteral("{\"payment\":\"fpCartaoCredito\",\"value\":50}")), false},
-        {"paid in two", sent(t, kTwoAt25, QStringLiteral("{\"payment\":\"fpDinheiro\",\"value\":20},") + kCash50), false},
-        {"with a customer", sent(t, kTwoAt25, kCash50, QStringLiteral("111.444.777-35")), false},
+         TFit::Yes},
+        {"one item more", sent(t, kTwoAt25 + QStringLiteral(",{\"id\":1005,\"ammount\":1,\"price\":2.79}"), kCash50), TFit::No},
+        {"paid by card", sent(t, kTwoAt25, QStringLiteral("{\"payment\":\"fpCartaoCredito\",\"value\":50}")), TFit::No},
+        {"paid in two", sent(t, kTwoAt25, QStringLiteral("{\"payment\":\"fpDinheiro\",\"value\":20},") + kCash50), TFit::No},
+        {"with a customer", sent(t, kTwoAt25, kCash50, QStringLiteral("111.444.777-35")), TFit::No},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const auto sale = FactsOfTry(c.sale);
         ASSERT_TRUE(sale);
-        EXPECT_EQ(CouldBeIssuedBy(*doc, *sale), c.fits);
+        EXPECT_EQ(FitOf(*doc, *sale), c.fit);
     }
     const auto withCustomer =
         FactsOfDocument(document(QStringLiteral("2026-03-10T12:00:05-03:00"), item("1001", "2", "25"), pay("01", "50"),
                                  QStringLiteral("<dest><CPF>11144477735</CPF></dest>")));
     ASSERT_TRUE(withCustomer);
-    EXPECT_TRUE(CouldBeIssuedBy(*withCustomer, *FactsOfTry(sent(t, kTwoAt25, kCash50, QStringLiteral("111.444.777-35")))));
+    EXPECT_EQ(FitOf(*withCustomer, *FactsOfTry(sent(t, kTwoAt25, kCash50, QStringLiteral("111.444.777-35")))), TFit::Yes);
     for (const QByteArray& notOne : {QByteArray("<html><body>erro</body></html>"), QByteArray("<nfeProc><NFe>"),
                                      QByteArray("{\"stat\":204}")})
         EXPECT_FALSE(FactsOfDocument(notOne)) << notOne.constData();
@@ -87,6 +91,7 @@ TEST(IssueRulesTest, WhoseDocumentTellsThisSaleAnEarlierOneNoneOrLeavesItToTheOp
     const TJournalEntry fits = sent(t, kTwoAt25, kCash50);
     const TJournalEntry other = sent(t, QStringLiteral("{\"id\":1004,\"ammount\":5,\"price\":10}"), kCash50);
     const TJournalEntry later = sent(QStringLiteral("2026-03-10T12:01:00"), kTwoAt25, kCash50);
+    const TJournalEntry nearly = sent(QStringLiteral("2026-03-10T12:00:20"), kTwoAt25, kCash50);
     const auto doc = FactsOfDocument(kDoc);
     struct Case {
         const char* name;
@@ -100,6 +105,7 @@ TEST(IssueRulesTest, WhoseDocumentTellsThisSaleAnEarlierOneNoneOrLeavesItToTheOp
         {"this sale's", true, {other, fits}, 1, THeldNumber::ThisSale, {1}},
         {"an earlier sale's", true, {fits, other}, 1, THeldNumber::EarlierSale, {0}},
         {"another till's, before this sale left", true, {later}, 0, THeldNumber::NoTry, {}},
+        {"this sale's on a clock behind the till's", true, {nearly}, 0, THeldNumber::Undecided, {0}},
         {"two alike", true, {fits, fits}, 1, THeldNumber::Undecided, {1, 0}},
         {"two alike, neither this sale's", true, {fits, fits}, std::nullopt, THeldNumber::Undecided, {0, 1}},
         {"no document read", false, {other, fits}, 1, THeldNumber::Undecided, {1, 0}},

@@ -8,6 +8,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QtTest/QTest>
+#include <QTimer>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -49,7 +51,8 @@ TEST_F(KeyboardTest, AfterTheObservationTheAmountIsTyped) {
 }
 
 // Once the outcome shows, the keys go to the message panel's next step, "Fechar" after an
-// authorisation, also after "Enviar e-Mail" and "Imprimir"; F3 and F4 then do nothing.
+// authorisation, also after "Enviar e-Mail" and "Imprimir"; F3 and F4 then do nothing, and
+// neither a pre-sale, a salesperson nor a customer goes into the authorised sale.
 TEST_F(KeyboardTest, AfterTheAuthorisationTheSaleEndsWithFechar) {
     toPaymentInCash();
     type("49,80");
@@ -63,6 +66,19 @@ TEST_F(KeyboardTest, AfterTheAuthorisationTheSaleEndsWithFechar) {
     EXPECT_EQ(form->eDisplay->text(), authorised);
     EXPECT_TRUE(form->pMensagem->isVisible());
     EXPECT_DOUBLE_EQ(form->AmountDue(), 0.0);
+    for (int k : {Qt::Key_F2, Qt::Key_F5, Qt::Key_F6}) {
+        QString opened;  // a dialog that opens anyway is closed, and named
+        QTimer::singleShot(50, [&opened] {
+            if (QWidget* w = QApplication::activeModalWidget()) {
+                opened = QString::fromLatin1(w->metaObject()->className());
+                w->close();
+            }
+        });
+        key(k);
+        QTest::qWait(100);
+        EXPECT_TRUE(opened.isEmpty()) << k << " opened " << opened.toStdString();
+    }
+    EXPECT_EQ(QApplication::focusWidget(), form->btClose);
 
     prompter.expectInputCancelled("e-Mail");
     click(form->btMail);

@@ -1590,9 +1590,14 @@ TEST_F(JournalTest, AKeylessTakenNumberIsAskedOnceAndSettledByTheOperator) {
     EXPECT_TRUE(journalFiles().filter(".json").isEmpty());
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     EXPECT_EQ(log.readAll().count("\"number\":123"), 2);
+    // The answer lasts: the counter is past 123, for the next start and for every other till.
+    EXPECT_EQ(counter(), 123);
+    restart();
+    open();
+    prompter.verify();
     sell("1002", "1", "8,49");
     closeWithoutIdentifying();
-    EXPECT_EQ(form->NFCeNumber(), 124);  // the counter still says 122
+    EXPECT_EQ(form->NFCeNumber(), 124);
     payCash("8,49");
     EXPECT_EQ(form->eDisplay->text(), "NFC-e 124 AUTORIZADA COM SUCESSO!");
     restart();
