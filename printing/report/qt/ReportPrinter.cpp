@@ -12,8 +12,15 @@
 namespace {
 
 QPageLayout layoutOf(const PreparedPage& p) {
-    return QPageLayout(QPageSize(QSizeF(p.width, p.height), QPageSize::Millimeter, QString(), QPageSize::ExactMatch),
-                       p.width > p.height ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF(0, 0, 0, 0),
+    // Only a standard sheet laid across (A4 landscape) is turned; a short receipt is a roll's
+    // paper, wider than tall, and goes as it was drawn.
+    const QSizeF across(p.height, p.width);
+    const bool turned = p.width > p.height &&
+                        QPageSize::id(across, QPageSize::Millimeter, QPageSize::FuzzyMatch) != QPageSize::Custom;
+    const QPageSize size = turned ? QPageSize(across, QPageSize::Millimeter, QString(), QPageSize::FuzzyMatch)
+                                  : QPageSize(QSizeF(p.width, p.height), QPageSize::Millimeter, QString(),
+                                              QPageSize::ExactMatch);
+    return QPageLayout(size, turned ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF(0, 0, 0, 0),
                        QPageLayout::Millimeter);
 }
 

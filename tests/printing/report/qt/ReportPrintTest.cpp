@@ -1,6 +1,5 @@
 #include <QApplication>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -180,6 +179,29 @@ TEST_F(CupsPrinting, PagesOfTwoLengthsPrintAtTheirOwnLengthInCollatedCopies) {
     }
     std::sort(printed.begin(), printed.end());
     for (size_t i = 0; i < printed.size(); ++i) EXPECT_NEAR(printed[i], i < 2 ? shortHeight : longHeight, 1) << "sheet " << i + 1;
+}
+
+// A receipt of one item is shorter than the roll is wide: it is no sheet turned across, and
+// goes to the printer as it was drawn, the roll's width across (sent turned, a printer puts
+// the roll's width along the page and prints the receipt sideways).
+TEST_F(CupsPrinting, AReceiptShorterThanItsRollIsWideIsNotTurned) {
+    ReceiptData one(1);
+    one.bind(report);
+    ASSERT_TRUE(report.prepare());
+    const PreparedPage& page = report.preparedPages()[0];
+    ASSERT_LT(page.height, page.width);
+    PrintOptions o;
+    o.printerName = testsupport::CupsServer::queueName();
+    ASSERT_TRUE(printReport(report, o));
+    const QStringList files = server->waitForFiles(1);
+    ASSERT_EQ(files.size(), 1);
+    const QStringList sent = server->spooledDocuments();
+    ASSERT_EQ(sent.size(), 1);
+    const QString info = run("pdfinfo", {sent[0]});
+    EXPECT_NEAR(pageSizeOf(info).width(), page.width, 1) << info.toStdString();
+    EXPECT_NEAR(pageSizeOf(info).height(), page.height, 1) << info.toStdString();
+    const QString printed = run("pdfinfo", {files[0]});
+    EXPECT_NEAR(pageSizeOf(printed).width(), page.width, 1) << printed.toStdString();
 }
 
 TEST_F(CupsPrinting, StoppedPrintIsReportedAndPrintsNoFurtherPage) {
