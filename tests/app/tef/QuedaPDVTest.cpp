@@ -333,3 +333,36 @@ TEST_F(QuedaPDV, TheLibrarysCardStoppedByEscAndPaidAgainIsNeverLeftOpen) {
         if (HasFailure()) return;
     }
 }
+
+// The command-file managers' answer outside its wait: Esc and the card paid again at once, or a
+// kill once the request is out, with a start at once or after a moment while the manager is still
+// writing. The first approval, which only the manager can undo, is put to the operator; the card
+// paid again is the sale's.
+TEST_F(QuedaPDV, ACommandManagersAnswerOutsideItsWaitIsPutToTheOperator) {
+    for (const char* gp : {"gpBanese", "gpTicketCar"}) {
+        usarGP(QString::fromLatin1(gp));
+        QList<Cenario> casos;
+        for (const char* modo : {"0", "1"}) {
+            casos << Cenario{{"venda", modo, "50"}, {}, {}, {"PDV_ESC=1", "PDV_REPETIR=1"},
+                             {"SIM_ATRASO_MS=300", "SIM_ORDEM=status-antes"}};
+            for (int reinicio : {0, 1500})
+                casos << Cenario{{"venda", modo, "50"}, "pedido::1", {}, {"PDV_RELOGIO_REAL=1"},
+                                 {"SIM_ATRASO_MS=1000", "SIM_ORDEM=status-antes"}, reinicio};
+        }
+        for (const Cenario& c : casos) {
+            SCOPED_TRACE((QString::fromLatin1(gp) + " " + c.args.join(' ') + " " + c.parada + " " +
+                          c.caixaEnv.join(' ') +
+                          " restart " + QString::number(c.reinicioMs))
+                             .toStdString());
+            const QString raiz = path(QStringLiteral("m%1").arg(++n_));
+            rodarCenario(raiz, c);
+            const QStringList mensagens = linhas(raiz + "/mensagens.txt");
+            EXPECT_FALSE(mensagens.filter(QStringLiteral("Cancele-a no gerenciador")).isEmpty())
+                << mensagens.join(' ').toStdString();
+            if (c.parada.isEmpty()) {
+                EXPECT_TRUE(temNFCe(raiz)) << mensagens.join(' ').toStdString();
+            }
+            if (HasFailure()) return;
+        }
+    }
+}
