@@ -13,7 +13,8 @@
 // chamadas.txt, where a line "Registro" tells that the sale's confirmation record was saved.
 // PDV_ESC=1 has the operator press Esc as soon as a card's wait for its response shows: at once
 // on the library, once the card's request is out on Banese (whose status the wait takes), and
-// once its status was read on the others (not the ATV's before it); with PDV_REPETIR=1 he does
+// once its status was read on the others (not the ATV's before it); PDV_ESC=2, on the
+// file-exchange managers, in the wait for the card's status instead. With PDV_REPETIR=1 he does
 // it in the first such wait only and pays the card again at once. Either makes the clock real,
 // and so does PDV_RELOGIO_REAL=1.
 #include "app/screens/IssueJournal.h"
@@ -86,7 +87,8 @@ int main(int argc, char** argv) {
     const QString modo = QString::fromLatin1(argv[2]);
     qputenv("PDV_DRIVE_C", gRaiz.toLocal8Bit());
     setProcessImageDirForTests(gRaiz + QLatin1Char('/'));
-    bool esc = qEnvironmentVariableIntValue("PDV_ESC") == 1;
+    const bool escNoStatus = qEnvironmentVariableIntValue("PDV_ESC") == 2;
+    bool esc = qEnvironmentVariableIntValue("PDV_ESC") == 1 || escNoStatus;
     const bool repetir = qEnvironmentVariableIntValue("PDV_REPETIR") == 1;
     const bool relogioReal = esc || qEnvironmentVariableIntValue("PDV_RELOGIO_REAL") == 1;
     FakeClock relogio(EncodeDateTime(2026, 12, 29, 10, 0, 0, 0));
@@ -112,7 +114,8 @@ int main(int argc, char** argv) {
     tef.OnResponse = [&](TEFAdapter&, const QString& texto) {
         if (!texto.startsWith(QLatin1String("Aguardar Resposta"))) return;
         const bool pedidoFora = arquivos.pedidos() > pedidosAntes && arquivos.ultimoPedido() != QLatin1String("ATV");
-        const bool resposta = gp == "gpCliSiTef" || (pedidoFora && (gp == "gpBanese" || arquivos.statusLido()));
+        const bool resposta = escNoStatus ? pedidoFora && !arquivos.statusLido()
+                                          : gp == "gpCliSiTef" || (pedidoFora && (gp == "gpBanese" || arquivos.statusLido()));
         if (esc && pagando && resposta && texto == THandleTEF::WaitText()) {
             QCoreApplication::postEvent(&tela, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
             if (repetir) esc = false;

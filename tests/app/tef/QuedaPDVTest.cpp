@@ -250,7 +250,9 @@ TEST_F(QuedaPDV, ALateOrPiecemealAnswerThroughTheAdapterIsSettled) {
     };
     QList<Caso> casos;
     for (const char* modo : {"0", "1"}) {
-        casos << Caso{{{"venda", modo, "50"}, {}, {}, {"PDV_ESC=1", "PDV_REPETIR=1"}, {"SIM_ANTES_ATV=1"}}, true};
+        // Esc in the wait for the response, and in the wait for the status that is already there.
+        for (const char* esc : {"PDV_ESC=1", "PDV_ESC=2"})
+            casos << Caso{{{"venda", modo, "50"}, {}, {}, {esc, "PDV_REPETIR=1"}, {"SIM_ANTES_ATV=1"}}, true};
         for (int reinicio : {0, 1500}) {
             casos << Caso{{{"venda", modo, "20,30"}, "pedido:CRT:2", {}, {}, {"SIM_ANTES_ATV=2"}, reinicio}, true};
             casos << Caso{{{"venda", modo, "20,30"}, "pedido:CRT:2", {}, {}, {"SIM_ATRASO_MS=1000"}, reinicio}, true};
