@@ -223,14 +223,16 @@ void TTulkTEFDBanese::montarResposta(const QString& header, double valor, const 
 }
 
 // An approval ("00") that came after its wait ended; the manager was not sent its confirmation.
-QList<QByteArray> TTulkTEFDBanese::lerResposta() {
-    return dividirLinhas(lerRespostaInteira(fArqResp, [](const QByteArray& b) {
-        return b.endsWith('\n') && dividirLinhas(b).value(0).size() >= kFimCodigo;
-    }));
+bool TTulkTEFDBanese::inteira(const QByteArray& b) {
+    return b.endsWith('\n') && dividirLinhas(b).value(0).size() >= kFimCodigo;
 }
 
+QList<QByteArray> TTulkTEFDBanese::lerResposta() { return dividirLinhas(lerRespostaInteira(fArqResp, inteira)); }
+
 bool TTulkTEFDBanese::montarRespostaTardia(const QString& nsu, double valor) {
-    if (!tef::fileSystem().exists(fArqResp)) return false;
+    // A payment was sent and not answered: its answer may be on its way (its status, already
+    // there or taken by the stopped wait, comes first).
+    if (!esperarRespostaDoStatus(inteira)) return false;
     const QList<QByteArray> linhas = lerResposta();
     if (linhas.isEmpty() || linhas.first().mid(18, 2) != "00") return false;
     montarResposta(QStringLiteral("CRT"), valor, nsu, fArqResp);

@@ -37,6 +37,7 @@ protected:
     bool montarRespostaTardia(const QString& nsu, double valor) override;
     // The response file's lines, once whole (see lerRespostaInteira).
     QList<QByteArray> lerResposta();
+    static bool inteira(const QByteArray& resposta);
     // A payment's confirmation goes out only once its backup is on the disk: a crash right
     // after it then still finds the payment.
     void depoisDoBackup() override { CNF(QString(), QString(), QString()); }

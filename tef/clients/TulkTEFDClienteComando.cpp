@@ -256,6 +256,15 @@ QByteArray TTulkTEFDClienteComando::lerRespostaInteira(const QString& arquivo,
     return bytes;
 }
 
+bool TTulkTEFDClienteComando::esperarRespostaDoStatus(const std::function<bool(const QByteArray&)>& inteira) {
+    TTulkTEFD& tefd = TEFD();
+    if (!tef::fileSystem().exists(fArqResp))
+        esperarArquivo(fArqResp, tefd.ArqResp(), true, {}, tefd.EsperaRespostaIncompleta);
+    if (!tef::fileSystem().exists(fArqResp)) return false;
+    lerRespostaInteira(fArqResp, inteira);
+    return true;
+}
+
 QList<QByteArray> TTulkTEFDClienteComando::lerLinhas(const QString& arquivo) { return dividirLinhas(lerBytes(arquivo)); }
 
 QList<QByteArray> TTulkTEFDClienteComando::dividirLinhas(const QByteArray& bytes) {

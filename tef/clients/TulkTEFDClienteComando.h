@@ -73,6 +73,9 @@ protected:
     // second) within the component's EsperaRespostaIncompleta: a manager may create the file
     // empty and fill it, or write it in parts. The last read after the limit. Missing: raises.
     QByteArray lerRespostaInteira(const QString& arquivo, const std::function<bool(const QByteArray&)>& inteira);
+    // The manager may write its status before its response, and the response in parts: the
+    // response is awaited for EsperaRespostaIncompleta and read whole. False when it did not come.
+    bool esperarRespostaDoStatus(const std::function<bool(const QByteArray&)>& inteira);
     static QList<QByteArray> dividirLinhas(const QByteArray& bytes);
     // Writes the bytes to ArqTemp and moves them to ArqReq, both on the disk before the manager
     // can read them.

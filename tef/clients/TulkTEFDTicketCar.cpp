@@ -120,13 +120,7 @@ bool TTulkTEFDTicketCar::enviarRequisicao(const QString& header, double valor, c
 }
 
 bool TTulkTEFDTicketCar::esperarResposta() {
-    TTulkTEFD& tefd = TEFD();
-    // The manager may write its status before its response, and the response in parts.
-    if (!tef::fileSystem().exists(fArqResp))
-        esperarArquivo(fArqResp, tefd.ArqResp(), true, {}, tefd.EsperaRespostaIncompleta);
-    if (!tef::fileSystem().exists(fArqResp)) return false;
-    lerRespostaInteira(fArqResp, [](const QByteArray& b) { return b.endsWith('\n') && b.contains("514-000"); });
-    return true;
+    return esperarRespostaDoStatus([](const QByteArray& b) { return b.endsWith('\n') && b.contains("514-000"); });
 }
 
 bool TTulkTEFDTicketCar::transacao(const QString& header, double valor) {

@@ -43,7 +43,7 @@ private:
     // A payment's NSU goes with the request, for an answer that comes late.
     bool enviarRequisicao(const QString& header, double valor, const QString& nsu);
     bool transacao(const QString& header, double valor);
-    // Waits a moment for a response that follows its status; false when none came.
+    // The response that follows its status (see esperarRespostaDoStatus).
     bool esperarResposta();
     // The payment's response, from the answer read into the response content.
     void montarResposta(double valor, const QString& nsu);

@@ -547,6 +547,9 @@ private:
     std::unique_ptr<TTulkTEFDResp> fResp;
     int fSequencia = 0;
     bool fAguardandoResposta = false;
+    // The operator stopped the wait for a status that came in the same moment: the request's
+    // wait for its response starts stopped, so his Esc is not lost.
+    bool fInterrompidoNoSTS = false;
     bool fInicializado = false;
 };
 

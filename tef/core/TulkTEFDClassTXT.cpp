@@ -182,6 +182,7 @@ void TTulkTEFDClass::esperarSTS() {
     const QString header = fReq.Header();
     const TDateTime limite = Now() + EsperaSTS / 86400.0;
     fAguardandoResposta = true;
+    fInterrompidoNoSTS = false;
     bool interromper = false;
     GravaLog(Name() + QStringLiteral(" FinalizarRequisicao: ") + header + QStringLiteral(", Aguardando: ") + fArqSTS);
     try {
@@ -191,6 +192,7 @@ void TTulkTEFDClass::esperarSTS() {
             if (fTEFD->OnAguardaResp) fTEFD->OnAguardaResp(fArqSTS, segundosEntre(Now(), limite), interromper);
             recebido = tef::fileSystem().exists(fArqSTS);
         } while (!recebido && Now() <= limite && !interromper);
+        fInterrompidoNoSTS = recebido && interromper;
         GravaLog(Name() + QStringLiteral(" FinalizarRequisicao: ") + header + QStringLiteral(", Fim da Espera de: ") +
                  fArqSTS + QLatin1Char(' ') + (recebido ? QStringLiteral("Recebido") : QStringLiteral("Não recebido")));
     } catch (...) {
@@ -247,6 +249,9 @@ void TTulkTEFDClass::LerRespostaRequisicao() {
     if (!QStringLiteral("CNF|ATV").contains(header) && fTEFD->TecladoBloqueado()) fTEFD->BloquearMouseTeclado(false);
     fTEFD->setEstadoResp(respAguardandoResposta);
     bool interromper = false;
+    // Stopped as at the wait's first poll.
+    bool pararJa = fInterrompidoNoSTS;
+    fInterrompidoNoSTS = false;
     // A manager that never answers ends the wait as the operator's stop would.
     const TDateTime limite = Now() + fTEFD->EsperaMaximaResposta / 86400.0;
     try {
@@ -262,6 +267,8 @@ void TTulkTEFDClass::LerRespostaRequisicao() {
                     Sleep(fTEFD->EsperaSleep());
                     if (fTEFD->OnAguardaResp)
                         fTEFD->OnAguardaResp(fArqResp, segundosEntre(inicio, Now()), interromper);
+                    if (pararJa) interromper = true;
+                    pararJa = false;
                     recebido = tef::fileSystem().exists(fArqResp);
                     if (!recebido && Now() > limite) interromper = true;
                 } while (!recebido && !interromper);

@@ -11,6 +11,12 @@
 // that starts each run. Stop points: Parada.h, and "nfce" once the NFC-e is in the journal. The
 // card-payment library's stand-in reads its script from script.txt and keeps its ledger in
 // chamadas.txt, where a line "Registro" tells that the sale's confirmation record was saved.
+// PDV_ESC=1 has the operator press Esc as soon as a card's wait for its response shows: at once
+// on the library, once the card's request is out on Banese (whose status the wait takes), and
+// once its status was read on the others (not the ATV's before it); PDV_ESC=2, on the
+// file-exchange managers, in the wait for the card's status instead. With PDV_REPETIR=1 he does
+// it in the first such wait only and pays the card again at once. Either makes the clock real,
+// and so does PDV_RELOGIO_REAL=1.
 #include "app/screens/IssueJournal.h"
 #include "app/tef/HandleTEF.h"
 #include "platform/DateTime.h"
@@ -20,6 +26,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QKeyEvent>
 #include <QThread>
 
 #include <cstdio>
@@ -80,8 +87,12 @@ int main(int argc, char** argv) {
     const QString modo = QString::fromLatin1(argv[2]);
     qputenv("PDV_DRIVE_C", gRaiz.toLocal8Bit());
     setProcessImageDirForTests(gRaiz + QLatin1Char('/'));
+    const bool escNoStatus = qEnvironmentVariableIntValue("PDV_ESC") == 2;
+    bool esc = qEnvironmentVariableIntValue("PDV_ESC") == 1 || escNoStatus;
+    const bool repetir = qEnvironmentVariableIntValue("PDV_REPETIR") == 1;
+    const bool relogioReal = esc || qEnvironmentVariableIntValue("PDV_RELOGIO_REAL") == 1;
     FakeClock relogio(EncodeDateTime(2026, 12, 29, 10, 0, 0, 0));
-    setCurrentClock(&relogio);
+    if (!relogioReal) setCurrentClock(&relogio);
     qputenv("CLISITEF_LOG", (gRaiz + QStringLiteral("/chamadas.txt")).toLocal8Bit());
     qputenv("CLISITEF_SCRIPT", (gRaiz + QStringLiteral("/script.txt")).toLocal8Bit());
     ArquivosDoCaixa arquivos;
@@ -94,9 +105,22 @@ int main(int argc, char** argv) {
     const QString dfe = qEnvironmentVariable("PDV_DFE");
     tef.ServiceHost = dfe.section(QLatin1Char(':'), 0, 0);
     tef.ServicePort = dfe.section(QLatin1Char(':'), 1).toInt();
-    // The manager's process runs between the polls.
-    tef.OnResponse = [](TEFAdapter&, const QString& texto) {
-        if (texto.startsWith(QLatin1String("Aguardar Resposta"))) QThread::usleep(300);
+    // The manager's process runs between the polls; the operator's Esc reaches the application
+    // as a key of the screen would.
+    QObject tela;
+    bool pagando = false;
+    int pedidosAntes = 0;  // the requests before the payment's own
+    const QByteArray gp = qgetenv("PDV_GP");
+    tef.OnResponse = [&](TEFAdapter&, const QString& texto) {
+        if (!texto.startsWith(QLatin1String("Aguardar Resposta"))) return;
+        const bool pedidoFora = arquivos.pedidos() > pedidosAntes && arquivos.ultimoPedido() != QLatin1String("ATV");
+        const bool resposta = escNoStatus ? pedidoFora && !arquivos.statusLido()
+                                          : gp == "gpCliSiTef" || (pedidoFora && (gp == "gpBanese" || arquivos.statusLido()));
+        if (esc && pagando && resposta && texto == THandleTEF::WaitText()) {
+            QCoreApplication::postEvent(&tela, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+            if (repetir) esc = false;
+        }
+        if (!relogioReal) QThread::usleep(300);
     };
     tef.CompTEF().ConfirmarAntesDosComprovantes = QByteArray(argv[3]) == "1";
     const QStringList cartoes = argc > 4 ? QString::fromLatin1(argv[4]).split(QLatin1Char(',')) : QStringList();
@@ -106,7 +130,23 @@ int main(int argc, char** argv) {
         if (modo == QLatin1String("venda")) {
             for (const QString& valor : cartoes) {
                 TAutorization a;
-                tef.Payment(kTenant, QStringLiteral("03"), a, QString::number(kCupom), valor.toDouble());
+                auto pagar = [&] {
+                    pagando = true;
+                    pedidosAntes = arquivos.pedidos();
+                    tef.Payment(kTenant, QStringLiteral("03"), a, QString::number(kCupom), valor.toDouble());
+                    pagando = false;
+                };
+                if (repetir) {
+                    // Stopped by the operator, the card is paid again at once.
+                    try {
+                        pagar();
+                    } catch (const std::exception& e) {
+                        anexar(QString::fromUtf8(e.what()));
+                    }
+                    if (!a.Success) pagar();
+                } else {
+                    pagar();
+                }
                 if (!a.Success) return 3;
             }
             registrarNFCe();

@@ -71,10 +71,13 @@ protected:
         }
         if (comando_) {
             // These managers are never told to undo: an approval nobody confirms lapses. Banese's
-            // confirmation goes out only for a sale on its way to its NFC-e.
+            // payment confirms itself once its backup is saved; a start confirms only a sale on
+            // its way to its NFC-e.
             if (!registro && !temNFCe(raiz)) {
-                EXPECT_TRUE(linhas(raiz + "/livro.txt").filter(QRegularExpression("^CNF")).isEmpty())
-                    << "confirmed at a start without its NFC-e: " << linhas(raiz + "/livro.txt").join(' ').toStdString();
+                const QStringList livro = linhas(raiz + "/livro.txt");
+                const qsizetype inicio = livro.indexOf(QRegularExpression("^== recuperar"));
+                EXPECT_TRUE(inicio < 0 || livro.mid(inicio).filter(QRegularExpression("^CNF")).isEmpty())
+                    << "confirmed at a start without its NFC-e: " << livro.join(' ').toStdString();
             }
             return;
         }
@@ -209,17 +212,159 @@ TEST_F(QuedaPDV, ACommandManagersSaleThroughTheAdapterSurvivesAKillAtEachStep) {
 // The backup disk fills up once the card's backup is written: the sale's record and the card's
 // mark cannot be saved. A kill right after its confirmation reached the manager must not lead
 // the next start to undo it; no confirmation goes out at all, the card is undone at once, and
-// the operator reads why.
+// the operator reads why. So on the file-exchange manager, on Banese and on the library.
 TEST_F(QuedaPDV, AFullBackupDiskStopsTheConfirmation) {
+    // Banese's payment sends its own confirmation as soon as its backup is saved; the library's
+    // card is saved twice, mid-dialogue and at its end, before the disk fills.
+    struct Caso { const char* gp; int propria; const char* cheio; };
+    const Caso casos[] = {{"gpTefDial", 0, "1"}, {"gpBanese", 1, "1"}, {"gpCliSiTef", 0, "2"}};
+    for (const auto& [gp, propria, cheio] : casos) {
+        usarGP(QString::fromLatin1(gp));
+        script_ = aprovada(false);
+        const bool biblioteca = gp_ == QLatin1String("gpCliSiTef");
+        for (const char* modo : {"0", "1"}) {
+            SCOPED_TRACE(std::string(gp) + " " + modo);
+            const QString raiz = path(QStringLiteral("f%1").arg(++n_));
+            rodarCenario(raiz, Cenario{{"venda", modo, "50"}, gp_ == QLatin1String("gpTefDial") ? "status:CNF:1" : "",
+                                       {}, {QStringLiteral("PDV_DISCO_CHEIO=") + cheio}, {}});
+            const QStringList confirmacoes =
+                biblioteca ? linhas(raiz + "/chamadas.txt").filter(QRegularExpression("^Finaliza\\|1"))
+                           : linhas(raiz + "/livro.txt").filter(QRegularExpression("^CNF"));
+            EXPECT_EQ(confirmacoes.size(), propria) << confirmacoes.join(' ').toStdString();
+            EXPECT_FALSE(linhas(raiz + "/mensagens.txt").filter("A Transação TEF não foi confirmada").isEmpty())
+                << linhas(raiz + "/mensagens.txt").join(' ').toStdString();
+            EXPECT_FALSE(temNFCe(raiz));
+            if (HasFailure()) return;
+        }
+    }
+}
+
+// The manager answers late, or writes its answer in pieces, through the adapter: Esc and the
+// card paid again at once, a kill in the second card with a start at once or after a moment, a
+// response held back until the next request's ATV, or written in two halves. The ledger's rules
+// hold in every case, and an answer the point of sale gave up on is undone and told.
+TEST_F(QuedaPDV, ALateOrPiecemealAnswerThroughTheAdapterIsSettled) {
+    struct Caso {
+        Cenario c;
+        bool desfeita;  // the late answer is undone
+    };
+    QList<Caso> casos;
+    for (const char* modo : {"0", "1"}) {
+        // Esc in the wait for the response, and in the wait for the status that is already there.
+        for (const char* esc : {"PDV_ESC=1", "PDV_ESC=2"})
+            casos << Caso{{{"venda", modo, "50"}, {}, {}, {esc, "PDV_REPETIR=1"}, {"SIM_ANTES_ATV=1"}}, true};
+        for (int reinicio : {0, 1500}) {
+            casos << Caso{{{"venda", modo, "20,30"}, "pedido:CRT:2", {}, {}, {"SIM_ANTES_ATV=2"}, reinicio}, true};
+            casos << Caso{{{"venda", modo, "20,30"}, "pedido:CRT:2", {}, {}, {"SIM_ATRASO_MS=1000"}, reinicio}, true};
+        }
+        casos << Caso{{{"venda", modo, "20,30"}, {}, {}, {"PDV_RELOGIO_REAL=1"}, {"SIM_PARTIDA_MS=500"}}, false};
+    }
+    for (const Caso& k : casos) {
+        const Cenario& c = k.c;
+        SCOPED_TRACE((c.args.join(' ') + " " + c.parada + " " + c.caixaEnv.join(' ') + " " + c.simEnv.join(' ') +
+                      " restart " + QString::number(c.reinicioMs))
+                         .toStdString());
+        const QString raiz = path(QStringLiteral("l%1").arg(++n_));
+        rodarCenario(raiz, c);
+        const QStringList livro = linhas(raiz + "/livro.txt");
+        EXPECT_EQ(!livro.filter(QStringLiteral("NCN")).isEmpty(), k.desfeita) << livro.join(' ').toStdString();
+        if (k.desfeita) {
+            EXPECT_FALSE(linhas(raiz + "/mensagens.txt").filter(QStringLiteral("foi cancelada")).isEmpty())
+                << linhas(raiz + "/mensagens.txt").join(' ').toStdString();
+        } else {
+            EXPECT_TRUE(temNFCe(raiz)) << linhas(raiz + "/mensagens.txt").join(' ').toStdString();
+        }
+        if (HasFailure()) return;
+    }
+}
+
+// The command-file managers write their files in another order or in pieces: the status before
+// the response, the response created empty or half-written and filled a moment later. The sale
+// is approved once, settled, and reaches its NFC-e.
+TEST_F(QuedaPDV, ACommandManagersAnswerIsReadWholeInAnyFileOrder) {
+    for (const char* gp : {"gpBanese", "gpTicketCar"}) {
+        usarGP(QString::fromLatin1(gp));
+        for (const char* ordem : {"status-antes", "vazia", "partida"}) {
+            for (const char* modo : {"0", "1"}) {
+                SCOPED_TRACE(std::string(gp) + " " + ordem + " " + modo);
+                const QString raiz = path(QStringLiteral("o%1").arg(++n_));
+                rodarCenario(raiz, Cenario{{"venda", modo, "50"}, {}, {}, {"PDV_RELOGIO_REAL=1"},
+                                           {QStringLiteral("SIM_ORDEM=") + ordem, "SIM_ATRASO_MS=500"}});
+                const QStringList livro = linhas(raiz + "/livro.txt");
+                EXPECT_EQ(livro.filter(QRegularExpression("^CRT")).size(), 1) << livro.join(' ').toStdString();
+                EXPECT_TRUE(temNFCe(raiz)) << linhas(raiz + "/mensagens.txt").join(' ').toStdString();
+                if (HasFailure()) return;
+            }
+        }
+    }
+}
+
+// The command-file managers killed at each step of the card's request and answer, and a second
+// kill while the start settles what the first left, in both confirmation modes.
+TEST_F(QuedaPDV, ACommandManagersSaleSurvivesAKillInItsExchangeAndInItsRecovery) {
+    for (const char* gp : {"gpBanese", "gpTicketCar"}) {
+        SCOPED_TRACE(gp);
+        usarGP(QString::fromLatin1(gp));
+        QList<Cenario> casos, segundo;
+        for (const char* modo : {"0", "1"}) {
+            casos << Cenario{{"venda", modo, "50"}, {}, {}, {}, {}};
+            segundo << Cenario{{"venda", modo, "50"}, "marca:1", {}, {}, {}};
+        }
+        matarEmCadaPasso(casos, {"antes:", "pedido:"}, 2);
+        if (HasFailure()) return;
+        // Only Banese's start sends anything: its confirmation.
+        matarEmCadaPasso(segundo, gp_ == QLatin1String("gpBanese") ? QStringList{"pedido:", "backup-apagado"}
+                                                                    : QStringList{"backup-apagado"},
+                         2, true);
+        if (HasFailure()) return;
+    }
+}
+
+// The library's card paid again at once after the operator's Esc, its waits between messages:
+// the stopped function is ended, and the second is the sale's.
+TEST_F(QuedaPDV, TheLibrarysCardStoppedByEscAndPaidAgainIsNeverLeftOpen) {
+    usarGP(QStringLiteral("gpCliSiTef"));
+    script_ = QStringList{"INICIA|10000", "23|0|0|0|", "1|0|0|0|AGUARDE", "23|0|0|0|"} + aprovada(false).mid(1);
     for (const char* modo : {"0", "1"}) {
         SCOPED_TRACE(modo);
-        const QString raiz = path(QStringLiteral("f%1").arg(++n_));
-        rodarCenario(raiz, Cenario{{"venda", modo, "50"}, "status:CNF:1", {}, {"PDV_DISCO_CHEIO=1"}, {}});
-        EXPECT_TRUE(linhas(raiz + "/livro.txt").filter(QRegularExpression("^CNF")).isEmpty())
-            << linhas(raiz + "/livro.txt").join(' ').toStdString();
-        EXPECT_FALSE(linhas(raiz + "/mensagens.txt").filter("A Transação TEF não foi confirmada").isEmpty())
-            << linhas(raiz + "/mensagens.txt").join(' ').toStdString();
-        EXPECT_FALSE(temNFCe(raiz));
+        const QString raiz = path(QStringLiteral("e%1").arg(++n_));
+        rodarCenario(raiz, Cenario{{"venda", modo, "50"}, {}, {}, {"PDV_ESC=1", "PDV_REPETIR=1"}, {}});
+        EXPECT_EQ(linhas(raiz + "/chamadas.txt").filter(QRegularExpression("^Finaliza\\|1")).size(), 1)
+            << linhas(raiz + "/chamadas.txt").join(' ').toStdString();
+        EXPECT_TRUE(temNFCe(raiz)) << linhas(raiz + "/mensagens.txt").join(' ').toStdString();
         if (HasFailure()) return;
+    }
+}
+
+// The command-file managers' answer outside its wait: Esc and the card paid again at once, or a
+// kill once the request is out, with a start at once or after a moment while the manager is still
+// writing. The first approval, which only the manager can undo, is put to the operator; the card
+// paid again is the sale's.
+TEST_F(QuedaPDV, ACommandManagersAnswerOutsideItsWaitIsPutToTheOperator) {
+    for (const char* gp : {"gpBanese", "gpTicketCar"}) {
+        usarGP(QString::fromLatin1(gp));
+        QList<Cenario> casos;
+        for (const char* modo : {"0", "1"}) {
+            casos << Cenario{{"venda", modo, "50"}, {}, {}, {"PDV_ESC=1", "PDV_REPETIR=1"},
+                             {"SIM_ATRASO_MS=300", "SIM_ORDEM=status-antes"}};
+            for (int reinicio : {0, 1500})
+                casos << Cenario{{"venda", modo, "50"}, "pedido::1", {}, {"PDV_RELOGIO_REAL=1"},
+                                 {"SIM_ATRASO_MS=1000", "SIM_ORDEM=status-antes"}, reinicio};
+        }
+        for (const Cenario& c : casos) {
+            SCOPED_TRACE((QString::fromLatin1(gp) + " " + c.args.join(' ') + " " + c.parada + " " +
+                          c.caixaEnv.join(' ') +
+                          " restart " + QString::number(c.reinicioMs))
+                             .toStdString());
+            const QString raiz = path(QStringLiteral("m%1").arg(++n_));
+            rodarCenario(raiz, c);
+            const QStringList mensagens = linhas(raiz + "/mensagens.txt");
+            EXPECT_FALSE(mensagens.filter(QStringLiteral("Cancele-a no gerenciador")).isEmpty())
+                << mensagens.join(' ').toStdString();
+            if (c.parada.isEmpty()) {
+                EXPECT_TRUE(temNFCe(raiz)) << mensagens.join(' ').toStdString();
+            }
+            if (HasFailure()) return;
+        }
     }
 }

@@ -5,7 +5,11 @@
 // files, and so is each Banese confirmation ("CNF n", of the last approval). Banese reads
 // "C:\bcard\req\pergunta.txt" and answers with status.txt, then resposta.txt; TicketCar reads
 // "C:\TCS\TX\INTTCS.001" and answers with its response and then its status "INTTCS.RET". Every
-// answer file appears whole. Whenever it finds nothing to do, it deletes <stop>.ocioso.
+// answer file appears whole, unless SIM_ORDEM says otherwise:
+//   status-antes  the status first, the response SIM_ATRASO_MS later
+//   vazia         the status, the response created empty, and filled SIM_ATRASO_MS later
+//   partida       the status, the response's first half, and the rest SIM_ATRASO_MS later
+// Whenever it finds nothing to do, it deletes <stop>.ocioso.
 #include <QElapsedTimer>
 #include <QFile>
 #include <QThread>
@@ -30,6 +34,14 @@ void publicar(const QString& nome, const QByteArray& bytes) {
     QFile::rename(nome + QStringLiteral(".sim"), nome);
 }
 
+// Writes in place, as a manager that does not rename its files does.
+void escrever(const QString& nome, const QByteArray& bytes, QIODevice::OpenMode modo = QIODevice::Truncate) {
+    QFile f(nome);
+    if (!f.open(QIODevice::WriteOnly | modo)) return;
+    f.write(bytes);
+    f.close();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -42,6 +54,28 @@ int main(int argc, char** argv) {
     const QString pedido = pasta + (banese ? QStringLiteral("/req/pergunta.txt") : QStringLiteral("/TX/INTTCS.001"));
     const QString status = pasta + (banese ? QStringLiteral("/resp/status.txt") : QStringLiteral("/RX/INTTCS.RET"));
     const QString resposta = pasta + (banese ? QStringLiteral("/resp/resposta.txt") : QStringLiteral("/RX/INTTCS.001"));
+    const QByteArray ordem = qgetenv("SIM_ORDEM");
+    const int atraso = qEnvironmentVariableIntValue("SIM_ATRASO_MS");
+    // The answer's two files, in the order and the pieces the manager writes them.
+    auto responder = [&](const QByteArray& resp, const QByteArray& sts, bool statusPrimeiro) {
+        if (ordem == "status-antes") {
+            publicar(status, sts);
+            QThread::msleep(atraso);
+            publicar(resposta, resp);
+        } else if (ordem == "vazia" || ordem == "partida") {
+            publicar(status, sts);
+            const qsizetype metade = ordem == "vazia" ? 0 : resp.size() / 2;
+            escrever(resposta, resp.left(metade));
+            QThread::msleep(atraso);
+            escrever(resposta, resp.mid(metade), QIODevice::Append);
+        } else if (statusPrimeiro) {
+            publicar(status, sts);
+            publicar(resposta, resp);
+        } else {
+            publicar(resposta, resp);
+            publicar(status, sts);
+        }
+    };
     int nsu = 1000;
     QElapsedTimer timer;
     timer.start();
@@ -62,13 +96,12 @@ int main(int argc, char** argv) {
             }
             ++nsu;
             anexar(livro, (texto.startsWith("SP0001TTTTC") ? "CRT " : "ADM ") + QByteArray::number(nsu));
-            publicar(status, "0\r\n");
-            publicar(resposta, QByteArray(18, '9') + "00    APROVADA NSU " + QByteArray::number(nsu) + "\r\n");
+            responder(QByteArray(18, '9') + "00    APROVADA NSU " + QByteArray::number(nsu) + "\r\n", "0\r\n", true);
         } else {
             ++nsu;
             anexar(livro, (texto.contains("500-000 = CRT") ? "CRT " : "ADM ") + QByteArray::number(nsu));
-            publicar(resposta, "514-000 = 1\r\n515-001 = \"APROVADA NSU " + QByteArray::number(nsu) + "\"\r\n999-999 = 0\r\n");
-            publicar(status, "517-000 = 0\r\n999-999 = 0\r\n");
+            responder("514-000 = 1\r\n515-001 = \"APROVADA NSU " + QByteArray::number(nsu) + "\"\r\n999-999 = 0\r\n",
+                      "517-000 = 0\r\n999-999 = 0\r\n", false);
         }
     }
     return 0;

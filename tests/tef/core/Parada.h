@@ -63,13 +63,19 @@ public:
         const bool ok = FileSystem::rename(from, to);
         if (ok) {
             ultimo_ = h;
+            ++pedidos_;
+            statusLido_ = false;
             gParada.depois(QStringLiteral("pedido:") + h);
         }
         return ok;
     }
     bool read(const QString& name, QByteArray& bytes) override {
         const bool ok = FileSystem::read(name, bytes);
-        if (ok && name.endsWith(QLatin1String("intpos.sts"))) gParada.depois(QStringLiteral("status:") + ultimo_);
+        if (ok && name.endsWith(QLatin1String("INTTCS.RET"))) statusLido_ = true;
+        if (ok && name.endsWith(QLatin1String("intpos.sts"))) {
+            statusLido_ = true;
+            gParada.depois(QStringLiteral("status:") + ultimo_);
+        }
         if (ok && name.endsWith(QLatin1String("resp\\intpos.001"))) gParada.depois(QStringLiteral("resposta"));
         return ok;
     }
@@ -100,6 +106,12 @@ public:
         return ok;
     }
 
+    // The header of the last request moved into place, how many were, and whether the last
+    // one's status was read since.
+    const QString& ultimoPedido() const { return ultimo_; }
+    int pedidos() const { return pedidos_; }
+    bool statusLido() const { return statusLido_; }
+
 private:
     static QString cabecalho(const QByteArray& texto) {
         const qsizetype p = texto.indexOf("000-000 = ");
@@ -109,5 +121,7 @@ private:
     }
 
     QString ultimo_;
+    bool statusLido_ = false;
+    int pedidos_ = 0;
     int backupsAteCheio_;
 };

@@ -28,6 +28,9 @@ struct Cenario {
     QString parada;             // where the first run dies
     QString paradaRecuperacao;  // where the first start after it dies
     QStringList caixaEnv, simEnv;  // "NAME=value"
+    // The first start after the kill: once the manager finished what it was handed (-1), or so
+    // many milliseconds after the kill, whatever the manager is doing then.
+    int reinicioMs = -1;
 };
 
 }  // namespace
@@ -56,6 +59,10 @@ protected:
         aplicar(env, caixaEnv_);
         aplicar(env, vars);
         caixa.setProcessEnvironment(env);
+        // The ledger tells which run the manager's lines belong to.
+        QFile livro(raiz + QStringLiteral("/livro.txt"));
+        if (livro.open(QIODevice::WriteOnly | QIODevice::Append)) livro.write("== " + args.value(0).toLatin1() + "\n");
+        livro.close();
         caixa.start(caixa_, QStringList{raiz} + args);
         EXPECT_TRUE(caixa.waitForFinished(30000)) << "the point of sale did not end";
         if (caixa.exitStatus() == QProcess::CrashExit) return true;
@@ -92,15 +99,18 @@ protected:
         bool morreu = rodar(raiz, c.args, c.parada, c.caixaEnv);
         if (morreu || !c.caixaEnv.isEmpty()) {
             bool recuperacaoMorreu = false;
+            // The starts keep the first run's clock.
+            const QStringList relogio = c.caixaEnv.filter(QStringLiteral("PDV_RELOGIO_REAL"));
             for (int i = 0; i < 2; ++i) {
-                aquietar(raiz);
+                if (i == 0 && c.reinicioMs >= 0) QThread::msleep(c.reinicioMs);
+                else aquietar(raiz);
                 const bool parar = i == 0 && !c.paradaRecuperacao.isEmpty();
-                const bool m = rodar(raiz, {"recuperar", modo}, parar ? c.paradaRecuperacao : QString());
+                const bool m = rodar(raiz, {"recuperar", modo}, parar ? c.paradaRecuperacao : QString(), relogio);
                 if (parar) recuperacaoMorreu = m;
             }
             if (!c.paradaRecuperacao.isEmpty()) {
                 aquietar(raiz);
-                rodar(raiz, {"recuperar", modo}, QString());
+                rodar(raiz, {"recuperar", modo}, QString(), relogio);
                 morreu = morreu && recuperacaoMorreu;
             }
         }
@@ -127,6 +137,7 @@ protected:
         for (const QString& l : linhas(raiz + "/livro.txt")) {
             const QStringList p = l.split(QLatin1Char(' '));
             const QString op = p.value(0), nsu = p.value(1);
+            if (op == QLatin1String("==")) continue;
             if (op == QLatin1String("CNC")) {
                 EXPECT_TRUE(feitos[nsu].contains("CNF")) << "NSU " << nsu.toStdString() << " cancelled unconfirmed";
                 if (p.value(2) == QLatin1String("->")) {
