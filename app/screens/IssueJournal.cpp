@@ -1,7 +1,5 @@
 #include "app/screens/IssueJournal.h"
 
-#include <algorithm>
-
 #include "app/backend/BackendSettings.h"
 #include "app/backend/DB.h"
 #include "app/screens/IssueRules.h"
@@ -14,7 +12,6 @@
 #include "platform/ui/Prompter.h"
 
 #include <QDateTime>
-#include <algorithm>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -62,7 +59,8 @@ Json toJson(const TJournalEntry& e) {
                     {"preSales", std::move(preSales)}};
     return Json{{"tenant", text(e.Tenant)},     {"issuer", text(e.IssuerCNPJ)},   {"number", e.Number},
                 {"param", text(e.Param)},       {"time", text(e.Time)},           {"authorised", e.Authorised},
-                {"cancellation", e.Cancellation}, {"takenUnnamed", e.TakenUnnamed}, {"sale", sale},                 {"writes", std::move(writes)}};
+                {"cancellation", e.Cancellation}, {"takenUnnamed", e.TakenUnnamed}, {"sale", sale},
+                {"writes", std::move(writes)}};
 }
 
 // A record write of an earlier version of the module kept no key beside it: its body names it.
@@ -223,8 +221,7 @@ void IssueJournal::Remove(const TJournalEntry& entry) const {
     if (!entry.FileName.isEmpty()) QFile::remove(folder_ + u'/' + entry.FileName);
 }
 
-bool IssueJournal::SendWrites(TDB& db, TJournalEntry& entry, bool firstAttempt, bool* unreachable) const {
-    bool anyLost = false;
+bool IssueJournal::SendWrites(TDB& db, TJournalEntry& entry, bool firstAttempt) const {
     size_t i = 0;
     while (i < entry.Writes.size()) {
         const TJournalWrite& w = entry.Writes[i];
@@ -237,10 +234,8 @@ bool IssueJournal::SendWrites(TDB& db, TJournalEntry& entry, bool firstAttempt, 
             int status = 0;
             const auto reply = db.SendWrite(w.Verb.toLatin1().constData(), w.Route, w.Body, &status);
             const bool duplicate = !w.RecordKey.isEmpty() && status == 409;
-            lost = !reply && !duplicate;
             taken = duplicate || (reply && reply->Success);
         }
-        anyLost = anyLost || lost;
         if (!taken) {  // it keeps its place; the next ones are independent of it
             ++i;
             continue;
@@ -257,7 +252,6 @@ bool IssueJournal::SendWrites(TDB& db, TJournalEntry& entry, bool firstAttempt, 
             }
         }
     }
-    if (unreachable) *unreachable = anyLost;
     return entry.Writes.empty();
 }
 
@@ -346,11 +340,8 @@ QString UnrecordedCancellationMessage(int number) {
 
 QString UnrecordedMessage(const TJournalEntry& entry) {
     if (entry.Cancellation) return UnrecordedCancellationMessage(entry.Number);
-    // Only the counter is left to move past a number the service holds for no sale of ours.
-    const bool counterOnly = !entry.Writes.empty() && std::all_of(entry.Writes.begin(), entry.Writes.end(), [](const TJournalWrite& w) {
-        return !w.CounterCNPJ.isEmpty();
-    });
-    if (counterOnly && entry.Param.isEmpty())
+    // No job: the entry only moves the counter past a number the service holds for no sale of ours.
+    if (entry.Param.isEmpty())
         return QStringLiteral("O número de NFC-e %1 não foi gravado no servidor: será gravado novamente").arg(entry.Number);
     return UnrecordedNFCeMessage(entry.Number);
 }
@@ -388,8 +379,9 @@ void SettleJournal(TDB& db, const std::function<int(const TJournalEntry&)>& ask)
                             .arg(stat));
             continue;
         }
+        // Kept as done; the round below sends its update, and warns once if it is left.
         e.Authorised = true;
-        ui::guarded([&] { KeepJournalWrites(db, e, true); });
+        ui::guarded([&] { journal.Store(e); });
     }
     SendJournalWrites(db);
 }

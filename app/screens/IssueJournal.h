@@ -91,9 +91,8 @@ public:
     // same. Gives the entries left unwritten.
     std::vector<TJournalEntry> SendWrites(TDB& db) const;
     // Sends the writes of one entry only; true when none is left. firstAttempt: the writes were
-    // never sent, so the record is not looked up first. unreachable tells whether a write
-    // failed without a reply envelope (no connection, an error status).
-    bool SendWrites(TDB& db, TJournalEntry& entry, bool firstAttempt, bool* unreachable = nullptr) const;
+    // never sent, so the record is not looked up first.
+    bool SendWrites(TDB& db, TJournalEntry& entry, bool firstAttempt) const;
     // Stores a new authorised entry and sends its writes at once; true when none is left. A
     // journal that cannot be written raises EIssueJournalError after the writes went once.
     bool Keep(TDB& db, TJournalEntry& entry, bool firstAttempt = true) const;
