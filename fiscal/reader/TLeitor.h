@@ -152,7 +152,7 @@ private:
     Local localizar(const QByteArray& fragment) const {
         // Most reads go to the fragment read last, while its place still holds it.
         const Trecho* t = ultimo_.trecho;
-        if (t && t->texto.constData() == fragment.constData() && t->texto.size() == fragment.size())
+        if (t && t->indice && t->texto.constData() == fragment.constData() && t->texto.size() == fragment.size())
             return Local{t, t->inicio, t->inicio + fragment.size()};
         return localizarDeNovo(fragment);
     }

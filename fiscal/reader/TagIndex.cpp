@@ -197,7 +197,6 @@ void TagIndex::buildUpper() {
     upperSlots_.assign(slotsFor(names_.size()), -1);
     const size_t mask = upperSlots_.size() - 1;
     const char* t = source_.constData();
-    std::vector<std::vector<int32_t>> variants;  // of the names written in several cases
     for (const Name& n : names_) {
         if (n.forms[0] < 0 && n.forms[3] < 0) continue;
         const uint32_t hash = hashOfUpper(t + n.at, n.length);
@@ -215,7 +214,7 @@ void TagIndex::buildUpper() {
         }
         if (found < 0) {
             upperSlots_[s] = int32_t(upper_.size());
-            upper_.push_back(UpperName{hash, n.at, n.length, {n.forms[0], n.forms[3]}, 1});
+            upper_.push_back(UpperName{hash, n.at, n.length, {n.forms[0], n.forms[3]}});
             continue;
         }
         UpperName& u = upper_[size_t(found)];

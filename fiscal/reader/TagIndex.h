@@ -121,7 +121,6 @@ public:
         uint32_t at = 0;
         uint32_t length = 0;
         int32_t forms[2] = {-1, -1};
-        int32_t variants = 0;
     };
 
 private:
