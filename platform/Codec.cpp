@@ -295,16 +295,21 @@ Bom detectBom(QByteArrayView b, int* length) {
     return r;
 }
 
+QByteArray encodingKey(QByteArrayView name) {
+    QByteArray n = name.trimmed().toByteArray().toLower();
+    n.replace('-', QByteArray()).replace('_', QByteArray());
+    return n;
+}
+
 bool isAnsiName(QByteArrayView name) {
     // Documents that declare Latin-1 or ASCII are written by Windows programs in 1252 (the "€"
     // of 0x80 among them), so these names read as 1252, as browsers read them too.
-    static const char* const names[] = {"windows-1252", "cp1252",     "x-cp1252", "iso-8859-1",      "iso8859-1",
-                                        "iso88591",     "iso_8859-1", "iso-ir-100", "iso_8859-1:1987", "latin1",
-                                        "l1",           "cp819",      "ibm819",   "csisolatin1",     "us-ascii",
-                                        "ascii",        "ansi_x3.4-1968"};
-    const QByteArray n = name.toByteArray().toLower();
-    for (const char* a : names)
-        if (n == a) return true;
+    static const char* const keys[] = {"windows1252", "cp1252",       "xcp1252", "iso88591", "isoir100",
+                                       "iso88591:1987", "latin1",     "l1",      "cp819",    "ibm819",
+                                       "csisolatin1", "usascii",      "ascii",   "ansix3.41968"};
+    const QByteArray n = encodingKey(name);
+    for (const char* k : keys)
+        if (n == k) return true;
     return false;
 }
 
@@ -315,8 +320,11 @@ std::optional<QString> decodeNamed(QByteArrayView bytes, QByteArrayView name) {
         if (!std::isalnum(static_cast<unsigned char>(c)) && c != '.' && c != '_' && c != '-') return std::nullopt;
     if (isAnsiName(name)) return fromAnsi(bytes);
     const QByteArray n = name.toByteArray();
-    if (QStringConverter::encodingForName(n.constData())) {
-        QStringDecoder decoder(n.constData());
+    // Qt's own converters serve the UTF-16 and UTF-32 forms; never its Latin-1, read above as
+    // 1252, nor the machine's own encoding, which would make a document read by the till it is on.
+    if (const std::optional<QStringConverter::Encoding> e = QStringConverter::encodingForName(n.constData());
+        e && *e != QStringConverter::Latin1 && *e != QStringConverter::System) {
+        QStringDecoder decoder(*e);
         return decoder.decode(bytes);
     }
     iconv_t cd = iconv_open("UTF-8", n.constData());

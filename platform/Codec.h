@@ -38,7 +38,9 @@ QByteArray ansiToUtf8(QByteArrayView bytes);
 // 0x100 for 1252), or 0 when there is none.
 char16_t bestFit(char16_t c, char16_t limit);
 
-// Whether an encoding name stands for Windows-1252 ("windows-1252", "cp1252"), in any case.
+// An encoding name as names are compared: trimmed, in lower case, without "-" and "_".
+QByteArray encodingKey(QByteArrayView name);
+// Whether an encoding name reads as Windows-1252: its own names, and those of Latin-1 and ASCII.
 bool isAnsiName(QByteArrayView name);
 // Bytes decoded by the name of their encoding (ISO-8859-15, KOI8-R, IBM850 and whatever else
 // Qt or the system's converter knows; Windows-1252 by its own table); invalid sequences become

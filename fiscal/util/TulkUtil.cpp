@@ -845,12 +845,7 @@ QString ConverterEntidadesXML(const QByteArray& dados, TDirecaoEntidades direcao
     return t;
 }
 
-bool NomeDeCodificacaoUTF8(QStringView nome) {
-    QString n = nome.trimmed().toString().toLower();
-    n.remove(QLatin1Char('-'));
-    n.remove(QLatin1Char('_'));
-    return n == QLatin1String("utf8");
-}
+bool NomeDeCodificacaoUTF8(QStringView nome) { return codec::encodingKey(nome.toUtf8()) == "utf8"; }
 
 bool XMLDeclaraUTF8(const QString& texto) {
     static constexpr QLatin1StringView atributo("encoding=\"");

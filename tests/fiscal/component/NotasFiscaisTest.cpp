@@ -156,6 +156,8 @@ TEST_F(NotasFiscaisTest, DeclaredEncodingsAreReadByTheirNames) {
         // Latin-1 and ASCII as Windows programs write them: in 1252.
         {"ISO-8859-1", "Lumer \x80 \x96", QStringLiteral("Lumer € –")},
         {"US-ASCII", "Lumer \x93x\x94", QStringLiteral("Lumer “x”")},
+        {"latin-1", "Lumer \x80", QStringLiteral("Lumer €")},
+        {"iso_8859_1", "Lumer \x80", QStringLiteral("Lumer €")},
         {"KOI8-R", "Lumer 20\x9C \xF0\xD2\xC9\xD7\xC5\xD4", QStringLiteral("Lumer 20° Привет")},
         {"windows-1251", "Lumer \xCF\xF0\xE8", QStringLiteral("Lumer При")},
         {"IBM850", "Lumer Inform\xA0tica", QStringLiteral("Lumer Informática")},
