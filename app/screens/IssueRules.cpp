@@ -17,7 +17,6 @@
 
 namespace {
 
-double Round2(double value) { return ArredondarPara(value, -2); }
 bool SameMoney(double a, double b) { return std::abs(Round2(a) - Round2(b)) < 0.005; }
 
 QString member(const Json& record, const char* name) {

@@ -75,7 +75,6 @@ const QString kCustomerQuestion = QStringLiteral("Deseja identificar o Cliente?"
 const QString kCardAboveDue =
     QStringLiteral("O valor digitado está superior ao valor do cupom para pagamento com cartão!");
 
-double Round2(double value) { return ArredondarPara(value, -2); }
 
 QString NotIssuedLogText(int number) {
     return QStringLiteral("o operador confirmou que a NFC-e Nº %1 não foi emitida por esta tentativa").arg(number);

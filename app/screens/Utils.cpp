@@ -1,5 +1,7 @@
 #include "app/screens/Utils.h"
 
+#include "fiscal/util/TulkUtil.h"
+
 namespace {
 // 0 for a remainder below 2, else 11 - remainder.
 int checkDigit(int sum) {
@@ -47,3 +49,5 @@ bool IsValidCNPJ(const QString& text) {
     const int dv2 = checkDigit(weighted(text, w2, 12) + 2 * dv1);
     return checkDigitsMatch(text, 12, dv1, dv2);
 }
+
+double Round2(double value) { return ArredondarPara(value, -2); }

@@ -10,3 +10,5 @@ QString OnlyDigits(const QString& text);
 bool IsValidCPF(const QString& text);
 // Check digits of the first 14 characters; fewer than 14 is false.
 bool IsValidCNPJ(const QString& text);
+// An amount in cents, as the sale and the service round it.
+double Round2(double value);

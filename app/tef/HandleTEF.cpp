@@ -10,6 +10,7 @@
 #include "platform/RegionalSettings.h"
 #include "platform/ui/Prompter.h"
 
+#include <QScopeGuard>
 #include <QApplication>
 #include <QKeyEvent>
 
@@ -131,13 +132,10 @@ void THandleTEF::InitializeTEF(const QString& enterprise) {
     // recorded fate, the same in every process, whatever this one's printer went through.
     FRecuperando = !FCompTEF->Inicializado(gp);
     if (FRecuperando) FEstadoRecuperacao = EstadoGravadoDaVenda(enterprise, gp);
-    try {
+    {
+        const auto recuperada = qScopeGuard([this] { FRecuperando = false; });
         FCompTEF->Inicializar(gp);
-    } catch (...) {
-        FRecuperando = false;
-        throw;
     }
-    FRecuperando = false;
     Response(QStringLiteral("Inicializar"));
     FTag = 1;
 }
