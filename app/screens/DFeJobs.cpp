@@ -44,3 +44,8 @@ QString UnreadableJobReply(const std::exception& e) {
     if (dynamic_cast<const EConvertError*>(&e)) return QStringLiteral("a resposta do serviço não é um objeto JSON");
     return QStringLiteral("a resposta do serviço não pôde ser lida");
 }
+
+QString DFeServiceUrl() {
+    const ModuleState& m = moduleState();
+    return QStringLiteral("http://") + m.hostDFe + u':' + QString::number(m.port);
+}

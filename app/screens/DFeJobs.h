@@ -12,6 +12,9 @@
 // the caller.
 std::unique_ptr<TDFeBasicResponse> RunNFCeJob(const QString& proc, const TModel& param);
 
+// The configured DFe service's address (HostDFe, Port), as downloads take it.
+QString DFeServiceUrl();
+
 // The motive of the service's status, as the service words it.
 QString ServiceStatusMotive();
 

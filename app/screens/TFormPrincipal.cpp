@@ -455,11 +455,6 @@ TDateTime TFormPrincipal::RowDate() {
     return f.isNull() ? 0 : f.asDateTime();
 }
 
-QString TFormPrincipal::DfeBaseUrl() const {
-    const ModuleState& m = moduleState();
-    return QStringLiteral("http://") + m.hostDFe + u':' + QString::number(m.port);
-}
-
 void TFormPrincipal::Abrir1Click() {
     ui::guarded([this] {
         const QString key = RowText(QStringLiteral("Chave"));
@@ -468,7 +463,7 @@ void TFormPrincipal::Abrir1Click() {
         const QString anoMes = DocumentYearMonth(key, RowDate());
         if (!QDir().mkpath(mapWindowsPath(processImageDir() + QStringLiteral("..\\NFCe\\PDF")))) return;
         const QString file = processImageDir() + QStringLiteral("..\\NFCe\\PDF\\") + key + QStringLiteral(".pdf");
-        if (!TellFailedExchange([&] { return DownloadPDF(DfeBaseUrl(), key, file, anoMes, cnpj); },
+        if (!TellFailedExchange([&] { return DownloadPDF(DFeServiceUrl(), key, file, anoMes, cnpj); },
                                 QStringLiteral("O PDF da NFC-e não foi baixado")))
             return;
         // The window goes on while the viewer shows the file; a failure is told once the opener ends.
@@ -565,7 +560,7 @@ void TFormPrincipal::Imprimir1Click() {
         const QString anoMes = DocumentYearMonth(key, RowDate());
         if (!QDir().mkpath(mapWindowsPath(processImageDir() + QStringLiteral("TempData")))) return;
         const QString file = processImageDir() + QStringLiteral("TempData\\nfce.xml");
-        if (!DownloadNFCeXML(DfeBaseUrl(), key, file, anoMes, cnpj)) return;
+        if (!DownloadNFCeXML(DFeServiceUrl(), key, file, anoMes, cnpj)) return;
         const ModuleState& m = moduleState();
         if (PrintDANFE) PrintDANFE(file, m.nfcePrinter, m.tenant);
     });

@@ -116,7 +116,6 @@ private:
     // A field of the grid's current row as text (empty without rows).
     QString RowText(const QString& field);
     TDateTime RowDate();
-    QString DfeBaseUrl() const;
 
     // The objects the drop-down items carry.
     std::vector<std::unique_ptr<TDFeIssuer>> issuers_;

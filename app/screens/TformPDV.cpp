@@ -1280,15 +1280,14 @@ TformPDV::TakenNumber TformPDV::SettleTakenNumber(TDFeBasicResponse& reply, std:
     }
     const size_t none = tries.size();
     const size_t holder = elsewhere ? none : WhoseDocumentIs(*document, reply, tries, own).value_or(none);
+    // Every other try of the number issued nothing.
+    for (size_t i = 0; i < tries.size(); ++i)
+        if (i != holder) journal.Remove(tries[i]);
     if (own && holder == *own) {
         reply.Stat = reply.Stat == 205 ? 110 : 100;
-        for (size_t i = 0; i < tries.size(); ++i)
-            if (i != holder) journal.Remove(tries[i]);
         return TakenNumber::ThisSale;
     }
     if (holder != none) RecordEarlierSale(tries[holder], reply);
-    for (size_t i = 0; i < tries.size(); ++i)
-        if (i != holder) journal.Remove(tries[i]);
     saleJournalFile_.clear();
     return holder != none ? TakenNumber::NextNumber : movingOn();
 }
@@ -1296,13 +1295,11 @@ TformPDV::TakenNumber TformPDV::SettleTakenNumber(TDFeBasicResponse& reply, std:
 // The service's XML of the document that holds the number, read for what it holds; none when the
 // reply names no document or it cannot be read.
 std::optional<TSaleFacts> TformPDV::HeldDocument(const TDFeBasicResponse& reply) const {
-    ModuleState& m = moduleState();
     if (reply.Key.size() != 44 || OnlyDigits(reply.Key) != reply.Key) return std::nullopt;
     QTemporaryDir folder;
     const QString file = folder.filePath(QStringLiteral("held.xml"));
     try {
-        const QString base = QStringLiteral("http://") + m.hostDFe + QLatin1Char(':') + QString::number(m.port);
-        if (!folder.isValid() || !DownloadXML(base, reply.Key, file, QStringLiteral("20") + reply.Key.mid(2, 4),
+        if (!folder.isValid() || !DownloadXML(DFeServiceUrl(), reply.Key, file, QStringLiteral("20") + reply.Key.mid(2, 4),
                                               reply.Key.mid(6, 14)))
             return std::nullopt;
     } catch (const std::exception&) {
@@ -1520,8 +1517,7 @@ void TformPDV::PrintNFCe(const QString& key) {
     eDisplay->setText(QStringLiteral("IMPRIMINDO NFC-e"));
     if (!QDir().mkpath(processImageDir() + QStringLiteral("TempData"))) return;
     const QString file = mapWindowsPath(processImageDir() + QStringLiteral("TempData\\nfce.xml"));
-    const QString base = QStringLiteral("http://") + m.hostDFe + QLatin1Char(':') + QString::number(m.port);
-    if (!DownloadNFCeXML(base, key, file, yearMonth, issuer_.CorporateCode)) return;
+    if (!DownloadNFCeXML(DFeServiceUrl(), key, file, yearMonth, issuer_.CorporateCode)) return;
     if (PrintDANFE) PrintDANFE(file, m.nfcePrinter, m.tenant);
     // The vouchers follow only a TEF spelled exactly so, whatever case prepared it.
     if (m.tef != kIntegrado || !PrintTEFVouchers) return;
