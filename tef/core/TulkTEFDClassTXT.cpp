@@ -600,8 +600,7 @@ void TTulkTEFDClass::DesInicializar() {
     // next start; one that cannot be stays for it.
     if (fInicializado && TrocaArquivos() && !fAguardandoResposta) {
         try {
-            guardarRespostaTardia();
-            desfazerRespostasTardias();
+            acertarRespostaFora();
         } catch (const std::exception& e) {
             GravaLog(Name() + QStringLiteral(" Resposta fora da espera não acertada ao terminar: ") +
                      QString::fromUtf8(e.what()));
