@@ -64,6 +64,8 @@ bool printReport(const Report& report, const PrintOptions& options) {
         QPrintDialog dialog(&printer, options.parent);
         if (ui::execModal(dialog) != QDialog::Accepted) return false;
     }
+    // The paper the operator chose in the dialog is the first run's.
+    const QPageLayout chosen = printer.pageLayout();
     int sets = 1;
     if (runs.size() > 1) {
         sets = std::max(1, printer.copyCount());
@@ -76,7 +78,7 @@ bool printReport(const Report& report, const PrintOptions& options) {
         for (const Run& run : runs) {
             // Qt cannot take back a job once begun: a stop ends it after the pages drawn.
             status.step(done + 1, total);
-            printer.setPageLayout(layoutOf(pages[run.from]));
+            printer.setPageLayout(&run == &runs.front() ? chosen : layoutOf(pages[run.from]));
             QPainter painter;
             if (!painter.begin(&printer))
                 throw EReportError(QStringLiteral("Não foi possível imprimir em \"%1\"").arg(info.printerName()));
